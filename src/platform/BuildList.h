@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace boxpack {
+
+// The scenes of a build by build index (0: the boot scene), as file paths.
+struct BuildList {
+    std::vector<std::string> scenes;
+    // Reads a build list file: {"scenes": ["boot.json", ...]}, paths relative to the file.
+    // False with a message naming the file and the place on a broken file.
+    static bool Read(const std::string& path, BuildList& out, std::string* error);
+};
+
+}  // namespace boxpack

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+namespace boxpack {
+
+// The one engine clock. Game time advances by frame time × time scale at the start of each
+// frame; physics runs in fixed steps of FixedDeltaTime against an accumulator.
+class Clock {
+public:
+    static constexpr float kFixedDeltaTime = 0.02f;
+    // Longest stretch of game time one frame may simulate (a long stall is not caught up).
+    static constexpr float kMaximumDeltaTime = 1.0f / 3.0f;
+    // Something due at time t happens in the first frame whose time is at or after t; the
+    // tolerance absorbs the rounding of summing many frame times.
+    static constexpr double kDueTolerance = 1e-6;
+
+    // Seconds of game time since the scene started (scaled).
+    double Time() const { return time_; }
+    double UnscaledTime() const { return unscaledTime_; }
+    // Game time of the current frame (frame time × time scale).
+    float DeltaTime() const { return deltaTime_; }
+    float UnscaledDeltaTime() const { return unscaledDeltaTime_; }
+    float FixedDeltaTime() const { return kFixedDeltaTime; }
+    uint64_t FrameCount() const { return frameCount_; }
+    bool IsDue(double dueTime) const { return time_ + kDueTolerance >= dueTime; }
+
+    float TimeScale() const { return timeScale_; }
+    void SetTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
+    // Frames per second the loop aims at; -1 means as fast as the back end goes.
+    int TargetFrameRate() const { return targetFrameRate_; }
+    void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+
+    // Starts a frame of `unscaledSeconds` real time. Returns the game time to simulate.
+    float BeginFrame(float unscaledSeconds);
+    // Consumes one fixed step from the accumulator if one fits.
+    bool TakeFixedStep();
+    // Back to time 0 (scene load).
+    void Reset();
+
+private:
+    double time_ = 0.0;
+    double unscaledTime_ = 0.0;
+    float deltaTime_ = 0.0f;
+    float unscaledDeltaTime_ = 0.0f;
+    double accumulator_ = 0.0;
+    uint64_t frameCount_ = 0;
+    float timeScale_ = 1.0f;
+    int targetFrameRate_ = -1;
+};
+
+}  // namespace boxpack

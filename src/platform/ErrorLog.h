@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace boxpack {
+
+// The engine's error log: diagnostic lines in the order written. Tests read Lines(); the runner
+// echoes each line as it comes through a listener.
+class ErrorLog {
+public:
+    void Write(std::string_view line);
+    const std::vector<std::string>& Lines() const { return lines_; }
+    bool Contains(std::string_view text) const;
+    void Clear() { lines_.clear(); }
+    // Called with every line as it is written (e.g. to print it to standard error).
+    void SetListener(std::function<void(const std::string&)> listener) {
+        listener_ = std::move(listener);
+    }
+
+private:
+    std::vector<std::string> lines_;
+    std::function<void(const std::string&)> listener_;
+};
+
+}  // namespace boxpack

@@ -1,0 +1,8 @@
+#include "platform/Input.h"
+
+namespace boxpack {
+
+void Input::Dispatch(Engine&) {}
+void Input::Clear() {}
+
+}  // namespace boxpack
