@@ -10,6 +10,7 @@
 
 namespace boxpack {
 
+class Collider;
 class Engine;
 class Reflector;
 class Routine;
@@ -39,6 +40,9 @@ public:
     virtual void Update() {}
     virtual void FixedUpdate() {}
     virtual void OnDestroy() {}
+    // A collider entered a trigger volume: sent to the trigger's node and to the entering
+    // collider's node, each with the other collider; once per entry.
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
 
     // A disabled component gets no Start, Update or FixedUpdate (colliders stop colliding).
     bool Enabled() const { return enabled_; }

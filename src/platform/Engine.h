@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,16 @@ public:
     Random& GetRandom() { return random_; }
     ErrorLog& GetErrorLog() { return log_; }
     TemplateCache& GetTemplates() { return templates_; }
+
+    // Shared assets (materials, meshes, sounds) by key, loaded once per engine.
+    template <class T>
+    std::shared_ptr<T> FindAsset(const std::string& key) const {
+        auto it = assets_.find(key);
+        return it == assets_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+    }
+    void AddAsset(const std::string& key, std::shared_ptr<void> asset) {
+        assets_[key] = std::move(asset);
+    }
     Scene& GetScene() { return *scene_; }
 
     // Back ends; the defaults are headless (draw nothing, record sounds, keep the store and the
@@ -100,6 +111,7 @@ private:
     Physics physics_;
     Input input_;
     TemplateCache templates_;
+    std::map<std::string, std::shared_ptr<void>> assets_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioDevice> audio_;
     std::unique_ptr<KeyValueStore> store_;

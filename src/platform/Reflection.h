@@ -23,6 +23,7 @@ using Json = nlohmann::json;
 
 class Node;
 class Component;
+class Engine;
 class TemplateAsset;
 // A node template (box, tile, coin...) loaded from its own file; shared, immutable.
 using Template = std::shared_ptr<const TemplateAsset>;
@@ -39,6 +40,8 @@ public:
     virtual Template LoadTemplate(std::string_view path) = 0;
     // The file being read, for asset paths relative to it.
     virtual const std::string& CurrentFile() const = 0;
+    // The engine the data is read for (asset caches, the error log).
+    virtual Engine& GetEngine() = 0;
 
     // Records what went wrong (the first message wins); codecs then return false.
     void Fail(std::string message) {
