@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/Reflection.h"
+#include "platform/Scene.h"
+
+namespace boxpack::test {
+
+inline constexpr float kFrame = 1.0f / 60.0f;
+
+// A fresh engine with an empty scene built in code.
+class EngineFixture : public ::testing::Test {
+protected:
+    Engine engine;
+    Scene& scene = engine.ResetScene();
+
+    void Frames(int count, float seconds = kFrame) { engine.RunFrames(count, seconds); }
+    double Now() const { return engine.GetClock().Time(); }
+};
+
+// Writes each lifecycle call into a shared journal as "<name>.<call>".
+class Journal : public Component {
+public:
+    Journal() = default;
+    Journal(std::string n, std::vector<std::string>* j) : name(std::move(n)), journal(j) {}
+
+    std::string name;
+    std::vector<std::string>* journal = nullptr;
+
+    void Reflect(Reflector& r) override {
+        r.Field("name", name);
+        r.Method("Ping", [this] { Log("Ping"); });
+    }
+    void Awake() override { Log("Awake"); }
+    void Start() override { Log("Start"); }
+    void Update() override { Log("Update"); }
+    void FixedUpdate() override { Log("FixedUpdate"); }
+    void OnDestroy() override { Log("OnDestroy"); }
+
+    void Log(const std::string& call) {
+        if (journal) journal->push_back(name + "." + call);
+    }
+};
+
+}  // namespace boxpack::test
