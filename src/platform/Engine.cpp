@@ -8,7 +8,7 @@ namespace boxpack {
 
 Engine::Engine()
     : scheduler_(clock_, log_),
-      tweens_(clock_),
+      tweens_(clock_, random_),
       renderer_(std::make_unique<HeadlessRenderer>()),
       audio_(std::make_unique<SilentAudioDevice>()),
       store_(std::make_unique<MemoryStore>()),
