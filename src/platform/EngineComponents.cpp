@@ -2,6 +2,12 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/LineRenderer.h"
 #include "platform/MeshRenderer.h"
+#include "platform/Button.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/Image.h"
+#include "platform/RectTransform.h"
+#include "platform/Text.h"
 
 namespace boxpack {
 
@@ -10,6 +16,12 @@ void RegisterEngineComponents() {
     if (done) return;
     done = true;
     auto& r = ComponentRegistry::Instance();
+    r.Register<Camera>("Camera");
+    r.Register<Canvas>("Canvas");
+    r.Register<RectTransform>("RectTransform");
+    r.Register<Text>("Text");
+    r.Register<Image>("Image");
+    r.Register<Button>("Button");
     r.Register<MeshRenderer>("MeshRenderer");
     r.Register<LineRenderer>("LineRenderer");
     r.Register<AudioSource>("AudioSource");
