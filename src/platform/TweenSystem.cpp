@@ -164,12 +164,14 @@ size_t TweenSystem::Count() const {
 void TweenSystem::Advance(float deltaTime) {
     // A callback that re-enters the advance would step tweens twice in one frame.
     if (busy_ > 0) return;
-    BusyScope busy(*this);
-    if (!(deltaTime > 0.0f)) return;
-    // Indexed, and only the tweens there at the start: callbacks append to the list, and what
-    // they make waits for the next frame anyway.
-    const size_t count = tweens_.size();
-    for (size_t i = 0; i < count; ++i) tweens_[i]->Step(clock_);
+    if (deltaTime > 0.0f) {
+        BusyScope busy(*this);
+        // Indexed, and only the tweens there at the start: callbacks append to the list, and
+        // what they make waits for the next frame anyway.
+        const size_t count = tweens_.size();
+        for (size_t i = 0; i < count; ++i) tweens_[i]->Step(clock_);
+    }
+    Sweep();
 }
 
 void TweenSystem::Clear() {
@@ -182,7 +184,6 @@ void TweenSystem::Clear() {
 }
 
 void TweenSystem::Sweep() {
-    if (busy_ > 0) return;
     std::erase_if(tweens_, [](const auto& t) { return t->IsDestroyed(); });
 }
 

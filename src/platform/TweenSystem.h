@@ -93,19 +93,15 @@ private:
     Tween& Add(TweenKind kind, Node& node, float duration);
     Tween& AddAxis(TweenKind kind, Node& node, int axis, float to, float duration);
     Tween& AddJump(TweenKind kind, Node& node, Vec3 to, float jumpPower, int jumps, float duration);
-    // Holds off freeing tweens while game callbacks run (they may clear or kill anything);
-    // frees the ended ones when the outermost scope closes.
+    // Holds off freeing tweens while game callbacks run (they may clear or kill anything).
     struct BusyScope {
         explicit BusyScope(TweenSystem& s) : system(s) { ++system.busy_; }
-        ~BusyScope() {
-            --system.busy_;
-            system.Sweep();
-        }
+        ~BusyScope() { --system.busy_; }
         BusyScope(const BusyScope&) = delete;
         BusyScope& operator=(const BusyScope&) = delete;
         TweenSystem& system;
     };
-    // Frees the tweens that have ended, unless a callback is running.
+    // Frees the tweens that have ended (end of the tween step).
     void Sweep();
 
     const Clock& clock_;
