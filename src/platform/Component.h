@@ -34,6 +34,9 @@ public:
 
     // Lists the public fields and callable methods; the loader, validator and dump use it.
     virtual void Reflect(Reflector& /*reflector*/) {}
+    // Checks that span fields, components or templates, run by the scene reader once every field
+    // of the file (or template copy) is set. A non-empty text refuses the file with that reason.
+    virtual std::string Validate() const { return {}; }
 
     virtual void Awake() {}
     virtual void Start() {}
