@@ -25,6 +25,7 @@ public:
 
     Engine& GetEngine() const { return engine_; }
     const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
     // The file this scene was read from; empty for scenes built in code.
     const std::string& File() const { return file_; }
     void SetFile(std::string file) { file_ = std::move(file); }
