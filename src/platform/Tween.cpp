@@ -46,7 +46,7 @@ Tween& Tween::OnUpdate(std::function<void()> callback) {
 }
 
 Tween& Tween::SetLink(const Object& owner) {
-    link_ = const_cast<Object*>(&owner);
+    link_ = &owner;
     linked_ = true;
     return *this;
 }

@@ -97,7 +97,7 @@ private:
     TweenSystem* system_;
     TweenKind kind_;
     Ref<Node> target_;
-    Ref<Object> link_;
+    Ref<const Object> link_;
     bool linked_ = false;
     double createdAt_;
     uint64_t createdFrame_;
