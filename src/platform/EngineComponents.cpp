@@ -1,7 +1,11 @@
 #include "platform/AudioSource.h"
+#include "platform/BoxCollider.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/LineRenderer.h"
+#include "platform/MeshCollider.h"
 #include "platform/MeshRenderer.h"
+#include "platform/Rigidbody.h"
+#include "platform/SphereCollider.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -16,6 +20,10 @@ void RegisterEngineComponents() {
     if (done) return;
     done = true;
     auto& r = ComponentRegistry::Instance();
+    r.Register<BoxCollider>("BoxCollider");
+    r.Register<SphereCollider>("SphereCollider");
+    r.Register<MeshCollider>("MeshCollider");
+    r.Register<Rigidbody>("Rigidbody");
     r.Register<Camera>("Camera");
     r.Register<Canvas>("Canvas");
     r.Register<RectTransform>("RectTransform");
