@@ -1,5 +1,6 @@
 #include "platform/SceneReader.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +25,13 @@ std::string Describe(const Json& value) {
     std::string text = value.dump();
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return text;
+}
+
+// A range bound as a designer writes it: 10, not 10.0.
+std::string Bound(double value) {
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    return Json(value).dump();
 }
 
 std::string Quoted(std::string_view text) {
@@ -188,6 +196,7 @@ private:
 
     Node* Build(PlanNode& plan, Node* parent);
     bool SetFields(PlanNode& plan);
+    bool Validate(const PlanNode& plan);
 
     Scene& scene_;
     LoadSession& session_;
@@ -588,11 +597,11 @@ protected:
                 if ((o.min && *number < *o.min) || (o.max && *number > *o.max)) {
                     std::string range;
                     if (o.min && o.max)
-                        range = "between " + Json(*o.min).dump() + " and " + Json(*o.max).dump();
+                        range = "between " + Bound(*o.min) + " and " + Bound(*o.max);
                     else if (o.min)
-                        range = "at least " + Json(*o.min).dump();
+                        range = "at least " + Bound(*o.min);
                     else
-                        range = "at most " + Json(*o.max).dump();
+                        range = "at most " + Bound(*o.max);
                     Fail(set.where, name, Describe(*it) + " is out of range (" + range + ")");
                     return;
                 }
@@ -629,6 +638,15 @@ bool Reader::SetFields(PlanNode& plan) {
     return true;
 }
 
+bool Reader::Validate(const PlanNode& plan) {
+    for (const auto& component : plan.components)
+        if (std::string why = component.built->Validate(); !why.empty())
+            return Fail(component.where, component.type + ": " + why);
+    for (const auto& child : plan.children)
+        if (!Validate(child)) return false;
+    return true;
+}
+
 bool Reader::ReadSceneData(const Json& data, const std::string& file) {
     if (!data.is_object())
         return Fail(file, "expected a scene {\"nodes\": [...]}, got " + Describe(data));
@@ -650,6 +668,9 @@ bool Reader::ReadSceneData(const Json& data, const std::string& file) {
     if (!error_.empty()) return false;
     for (auto& root : roots)
         if (!SetFields(root)) return false;
+    // Checks that span fields run once every field of the file is set.
+    for (auto& root : roots)
+        if (!Validate(root)) return false;
     return true;
 }
 
@@ -665,7 +686,7 @@ Node* Reader::BuildTemplate(const Template& source, const std::string& file, Nod
 
     Node* root = Build(plan, parent);
     if (pose != nullptr) root->SetPositionAndRotation(pose->first, pose->second);
-    if (error_.empty()) SetFields(plan);
+    if (error_.empty() && SetFields(plan)) Validate(plan);
     if (!error_.empty()) {
         scene_.Destroy(root);
         return nullptr;
