@@ -1,0 +1,18 @@
+#pragma once
+
+#include "grid/Coord.h"
+#include "platform/Component.h"
+
+namespace boxpack {
+
+// A block of a BlockTile: it only remembers a cell coordinate.
+class Block final : public Component {
+public:
+    Coord GetCoord() const;
+    void SetCoord(Coord coord);
+
+private:
+    Coord coord_;
+};
+
+}  // namespace boxpack

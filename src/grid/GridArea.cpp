@@ -1,0 +1,410 @@
+#include "grid/GridArea.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/Collider.h"
+#include "platform/Engine.h"
+#include "platform/ErrorLog.h"
+#include "platform/Node.h"
+#include "platform/Scene.h"
+#include "platform/SceneReader.h"
+
+namespace boxpack {
+
+namespace {
+
+constexpr double kFloatRoundoff = 1.0 / 16777216.0;           // 2^-24
+constexpr double kDoubleRoundoff = 1.0 / 9007199254740992.0;  // 2^-53
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The distance the near search ranks candidates by, in single precision: the ranking (ties
+// included) is defined by these exact float operations.
+float Distance(Vec3 a, Vec3 b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+int FootprintSize(int size) {
+    return size < 0 ? 0 : size;
+}
+
+// Checking a tile template copies it into a scratch scene; a template whose copy holds grid
+// areas of its own must not check again from inside that copy.
+int templateChecksRunning = 0;
+
+}  // namespace
+
+void GridArea::Reflect(Reflector& r) {
+    r.Field("holdable", holdable);
+    r.Field("gridPrefab", gridPrefab_, {.required = true});
+    r.Field("sizeX", sizeX, {.min = 0});
+    r.Field("sizeY", sizeY, {.min = 0});
+    r.Field("height", height);
+    r.Field("sameHeight", sameHeight);
+    r.Field("topHeight", topHeight);
+    r.Field("cellSize", cellSize, {.min = 0});
+    r.Field("coverGridDisable", coverGridDisable);
+    r.Field("disableOnStart", disableOnStart);
+    r.Field("removedTiles", removedTiles);
+    r.Field("tiles", tiles);
+    r.Field("snapableData", snapableData);
+    r.Method("DisableAllCollider", [this] { DisableAllCollider(); });
+    r.Method("EnableAllCollider", [this] { EnableAllCollider(); });
+}
+
+std::string GridArea::Validate() const {
+    if (!gridPrefab_ || templateChecksRunning > 0) return {};
+    ++templateChecksRunning;
+    std::string problem;
+    {
+        Scene scratch(GetEngine(), "tile template check");
+        const Node* copy = SceneReader::Instantiate(scratch, gridPrefab_, nullptr, nullptr);
+        const std::string what = "field 'gridPrefab': the tile template '" + gridPrefab_->Name();
+        if (copy == nullptr)
+            problem = what + "' cannot be copied";
+        else if (copy->GetComponent<GridTile>() == nullptr)
+            problem = what + "' has no GridTile on its root node";
+        else if (copy->GetComponent<Collider>() == nullptr)
+            problem = what + "' has no collider on its root node";
+    }
+    --templateChecksRunning;
+    return problem;
+}
+
+void GridArea::Start() {
+    GenerateTileMap(sizeX, sizeY);
+}
+
+void GridArea::GenerateTileMap(int columns, int rows) {
+    Size_ = Coord(columns, rows);
+    const int64_t count = columns > 0 && rows > 0 ? int64_t{columns} * rows : 0;
+    gridTiles_.assign(static_cast<size_t>(count), Ref<GridTile>());
+    if (count == 0) return;
+    if (!gridPrefab_) {
+        GetEngine().GetErrorLog().Write("GridArea " + GetNode().Path() +
+                                        ": no tile template (gridPrefab); no tiles made");
+        return;
+    }
+    Scene& scene = GetScene();
+    for (int64_t i = 0; i < count; ++i) {
+        Node* node = scene.Instantiate(gridPrefab_, Vec3(0.0f), kIdentityRotation, &GetNode());
+        if (node == nullptr) continue;  // the reason is in the error log; the cell stays missing
+        GridTile* tile = node->GetComponent<GridTile>();
+        if (tile == nullptr) {
+            GetEngine().GetErrorLog().Write("GridArea " + GetNode().Path() +
+                                            ": the tile template " + gridPrefab_->Name() +
+                                            " has no GridTile");
+            scene.Destroy(node);
+            continue;
+        }
+        gridTiles_[static_cast<size_t>(i)] = tile;
+        // The copy carries the template's own local scale; it is set again after placing.
+        const Vec3 templateScale = node->LocalScale();
+        node->SetLocalRotation(kIdentityRotation);
+        const Coord c(static_cast<int32_t>(i % columns), static_cast<int32_t>(i / columns));
+        node->SetLocalPosition(Coord2Position(c));
+        tile->coord = c;
+        node->SetLocalScale(templateScale);
+        tile->area = this;
+        tile->index = static_cast<int>(i);
+        if (coverGridDisable && (c.Y == 0 || c.X == sizeX - 1 || c.X == 0 || c.Y == sizeY - 1)) {
+            tile->hasSnapped = true;
+            tile->IsActive(false);
+        }
+    }
+    if (disableOnStart) DisableAllCollider();
+}
+
+// --- look-ups ---
+
+Vec3 GridArea::Coord2Position(Coord c) const {
+    const float x = cellSize * static_cast<float>(c.X) -
+                    cellSize * static_cast<float>(int64_t{sizeX} - 1) * 0.5f;
+    const float z = cellSize * static_cast<float>(c.Y) -
+                    cellSize * static_cast<float>(int64_t{sizeY} - 1) * 0.5f;
+    return {x, 0.0f, z};
+}
+
+Coord GridArea::IndexToCoord(int index) const {
+    const int64_t w = Size_.X;
+    if (w == 0) return {};
+    return {static_cast<int32_t>(index % w), static_cast<int32_t>(index / w)};
+}
+
+int GridArea::CoordToIndex(Coord c) const {
+    return static_cast<int>(int64_t{c.Y} * Size_.X + c.X);
+}
+
+int GridArea::CoordToIndex2(Coord c) const {
+    for (size_t i = 0; i < gridTiles_.size(); ++i)
+        if (const GridTile* tile = gridTiles_[i].Get(); tile != nullptr && tile->coord == c)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool GridArea::HasTile(int x, int y) const {
+    return CoordToIndex2(Coord(x, y)) >= 0;
+}
+
+std::optional<std::list<Ref<GridTile>>> GridArea::GetAdjacentTiles(const GridTile* tile) const {
+    if (tile == nullptr) return std::nullopt;
+    const auto found = std::find_if(gridTiles_.begin(), gridTiles_.end(),
+                                    [tile](const Ref<GridTile>& t) { return t.Get() == tile; });
+    if (found == gridTiles_.end()) return std::nullopt;
+    const Coord c = IndexToCoord(static_cast<int>(found - gridTiles_.begin()));
+    std::list<Ref<GridTile>> neighbours;
+    for (const Coord offset : offsets_) {
+        const Coord n = c + offset;
+        // Checked by coordinate: by index alone, a step left from column 0 would land on the
+        // previous row's last cell.
+        if (n.X < 0 || n.Y < 0 || n.X >= Size_.X || n.Y >= Size_.Y) continue;
+        const int index = CoordToIndex(n);
+        if (index < 0 || static_cast<size_t>(index) >= gridTiles_.size()) continue;
+        if (gridTiles_[static_cast<size_t>(index)]) neighbours.push_back(gridTiles_[index]);
+    }
+    return neighbours;
+}
+
+void GridArea::DisableAllCollider() {
+    for (const Ref<GridTile>& tile : gridTiles_)
+        if (GridTile* t = tile.Get()) t->DisableCollider();
+}
+
+void GridArea::EnableAllCollider() {
+    for (const Ref<GridTile>& tile : gridTiles_)
+        if (GridTile* t = tile.Get()) t->EnableCollider();
+}
+
+Vec3 GridArea::GetCenterOfGridTiles(const TileArray& grids) {
+    float x = 0.0f;
+    float z = 0.0f;
+    int count = 0;
+    for (const Ref<GridTile>& ref : grids) {
+        const GridTile* tile = ref.Get();
+        if (tile == nullptr) continue;
+        const Vec3 p = tile->GetNode().Position();
+        x += p.x;
+        z += p.z;
+        ++count;
+    }
+    return {x / static_cast<float>(count), 0.0f, z / static_cast<float>(count)};
+}
+
+// --- fitting search ---
+//
+// Every search summarises the taken and missing cells once as 2D prefix counts, so that a
+// candidate is judged with four reads instead of a look-up per cell.
+
+void GridArea::SummariseOccupancy(int w, int h, int64_t stride, int64_t count) {
+    summaryW_ = w;
+    summaryH_ = h;
+    summaryStride_ = stride;
+    const size_t cols = static_cast<size_t>(w) + 1;
+    blockedSums_.assign(cols * (static_cast<size_t>(h) + 1), 0);
+    for (int y = 0; y < h; ++y) {
+        int run = 0;
+        const int* above = &blockedSums_[static_cast<size_t>(y) * cols];
+        int* row = &blockedSums_[static_cast<size_t>(y + 1) * cols];
+        for (int x = 0; x < w; ++x) {
+            const int64_t index = x + y * stride;
+            const GridTile* tile =
+                index < count ? gridTiles_[static_cast<size_t>(index)].Get() : nullptr;
+            run += tile == nullptr || tile->hasSnapped ? 1 : 0;
+            row[x + 1] = above[x + 1] + run;
+        }
+    }
+}
+
+int GridArea::BlockedIn(int i, int j, int fx, int fy) const {
+    const size_t cols = static_cast<size_t>(summaryW_) + 1;
+    const size_t top = static_cast<size_t>(j) * cols;
+    const size_t bottom = static_cast<size_t>(j + fy) * cols;
+    return blockedSums_[bottom + i + fx] - blockedSums_[top + i + fx] - blockedSums_[bottom + i] +
+           blockedSums_[top + i];
+}
+
+GridArea::TileArray GridArea::CandidateTiles(int i, int j, int fx, int fy) const {
+    TileArray cells;
+    cells.reserve(static_cast<size_t>(fx) * static_cast<size_t>(fy));
+    for (int k = 0; k < fx; ++k)
+        for (int l = 0; l < fy; ++l)
+            cells.push_back(gridTiles_[static_cast<size_t>((i + k) + (j + l) * summaryStride_)]);
+    return cells;
+}
+
+bool GridArea::CheckEmptySpace(const GridArea& area) {
+    tiles = TileArray();
+    const int fx = FootprintSize(area.sizeX);
+    const int fy = FootprintSize(area.sizeY);
+    const int64_t tx = sizeX;
+    const int64_t ty = sizeY;
+    if (tx - fx < 0 || ty - fy < 0) return false;
+    // No cells to test: the first offset visited fits.
+    if (fx == 0 || fy == 0) return true;
+    // Cell (x, y) is the tile at index x + y × sizeX; indices past the array are missing.
+    const int64_t count = static_cast<int64_t>(gridTiles_.size());
+    const int64_t w = std::min(tx, count);
+    const int64_t h = std::min(ty, (count + tx - 1) / tx);
+    if (w < fx || h < fy) return false;
+    SummariseOccupancy(static_cast<int>(w), static_cast<int>(h), tx, count);
+    for (int i = 0; i <= w - fx; ++i)
+        for (int j = 0; j <= h - fy; ++j)
+            if (BlockedIn(i, j, fx, fy) == 0) {
+                tiles = CandidateTiles(i, j, fx, fy);
+                return true;
+            }
+    return false;
+}
+
+void GridArea::GetAllFittingGridCombinations(const GridArea& area) {
+    std::vector<SnapableData> found;
+    const int fx = FootprintSize(area.sizeX);
+    const int fy = FootprintSize(area.sizeY);
+    if (int64_t{sizeX} - fx >= 0 && int64_t{sizeY} - fy >= 0) {
+        if (fx == 0 || fy == 0) {
+            // A footprint without cells fits at every offset.
+            for (int64_t i = 0; i <= int64_t{sizeX} - fx; ++i)
+                for (int64_t j = 0; j <= int64_t{sizeY} - fy; ++j) found.emplace_back();
+        } else {
+            // Cells beyond the generated columns or rows have no tile.
+            const int w = std::max(0, std::min(sizeX, Size_.X));
+            const int h = std::max(0, std::min(sizeY, Size_.Y));
+            if (w >= fx && h >= fy) {
+                SummariseOccupancy(w, h, Size_.X, static_cast<int64_t>(gridTiles_.size()));
+                for (int i = 0; i <= w - fx; ++i)
+                    for (int j = 0; j <= h - fy; ++j)
+                        if (BlockedIn(i, j, fx, fy) == 0)
+                            found.push_back(SnapableData{CandidateTiles(i, j, fx, fy)});
+            }
+        }
+    }
+    snapableData = std::move(found);
+}
+
+// The nearest free candidate is ranked by a single-precision distance whose value depends on
+// the order of the float additions, so the answer (ties included) must come from exactly those
+// operations. Computing them for every free candidate costs fx × fy additions each; instead each
+// free candidate first gets a double-precision estimate from prefix sums (constant time), and
+// only candidates whose estimate lies within the proven error bound of the best estimate are
+// evaluated exactly, in scan order, with the strict comparison of the rule.
+//
+// Bound: with u = 2^-24, every value and the position within M in magnitude, the float centre
+// of n values is within n·u·M of the true centre, and the float distance within 2(n + 4)·u·M
+// of the true distance; the estimate's error is far below (double prefix sums over w × h cells:
+// at most 2^-53·M·(w + 1)(h + 1)(w + h + 4) times a small constant). Both bounds are doubled
+// below. If the true winner W and the candidate B with the lowest estimate differ, then
+// estimate(W) <= float(W) + E <= float(B) + E <= estimate(B) + 2E, so W is among the candidates
+// evaluated exactly. Non-finite values, or values whose squares could overflow, fall back to
+// evaluating every free candidate exactly.
+std::optional<GridArea::TileArray> GridArea::GetNearFittingGridCombinations(const GridArea& area,
+                                                                            Vec3 position) {
+    const int fx = FootprintSize(area.sizeX);
+    const int fy = FootprintSize(area.sizeY);
+    if (int64_t{sizeX} - fx < 0 || int64_t{sizeY} - fy < 0) return std::nullopt;
+    // The centre of no tiles is undefined (0 / 0), and an undefined distance never wins.
+    if (fx == 0 || fy == 0) return std::nullopt;
+    const int w = std::max(0, std::min(sizeX, Size_.X));
+    const int h = std::max(0, std::min(sizeY, Size_.Y));
+    if (w < fx || h < fy) return std::nullopt;
+    const int64_t count = static_cast<int64_t>(gridTiles_.size());
+    SummariseOccupancy(w, h, Size_.X, count);
+
+    const size_t cols = static_cast<size_t>(w) + 1;
+    const double n = static_cast<double>(fx) * fy;
+    double largest = 0.0;  // the largest |x| or |z| of a tile
+    bool gathered = false;
+    const auto gather = [&] {
+        cellX_.assign(static_cast<size_t>(w) * h, 0.0f);
+        cellZ_.assign(static_cast<size_t>(w) * h, 0.0f);
+        sumX_.assign(cols * (static_cast<size_t>(h) + 1), 0.0);
+        sumZ_.assign(cols * (static_cast<size_t>(h) + 1), 0.0);
+        for (int y = 0; y < h; ++y) {
+            double runX = 0.0;
+            double runZ = 0.0;
+            for (int x = 0; x < w; ++x) {
+                const int64_t index = x + int64_t{y} * Size_.X;
+                const size_t cell = static_cast<size_t>(x) + static_cast<size_t>(y) * w;
+                if (const GridTile* tile =
+                        index < count ? gridTiles_[static_cast<size_t>(index)].Get() : nullptr) {
+                    const Vec3 p = tile->GetNode().Position();
+                    cellX_[cell] = p.x;
+                    cellZ_[cell] = p.z;
+                    largest = std::max({largest, std::fabs(double{p.x}), std::fabs(double{p.z})});
+                    if (!std::isfinite(p.x) || !std::isfinite(p.z)) largest = kInfinity;
+                }
+                runX += cellX_[cell];
+                runZ += cellZ_[cell];
+                const size_t at = static_cast<size_t>(y + 1) * cols + x + 1;
+                sumX_[at] = sumX_[at - cols] + runX;
+                sumZ_[at] = sumZ_[at - cols] + runZ;
+            }
+        }
+    };
+    const auto rectangle = [&](const std::vector<double>& sums, int i, int j) {
+        const size_t top = static_cast<size_t>(j) * cols;
+        const size_t bottom = static_cast<size_t>(j + fy) * cols;
+        return sums[bottom + i + fx] - sums[top + i + fx] - sums[bottom + i] + sums[top + i];
+    };
+
+    accepted_.clear();
+    double lowest = kInfinity;
+    const double py = position.y;
+    for (int i = 0; i <= w - fx; ++i) {
+        for (int j = 0; j <= h - fy; ++j) {
+            if (BlockedIn(i, j, fx, fy) != 0) continue;
+            if (!gathered) {
+                gather();
+                gathered = true;
+            }
+            const double dx = position.x - rectangle(sumX_, i, j) / n;
+            const double dz = position.z - rectangle(sumZ_, i, j) / n;
+            const double estimate = std::sqrt(dx * dx + py * py + dz * dz);
+            accepted_.push_back(Candidate{i, j, estimate});
+            lowest = std::min(lowest, estimate);
+        }
+    }
+    if (accepted_.empty()) return std::nullopt;
+
+    const double magnitude =
+        largest + std::max({std::fabs(double{position.x}), std::fabs(double{position.y}),
+                            std::fabs(double{position.z})});
+    const bool bounded = std::isfinite(magnitude) && magnitude < 1e18 && std::isfinite(lowest);
+    double threshold = kInfinity;
+    if (bounded) {
+        const double floatError = 4.0 * (n + 8.0) * kFloatRoundoff * magnitude;
+        const double estimateError =
+            8.0 * kDoubleRoundoff * magnitude *
+            ((static_cast<double>(w) + 1) * (static_cast<double>(h) + 1) * (w + h + 4.0) + 4.0);
+        // The absolute term covers rounding among subnormal numbers.
+        threshold = lowest + 2.0 * (floatError + estimateError) + 1e-30;
+    }
+
+    const float tileCount = static_cast<float>(fx * fy);
+    float best = std::numeric_limits<float>::infinity();
+    const Candidate* chosen = nullptr;
+    for (const Candidate& c : accepted_) {
+        if (bounded && !(c.estimate <= threshold)) continue;
+        float sx = 0.0f;
+        float sz = 0.0f;
+        for (int k = 0; k < fx; ++k) {
+            for (int l = 0; l < fy; ++l) {
+                const size_t cell = static_cast<size_t>(c.i + k) + static_cast<size_t>(c.j + l) * w;
+                sx += cellX_[cell];
+                sz += cellZ_[cell];
+            }
+        }
+        const float d = Distance(position, Vec3(sx / tileCount, 0.0f, sz / tileCount));
+        if (d < best) {
+            best = d;
+            chosen = &c;
+        }
+    }
+    if (chosen == nullptr) return std::nullopt;
+    return CandidateTiles(chosen->i, chosen->j, fx, fy);
+}
+
+}  // namespace boxpack

@@ -1,0 +1,52 @@
+#include "grid/GridTile.h"
+
+#include "grid/GridArea.h"
+#include "platform/Collider.h"
+#include "platform/Node.h"
+#include "platform/Reflection.h"
+
+namespace boxpack {
+
+void GridTile::Reflect(Reflector& r) {
+    r.Field("coord", coord);
+    r.Field("hasSnapped", hasSnapped);
+    r.Field("index", index);
+    r.Field("area", area);
+    r.Method("DisableCollider", [this] { DisableCollider(); });
+    r.Method("EnableCollider", [this] { EnableCollider(); });
+}
+
+std::string GridTile::Validate() const {
+    if (FindCollider() == nullptr)
+        return "a grid tile needs a collider on its node (rays find cells through it)";
+    return {};
+}
+
+void GridTile::Awake() {
+    col_ = FindCollider();
+}
+
+Collider* GridTile::FindCollider() const {
+    return GetNode().GetComponent<Collider>();
+}
+
+Collider* GridTile::GetCollider() const {
+    // A tile that has not woken yet (its node was never active) still switches its collider.
+    if (!Awoken()) return FindCollider();
+    return col_.Get();
+}
+
+void GridTile::DisableCollider() {
+    if (Collider* c = GetCollider()) c->SetEnabled(false);
+}
+
+void GridTile::EnableCollider() {
+    if (Collider* c = GetCollider()) c->SetEnabled(true);
+}
+
+void GridTile::IsActive(bool dec) {
+    if (Collider* c = GetCollider()) c->SetEnabled(dec);
+    hasSnapped = !dec;
+}
+
+}  // namespace boxpack
