@@ -1,0 +1,132 @@
+#include "placement/PlaceableObject.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "grid/GridArea.h"
+#include "platform/Engine.h"
+#include "platform/Node.h"
+#include "platform/Physics.h"
+#include "platform/Reflection.h"
+#include "platform/Rigidbody.h"
+#include "platform/Scene.h"
+
+namespace boxpack {
+
+namespace {
+
+// Strictly inside the open interval of the capture box along one axis.
+bool Inside(float coin, float centre, float size) {
+    return coin > centre + size * -0.5f && coin < centre + size * 0.5f;
+}
+
+}  // namespace
+
+void PlaceableObject::Reflect(Reflector& r) {
+    r.Field("area", area);
+    r.Field("tempParent", tempParent);
+    r.Field("lastRotation", lastRotation);
+    r.Field("snapEffect", snapEffect, {.required = true});
+    r.Field("fadeObject", fadeObject, {.required = true});
+    r.Field("fadeWrong", fadeWrong, {.required = true});
+    r.Field("scale", scale);
+    r.Field("offset", offset);
+    r.Field("layer", layer);
+    r.Field("myCoins", myCoins);
+    r.Field("redFadeMask", redFadeMask);
+    r.Method("FadeDisactive", [this] { FadeDisactive(); });
+    r.Method("Snapped", [this] { Snapped(); });
+}
+
+std::string PlaceableObject::Validate() const {
+    if (GetNode().GetComponent<GridArea>() == nullptr)
+        return "a piece needs its footprint grid (a GridArea) on its own node";
+    return {};
+}
+
+void PlaceableObject::Awake() {
+    area = GetNode().GetComponent<GridArea>();
+}
+
+void PlaceableObject::Start() {
+    lastRotation = GetNode().Rotation();
+    tempParent = GetNode().Parent();
+}
+
+void PlaceableObject::FixedUpdate() {
+    if (!isSelected_) return;
+    const auto hit = GetEngine().GetPhysics().RayCast(GetNode().Position(), Vec3(0.0f, -1.0f, 0.0f),
+                                                      redFadeMask);
+    const bool previewShown = fadeObject && fadeObject->ActiveInHierarchy();
+    if (Node* marker = fadeWrong.Get()) marker->SetActive(hit.has_value() && !previewShown);
+}
+
+void PlaceableObject::OnPointerDown(const PointerEvent&) {
+    isSelected_ = true;
+    if (Node* preview = fadeObject.Get()) {
+        preview->SetParent(nullptr);
+        preview->SetRotation(kIdentityRotation);
+        preview->SetActive(true);
+    }
+    if (onClicked) onClicked(this);
+}
+
+void PlaceableObject::OnPointerUp(const PointerEvent&) {
+    isSelected_ = false;
+    if (Node* preview = fadeObject.Get()) {
+        preview->SetParent(&GetNode());
+        preview->SetLocalRotation(kIdentityRotation);
+        preview->SetActive(false);
+    }
+    if (Node* marker = fadeWrong.Get()) marker->SetActive(false);
+    if (onClicked) onClicked(nullptr);
+}
+
+void PlaceableObject::SnapFadeObject(Vec3 pos, bool fitted) {
+    if (Node* preview = fadeObject.Get()) {
+        preview->SetActive(fitted);
+        preview->SetPosition(pos);
+    }
+    if (fitted) WrongFadeObject(false);
+}
+
+void PlaceableObject::WrongFadeObject(bool fitted) {
+    if (Node* marker = fadeWrong.Get()) marker->SetActive(fitted);
+}
+
+void PlaceableObject::FadeDisactive() {
+    if (Node* preview = fadeObject.Get()) preview->SetActive(false);
+    if (Node* marker = fadeWrong.Get()) marker->SetActive(false);
+}
+
+void PlaceableObject::Snapped() {
+    if (Node* preview = fadeObject.Get()) preview->SetActive(false);
+    if (Node* effect = snapEffect.Get()) effect->SetActive(true);
+}
+
+std::vector<Ref<Node>>& PlaceableObject::AllCointMakeChild(const std::vector<Ref<Node>>& coins) {
+    Node& self = GetNode();
+    for (const Ref<Node>& ref : coins) {
+        Node* coin = ref.Get();
+        if (coin == nullptr) continue;  // destroyed while it stayed in the caller's list
+        const Vec3 p = self.Position();
+        const Vec3 c = coin->Position();
+        if (!Inside(c.x, offset.x + p.x, scale.x) || !Inside(c.y, offset.y + p.y, scale.y) ||
+            !Inside(c.z, offset.z + p.z, scale.z))
+            continue;
+        coin->SetParent(&self);
+        if (Rigidbody* body = coin->GetComponent<Rigidbody>()) GetScene().Destroy(body);
+        myCoins.push_back(coin);
+    }
+    // Coins destroyed since they were gathered have no height; they go last, in their order.
+    const auto heightOf = [](const Ref<Node>& coin) {
+        const Node* node = coin.Get();
+        return node != nullptr ? node->Position().y : std::numeric_limits<float>::infinity();
+    };
+    std::stable_sort(myCoins.begin(), myCoins.end(), [&](const Ref<Node>& a, const Ref<Node>& b) {
+        return heightOf(a) < heightOf(b);
+    });
+    return myCoins;
+}
+
+}  // namespace boxpack
