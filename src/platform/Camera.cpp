@@ -30,6 +30,12 @@ void Camera::Reflect(Reflector& r) {
     r.Field("backgroundColor", backgroundColor);
 }
 
+std::string Camera::Validate() const {
+    if (farClipPlane > nearClipPlane) return {};
+    return "farClipPlane (" + std::to_string(farClipPlane) +
+           ") must be greater than nearClipPlane (" + std::to_string(nearClipPlane) + ")";
+}
+
 float Camera::Aspect() const {
     const Engine& engine = GetEngine();
     return static_cast<float>(engine.ScreenWidth()) / static_cast<float>(engine.ScreenHeight());

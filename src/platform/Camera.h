@@ -33,6 +33,8 @@ public:
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};
 
     void Reflect(Reflector& r) override;
+    // Scene data must put the far plane beyond the near one.
+    std::string Validate() const override;
 
     // Screen width over height.
     float Aspect() const;

@@ -38,6 +38,11 @@ void Canvas::Reflect(Reflector& r) {
     r.Field("sortingOrder", sortingOrder);
 }
 
+std::string Canvas::Validate() const {
+    if (referenceResolution.x > 0.0f && referenceResolution.y > 0.0f) return {};
+    return "referenceResolution must be positive on both sides";
+}
+
 float Canvas::ScaleFactor() const {
     const Engine& engine = GetEngine();
     // A reference side that is not positive cannot be fitted; that side then asks for no scaling.

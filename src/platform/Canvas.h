@@ -43,6 +43,8 @@ public:
     static Node* RaycastWidget(Scene& scene, Vec2 screen);
 
     void Reflect(Reflector& r) override;
+    // Scene data must give a reference resolution of positive sides.
+    std::string Validate() const override;
     void Awake() override { Refresh(); }
     void Update() override { Refresh(); }
 };

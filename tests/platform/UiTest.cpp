@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "platform/Button.h"
+#include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Image.h"
@@ -374,6 +379,80 @@ TEST_F(ButtonTest, PressWithAVanishedTargetIsReportedNotCalled) {
     EXPECT_TRUE(
         engine.GetErrorLog().Contains("Button 'Canvas/Restart': cannot call UiTarget.RestartScene"))
         << (engine.GetErrorLog().Lines().empty() ? "" : engine.GetErrorLog().Lines().back());
+}
+
+// Scene data through the engine's loader.
+class UiSceneTest : public UiTest {
+protected:
+    std::string Load(const std::string& text, std::string* error) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("boxpack-ui-" + std::to_string(::getpid()) + ".json");
+        std::ofstream(path) << text;
+        const bool ok = engine.LoadSceneFile(path.string(), error);
+        std::filesystem::remove(path);
+        return ok ? path.string() : std::string();
+    }
+    static std::string SceneText(const std::string& buttonFields,
+                                 const std::string& cameraFields = "{}") {
+        return R"({"nodes": [
+            {"name": "Main Camera", "tag": "MainCamera",
+             "components": [{"type": "Camera", "fields": )" +
+               cameraFields + R"(}]},
+            {"name": "Managers", "components": [{"type": "UiTarget"}]},
+            {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"matchWidthOrHeight": 1}}],
+             "children": [
+                {"name": "Restart", "components": [
+                    {"type": "RectTransform", "fields": {"anchorMin": [1, 0], "anchorMax": [1, 0],
+                     "pivot": [1, 0], "anchoredPosition": [-20, 20], "sizeDelta": [160, 90]}},
+                    {"type": "Image", "fields": {"sprite": "restart", "fillAmount": 0.5}},
+                    {"type": "Button", "fields": )" +
+               buttonFields + R"(}]}]}]})";
+    }
+};
+
+TEST_F(UiSceneTest, AButtonFromSceneDataIsLaidOutAndClicks) {
+    std::string error;
+    ASSERT_NE(Load(SceneText(R"({"onClick": {"target": "Managers", "component": "UiTarget",
+                                          "method": "RestartScene"}})"),
+                   &error),
+              "")
+        << error;
+    Scene& loaded = engine.GetScene();
+    Node* restart = loaded.Find("Canvas/Restart");
+    ASSERT_NE(restart, nullptr);
+    EXPECT_EQ(restart->GetComponent<Image>()->FillAmount(), 0.5f);
+    // Lower-right corner, 20 reference pixels in: the pivot sits at (1060, 20).
+    EXPECT_EQ(restart->Position(), Vec3(1060, 20, 0));
+
+    engine.GetInput().Queue(PointerAction::Press(Vec2(1000, 60)));
+    Frames(1);
+    engine.GetInput().Queue(PointerAction::Release(Vec2(1000, 60)));
+    Frames(1);
+    EXPECT_EQ(loaded.Find("Managers")->GetComponent<UiTarget>()->restarts, 1);
+}
+
+TEST_F(UiSceneTest, SceneDataIsRefusedWithTheReason) {
+    struct Case {
+        std::string button, camera;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {R"({"onClick": {"target": "Managers", "component": "UiTarget", "method": "Restart"}})",
+         "{}",
+         {"Canvas/Restart", "onClick", "UiTarget on 'Managers' has no callable method 'Restart'"}},
+        {R"({"onClick": {"target": "Canvas", "component": "UiTarget", "method": "RestartScene"}})",
+         "{}",
+         {"Canvas/Restart", "onClick", "node 'Canvas' has no UiTarget"}},
+        {"{}",
+         R"({"nearClipPlane": 5, "farClipPlane": 2})",
+         {"Main Camera", "farClipPlane", "nearClipPlane"}},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(Load(SceneText(c.button, c.camera), &error), "") << c.button;
+        for (const std::string& mention : c.mentions)
+            EXPECT_NE(error.find(mention), std::string::npos) << error;
+    }
 }
 
 }  // namespace
