@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -326,34 +327,45 @@ bool Reader::Expand(const Json& entry, int scope, const std::string& file,
     if (name == entry.end()) return Fail(slotWhere, "a node needs a \"name\"");
     out.name = name->get<std::string>();
     const std::string path = parentPath.empty() ? out.name : parentPath + "/" + out.name;
+    const std::string where = context + file + ": node " + Quoted(path);
+    if (entry.contains("overrides"))
+        return Fail(where,
+                    "'overrides' belongs to a template instance (an entry with \"template\")");
     if (!CheckKeys(entry,
                    {"name", "tag", "layer", "active", "position", "rotation", "scale", "components",
                     "children"},
-                   context + file + ": node " + Quoted(path),
-                   "a node entry (\"template\" and \"overrides\" go together)"))
+                   where, "a node entry"))
         return false;
     return ApplyKeys(entry, EntryKind::Node, scope, file, path, context, depth, out);
 }
 
 // Finds a node of an expanded template by a path of names from its root ("" or "." is the
-// root itself); the first child of each name wins, as for references.
-PlanNode* FindPlanNode(PlanNode& root, std::string_view path) {
-    PlanNode* current = &root;
+// root itself); the first child of each name wins, as for references. The answer is a list of
+// child indices, which stays valid while overrides rename nodes or append children.
+std::optional<std::vector<size_t>> FindPlanNode(const PlanNode& root, std::string_view path) {
+    std::vector<size_t> indices;
+    const PlanNode* current = &root;
     while (!path.empty()) {
         const size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
         if (part.empty() || part == ".") continue;
-        PlanNode* next = nullptr;
-        for (auto& child : current->children)
-            if (child.name == part) {
-                next = &child;
-                break;
+        const PlanNode* next = nullptr;
+        for (size_t i = 0; i < current->children.size() && next == nullptr; ++i)
+            if (current->children[i].name == part) {
+                next = &current->children[i];
+                indices.push_back(i);
             }
-        if (next == nullptr) return nullptr;
+        if (next == nullptr) return std::nullopt;
         current = next;
     }
-    return current;
+    return indices;
+}
+
+PlanNode& PlanNodeAt(PlanNode& root, const std::vector<size_t>& indices) {
+    PlanNode* node = &root;
+    for (size_t i : indices) node = &node->children[i];
+    return *node;
 }
 
 bool Reader::ExpandTemplate(const Json& entry, int scope, const std::string& file,
@@ -410,11 +422,17 @@ bool Reader::ExpandTemplate(const Json& entry, int scope, const std::string& fil
     if (!overrides->is_object())
         return Fail(overridesWhere,
                     "'overrides': expected an object of node paths, got " + Describe(*overrides));
+    // Every path names a node as the template has it, whatever other overrides rename.
+    std::vector<std::vector<size_t>> targets;
     for (auto it = overrides->begin(); it != overrides->end(); ++it) {
-        PlanNode* target = FindPlanNode(out, it.key());
-        if (target == nullptr)
+        auto found = FindPlanNode(out, it.key());
+        if (!found)
             return Fail(overridesWhere,
                         "overrides: no node " + Quoted(it.key()) + " in template " + templateFile);
+        targets.push_back(std::move(*found));
+    }
+    size_t index = 0;
+    for (auto it = overrides->begin(); it != overrides->end(); ++it, ++index) {
         std::string targetPath = path;
         if (it.key() != "" && it.key() != ".") targetPath += "/" + it.key();
         const std::string targetWhere = context + file + ": node " + Quoted(targetPath);
@@ -426,14 +444,15 @@ bool Reader::ExpandTemplate(const Json& entry, int scope, const std::string& fil
                         "components", "children"},
                        targetWhere, "an override"))
             return false;
+        PlanNode& target = PlanNodeAt(out, targets[index]);
         if (auto rename = it->find("name"); rename != it->end()) {
             if (!ValidName(*rename))
                 return Fail(targetWhere, "'name': expected " + std::string(kNameExpected) +
                                              ", got " + Describe(*rename));
-            target->name = rename->get<std::string>();
+            target.name = rename->get<std::string>();
         }
         if (!ApplyKeys(*it, EntryKind::Override, scope, file, targetPath, context, depth + 1,
-                       *target))
+                       target))
             return false;
     }
     return true;

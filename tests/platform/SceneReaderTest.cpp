@@ -268,7 +268,7 @@ const Refusal kRefusals[] = {
      "$/scene.json: node 'A': unknown key 'colour' in a node entry"},
     {"OverridesWithoutTemplate",
      {{"scene.json", R"({"nodes": [{"name": "A", "overrides": {}}]})"}},
-     "$/scene.json: node 'A': unknown key 'overrides'"},
+     "$/scene.json: node 'A': 'overrides' belongs to a template instance"},
     {"LayerOutOfRange",
      {{"scene.json", R"({"nodes": [{"name": "A", "layer": 32}]})"}},
      "$/scene.json: node 'A': 'layer': expected a whole number from 0 to 31, got 32"},
@@ -515,7 +515,8 @@ TEST_F(SceneReaderTest, InstanceOverridesRootComponentsAndDescendants) {
          "overrides": {
             "Lid": {"active": false, "position": [0, 3, 0],
                     "components": [{"type": "Probe", "fields": {"target": "Other"}}]},
-            "Lid/Knob": {"name": "Handle", "tag": "Grip"}}}]})");
+            "Lid/Knob": {"name": "Handle", "tag": "Grip"},
+            ".": {"children": [{"name": "Appended"}]}}}]})");
     ASSERT_EQ(Load("scene.json"), "");
     Node* box = At("Box1");
     ASSERT_NE(box, nullptr);
@@ -534,15 +535,26 @@ TEST_F(SceneReaderTest, InstanceOverridesRootComponentsAndDescendants) {
     EXPECT_EQ(root->target.Get(), At("Box1/Lid/Handle"));
     EXPECT_NE(box->GetComponent<Mark>(), nullptr);
     // Children of the entry come after the template's own.
-    ASSERT_EQ(box->ChildCount(), 2u);
+    ASSERT_EQ(box->ChildCount(), 3u);
     EXPECT_EQ(box->Child(0)->Name(), "Lid");
     EXPECT_EQ(box->Child(1)->Name(), "Extra");
+    EXPECT_EQ(box->Child(2)->Name(), "Appended");
     Node* lid = At("Box1/Lid");
     EXPECT_FALSE(lid->ActiveSelf());
     ExpectVec(lid->LocalPosition(), {0, 3, 0});
     EXPECT_EQ(lid->GetComponent<Probe>()->label, "lid");
     EXPECT_EQ(lid->GetComponent<Probe>()->target.Get(), At("Other"));
     EXPECT_EQ(At("Box1/Lid/Handle")->Tag(), "Grip");
+}
+
+TEST_F(SceneReaderTest, OverridePathsNameNodesAsTheTemplateHasThem) {
+    Write("box.json", R"({"name": "Box", "children": [{"name": "Lid", "children": [
+        {"name": "Knob"}]}]})");
+    Write("scene.json", R"({"nodes": [{"name": "Box1", "template": "box.json", "overrides": {
+        "Lid": {"name": "Cover"}, "Lid/Knob": {"tag": "Grip"}}}]})");
+    ASSERT_EQ(Load("scene.json"), "");
+    ASSERT_NE(At("Box1/Cover/Knob"), nullptr);
+    EXPECT_EQ(At("Box1/Cover/Knob")->Tag(), "Grip");
 }
 
 TEST_F(SceneReaderTest, NestedTemplatesAndVariants) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/ComponentRegistry.h"
 #include "support/EngineFixture.h"
 
@@ -149,6 +152,32 @@ TEST_F(StateDumpTest, ExampleSceneDumpsTheSameEveryRun) {
     EXPECT_EQ(nodes["Loose Box/Marker"]["layer"], 5);
     EXPECT_TRUE(nodes["Main Camera"]["components"].contains("Camera"));
     EXPECT_TRUE(nodes["Crates/Crate#2/Pallet"]["components"].contains("MeshRenderer"));
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The format documentation shows the example files whole; they must not drift apart.
+TEST_F(StateDumpTest, DocumentedExampleIsTheOneTheTestsLoad) {
+    const std::string source = BOXPACK_SOURCE_DIR;
+    const std::string doc = ReadText(source + "/docs/scene-format.md");
+    for (const char* file :
+         {"assets/examples/yard.json", "assets/examples/templates/box.json",
+          "assets/examples/templates/crate.json", "assets/examples/materials/wood.json"}) {
+        SCOPED_TRACE(file);
+        const std::string heading = std::string("`") + file + "`:\n\n```json\n";
+        const size_t start = doc.find(heading);
+        ASSERT_NE(start, std::string::npos);
+        const size_t begin = start + heading.size();
+        const size_t end = doc.find("\n```", begin);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(Json::parse(doc.substr(begin, end - begin)),
+                  Json::parse(ReadText(source + "/" + file)));
+    }
 }
 
 }  // namespace
