@@ -22,8 +22,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Writes at most about `budget` characters of a value, so that even a value nested thousands
+// deep is described without walking all of it.
+void DescribeInto(const Json& value, std::string& out, size_t budget) {
+    if (out.size() > budget) return;
+    if (value.is_array() || value.is_object()) {
+        const bool array = value.is_array();
+        out += array ? "[" : "{";
+        bool first = true;
+        for (auto it = value.begin(); it != value.end() && out.size() <= budget; ++it) {
+            if (!first) out += ",";
+            first = false;
+            if (!array) out += Json(it.key()).dump() + ":";
+            DescribeInto(*it, out, budget);
+        }
+        out += array ? "]" : "}";
+        return;
+    }
+    out += value.dump();
+}
+
 std::string Describe(const Json& value) {
-    std::string text = value.dump();
+    std::string text;
+    DescribeInto(value, text, 40);
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return text;
 }
@@ -408,7 +429,7 @@ bool Reader::ExpandTemplate(const Json& entry, int scope, const std::string& fil
     const int inner = NewScope(false, templateFile);
     chain_.emplace_back(canonical, templateFile);
     const bool expanded = Expand(source->Root(), inner, templateFile, "", "top level",
-                                 instanceWhere + ": ", depth, out);
+                                 instanceWhere + ": ", depth + 1, out);
     chain_.pop_back();
     if (!expanded) return false;
     out.scopesRooted.push_back(inner);

@@ -397,6 +397,11 @@ const Refusal kRefusals[] = {
     {"NestedTooDeep",
      {{"scene.json", Nested(SceneReader::kMaxDepth + 1)}},
      "nodes nested deeper than 256 levels"},
+    {"ValueNestedDeep",
+     {{"scene.json", R"({"nodes": [{"name": "A", "position": )" + std::string(100000, '[') +
+                         std::string(100000, ']') + "}]}"}},
+     "$/scene.json: node 'A': 'position': expected [x, y, z], got "
+     "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[..."},
 };
 
 class SceneRefusalTest : public SceneReaderTest, public ::testing::WithParamInterface<Refusal> {};
@@ -422,6 +427,17 @@ TEST_P(SceneRefusalTest, RefusesWithOneMessageAndKeepsTheCurrentScene) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SceneRefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SceneReaderTest, RefusesTemplateChainsNestedTooDeep) {
+    // Each template's root is an instance of the next: no cycle, but no end in sight.
+    for (int i = 0; i <= SceneReader::kMaxDepth + 1; ++i)
+        Write("t" + std::to_string(i) + ".json",
+              R"({"template": "t)" + std::to_string(i + 1) + R"(.json"})");
+    Write("scene.json", R"({"nodes": [{"name": "A", "template": "t0.json"}]})");
+    const std::string error = Load("scene.json");
+    EXPECT_NE(error.find("nodes nested deeper than 256 levels"), std::string::npos) << error;
+    EXPECT_EQ(Current().Find("A"), nullptr);
+}
 
 TEST_F(SceneReaderTest, MessageNamesFileNodeComponentFieldAndExpectation) {
     Write("scenes/level1.json", R"({"nodes": [{"name": "Container", "children": [
