@@ -26,6 +26,8 @@ public:
     ~Component() override = default;
 
     Node& GetNode() const { return *node_; }
+    // False only for a component not yet attached to a node (made by the registry, say).
+    bool HasNode() const { return node_ != nullptr; }
     Scene& GetScene() const { return node_->GetScene(); }
     Engine& GetEngine() const;
 

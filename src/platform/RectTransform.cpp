@@ -18,6 +18,13 @@ void RectTransform::Reflect(Reflector& r) {
     r.Field("pivot", pivot_);
     r.Field("anchoredPosition", anchoredPosition_);
     r.Field("sizeDelta", sizeDelta_);
+    // Fields have just been read (by the scene reader) before any layout: note where the node
+    // stands, so the first layout can tell a later move (an instantiation pose) from the data.
+    if (!laidOut_ && HasNode()) {
+        dataRead_ = true;
+        dataLocal_ = Vec2(GetNode().LocalPosition());
+        dataAnchoredPosition_ = anchoredPosition_;
+    }
 }
 
 void RectTransform::SetAnchorMin(Vec2 anchor) {
@@ -101,10 +108,11 @@ void RectTransform::RefreshSelf() {
     // The node moved under us (a tween, a SetPosition) while the anchored position stayed:
     // the anchored position follows the node, measured in the layout it moved in.
     const bool moved =
-        laidOut_ && anchoredPosition_ == laidAnchoredPosition_ && localXY != laidLocal_;
-    if (moved) anchoredPosition_ = localXY - laidAnchorPoint_;
-    const Vec2 wanted =
-        moved && anchorPoint == laidAnchorPoint_ ? localXY : anchorPoint + anchoredPosition_;
+        laidOut_ ? anchoredPosition_ == laidAnchoredPosition_ && localXY != laidLocal_
+                 : dataRead_ && anchoredPosition_ == dataAnchoredPosition_ && localXY != dataLocal_;
+    const Vec2 movedIn = laidOut_ ? laidAnchorPoint_ : anchorPoint;
+    if (moved) anchoredPosition_ = localXY - movedIn;
+    const Vec2 wanted = moved && anchorPoint == movedIn ? localXY : anchorPoint + anchoredPosition_;
     if (wanted != localXY) node.SetLocalPosition(Vec3(wanted, local.z));
     laidOut_ = true;
     laidAnchorPoint_ = anchorPoint;

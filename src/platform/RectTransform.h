@@ -27,7 +27,8 @@ struct Rect {
 // both ways: a setter moves the node, and a node moved by anything else (a tween) moves the
 // anchored position. When the parent's rectangle changes (the screen size), the anchored
 // position stays and the node moves. Scene data: the anchored position wins over the node's
-// local position; the local z is the node's own.
+// local position, unless the node is moved after the data is read (a template instantiated at a
+// pose); the local z is the node's own.
 class RectTransform final : public Component {
 public:
     // Fractions of the parent's rectangle, (0, 0) lower-left; (0.5, 0.5) by default.
@@ -77,6 +78,10 @@ private:
     Vec2 anchoredPosition_{0.0f};
     Vec2 sizeDelta_{100.0f};
 
+    // Where scene data left the node and the anchored position, before the first layout.
+    bool dataRead_ = false;
+    Vec2 dataLocal_{0.0f};
+    Vec2 dataAnchoredPosition_{0.0f};
     // What the last refresh laid out: the anchors' point, the anchored position and the node's
     // local x, y it wrote.
     bool laidOut_ = false;

@@ -725,12 +725,14 @@ Node* Reader::BuildTemplate(const Template& source, const std::string& file, Nod
     plan.scopesRooted.push_back(scope);
 
     Node* root = Build(plan, parent);
-    if (pose != nullptr) root->SetPositionAndRotation(pose->first, pose->second);
     if (error_.empty() && SetFields(plan)) Validate(plan);
     if (!error_.empty()) {
         scene_.Destroy(root);
         return nullptr;
     }
+    // After the fields, so components that keep the node in step with their own fields (a
+    // RectTransform) see the pose as a move, not as the template's data.
+    if (pose != nullptr) root->SetPositionAndRotation(pose->first, pose->second);
     return root;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Image.h"
 #include "platform/MethodBinding.h"
 #include "platform/RectTransform.h"
+#include "platform/SceneReader.h"
 #include "platform/Text.h"
 #include "support/EngineFixture.h"
 
@@ -429,6 +430,29 @@ TEST_F(UiSceneTest, AButtonFromSceneDataIsLaidOutAndClicks) {
     engine.GetInput().Queue(PointerAction::Release(Vec2(1000, 60)));
     Frames(1);
     EXPECT_EQ(loaded.Find("Managers")->GetComponent<UiTarget>()->restarts, 1);
+}
+
+TEST_F(UiSceneTest, AWidgetTemplateInstantiatedAtAPoseStaysThere) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("boxpack-ui-hint-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path) << R"({"name": "Hint", "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 0],
+                                              "anchoredPosition": [100, 100]}},
+        {"type": "Image", "fields": {"sprite": "hand"}}]})";
+    std::string error;
+    Template hint = SceneReader::LoadTemplate(engine, path.string(), &error);
+    std::filesystem::remove(path);
+    ASSERT_NE(hint, nullptr) << error;
+
+    Node* atTemplatePlace = scene.Instantiate(hint, canvasNode);
+    ASSERT_NE(atTemplatePlace, nullptr);
+    EXPECT_EQ(atTemplatePlace->Position(), Vec3(100, 100, 0));
+
+    Node* placed = scene.Instantiate(hint, Vec3(700, 1200, 0), kIdentityRotation, canvasNode);
+    ASSERT_NE(placed, nullptr);
+    Frames(1);
+    EXPECT_EQ(placed->Position(), Vec3(700, 1200, 0));
+    EXPECT_EQ(placed->GetComponent<RectTransform>()->AnchoredPosition(), Vec2(700, 1200));
 }
 
 TEST_F(UiSceneTest, SceneDataIsRefusedWithTheReason) {
