@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace boxpack {
+
+class Engine;
+
+// The headless runner behind `boxpack sim`: load a build list or one scene, step a fixed frame
+// time for a number of frames with a seed, a store file and scripted input, echo the error log
+// as it goes, and dump the world state at the end.
+class Simulation {
+public:
+    struct Options {
+        std::string path;  // a build list or a scene file
+        int frames = 600;
+        float dt = 1.0f / 60.0f;
+        uint64_t seed = 1;
+        std::string storePath;  // empty: an in-memory store
+        std::string inputPath;  // empty: no input
+        std::string dumpPath;  // empty: no dump; "-": standard output
+    };
+
+    // Parses `sim` arguments (without the "sim" word). False with a message on bad arguments.
+    static bool ParseArguments(const std::vector<std::string>& args, Options& out,
+                               std::string* error);
+    // Runs it; returns the process exit code (0 done, 2 bad files). The error log goes to `err`
+    // line by line as written; a short summary and (with --dump -) the dump go to `out`.
+    static int Run(const Options& options, std::ostream& out, std::ostream& err);
+    // Loads `path` (a build list: its scene 0; or a scene file) into `engine`.
+    static bool Load(Engine& engine, const std::string& path, std::string* error);
+};
+
+}  // namespace boxpack
