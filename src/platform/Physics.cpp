@@ -35,6 +35,9 @@ constexpr float kHullMargin = 0.04f;
 constexpr float kFlatHullMargin = 0.01f;
 // Rays are clipped to the world's bounds grown by this much (world units).
 constexpr double kClipMargin = 1.0;
+// The broadphase walks the clipped ray lengthened by this much at both ends: it culls boxes that
+// only touch its ends, and a hit at the origin or at the maximum distance must still count.
+constexpr double kBroadphasePad = 0.5;
 // Bodies near a collider that moves, appears or goes are woken within this distance.
 constexpr float kWakeMargin = 0.05f;
 
@@ -205,6 +208,17 @@ struct Physics::World {
     static void BuildShape(PhysicsColliderEntry& e, const ColliderGeometry& g, Vec3 scale);
     void AddObject(PhysicsColliderEntry& e);
     void BuildBody(PhysicsBodyEntry& b);
+
+    // --- queries ---
+    // Runs a ray walk over the broadphase along its ray from t0 to t1 (padded).
+    template <class Walker>
+    void Walk(Walker& walk, double t0, double t1) {
+        const double from = t0 - kBroadphasePad;
+        const double to = t1 + kBroadphasePad;
+        walk.m_lambda_max = static_cast<btScalar>(to - from);
+        broadphase.rayTest(ToBt(Vec3(walk.origin + walk.direction * from)),
+                           ToBt(Vec3(walk.origin + walk.direction * to)), walk);
+    }
 
     // --- sync, step ---
     void Sync();
@@ -927,8 +941,7 @@ std::optional<RaycastHit> Physics::RayCast(Vec3 origin, Vec3 direction, uint32_t
     double t0, t1;
     if (!world_->Clip(o, d, maxDistance, kClipMargin, t0, t1)) return std::nullopt;
     RayWalk walk(o, d, maxDistance, layerMask, false);
-    walk.m_lambda_max = static_cast<btScalar>(t1 - t0);
-    world_->broadphase.rayTest(ToBt(Vec3(o + d * t0)), ToBt(Vec3(o + d * t1)), walk);
+    world_->Walk(walk, t0, t1);
     if (walk.hits.empty()) return std::nullopt;
     return MakeHit(walk.hits[0], o, d);
 }
@@ -942,8 +955,7 @@ std::vector<RaycastHit> Physics::RayCastAll(Vec3 origin, Vec3 direction, uint32_
     double t0, t1;
     if (!world_->Clip(o, d, maxDistance, kClipMargin, t0, t1)) return {};
     RayWalk walk(o, d, maxDistance, layerMask, true);
-    walk.m_lambda_max = static_cast<btScalar>(t1 - t0);
-    world_->broadphase.rayTest(ToBt(Vec3(o + d * t0)), ToBt(Vec3(o + d * t1)), walk);
+    world_->Walk(walk, t0, t1);
     std::sort(walk.hits.begin(), walk.hits.end(), Nearer);
     std::vector<RaycastHit> hits;
     hits.reserve(walk.hits.size());
@@ -1052,7 +1064,8 @@ void Physics::SetGravity(Vec3 gravity) {
         }
 }
 
-int Physics::WorldObjectCount() const {
+int Physics::WorldObjectCount() {
+    SyncIfNeeded();
     return world_->world.getNumCollisionObjects();
 }
 

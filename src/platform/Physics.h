@@ -65,9 +65,9 @@ public:
     Vec3 Gravity() const { return gravity_; }
     void SetGravity(Vec3 gravity);
 
-    // Collision objects in the simulation world now (one per dynamic or kinematic body, one per
-    // other collider): for diagnostics and tests.
-    int WorldObjectCount() const;
+    // Collision objects in the simulation world, once it has caught up with the scene (one per
+    // dynamic or kinematic body, one per other collider): for diagnostics and tests.
+    int WorldObjectCount();
     // Whether the simulation has put the body to rest (false when it is not in the world).
     bool IsSleeping(const Rigidbody& body) const;
 
