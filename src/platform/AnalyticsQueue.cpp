@@ -30,6 +30,15 @@ std::string Line(const QueuedEvent& queued) {
     return out;
 }
 
+// Whether the integer j lies in [min, max] (max >= 0).
+bool InRange(const Json& j, int64_t min, int64_t max) {
+    if (j.is_number_unsigned()) {
+        const uint64_t u = j.get<uint64_t>();
+        return (min <= 0 || u >= static_cast<uint64_t>(min)) && u <= static_cast<uint64_t>(max);
+    }
+    return j.is_number_integer() && j.get<int64_t>() >= min && j.get<int64_t>() <= max;
+}
+
 // The event in one line (without its newline), or nothing with the reason in why.
 std::optional<QueuedEvent> ParseLine(std::string_view line, std::string& why) {
     const Json json = Json::parse(line, nullptr, false);
@@ -60,9 +69,7 @@ std::optional<QueuedEvent> ParseLine(std::string_view line, std::string& why) {
     const Json* time = field("time", isString);
     const Json* kind = field("kind", isString);
     if (!id || !seq || !time || !kind) return std::nullopt;
-    if (seq->is_number_unsigned() ? seq->get<uint64_t>() == 0 ||
-                                        seq->get<uint64_t>() > std::numeric_limits<int64_t>::max()
-                                  : seq->get<int64_t>() < 1) {
+    if (!InRange(*seq, 1, std::numeric_limits<int64_t>::max())) {
         why = "seq is not a positive integer";
         return std::nullopt;
     }
@@ -76,6 +83,7 @@ std::optional<QueuedEvent> ParseLine(std::string_view line, std::string& why) {
         if (AnalyticsKindName(k) == kindName) {
             out.event.kind = k;
             known = true;
+            break;
         }
     }
     if (!known) {
@@ -85,10 +93,7 @@ std::optional<QueuedEvent> ParseLine(std::string_view line, std::string& why) {
     if (out.event.kind == AnalyticsEvent::Kind::LevelStarted) {
         const Json* level = field("level", isInteger);
         if (!level) return std::nullopt;
-        if (level->is_number_unsigned()
-                ? level->get<uint64_t>() > std::numeric_limits<int>::max()
-                : level->get<int64_t>() < std::numeric_limits<int>::min() ||
-                      level->get<int64_t>() > std::numeric_limits<int>::max()) {
+        if (!InRange(*level, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())) {
             why = "level is outside the 32-bit range";
             return std::nullopt;
         }

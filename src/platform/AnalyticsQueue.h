@@ -31,7 +31,8 @@ public:
 
     // Opens the queue at path (a missing file is an empty queue) and continues its sequence. An
     // incomplete last line (cut off by a crash) is reported to log and removed; other lines that
-    // are not events are reported and skipped. log and files must outlive the queue.
+    // are not events are reported and skipped. A file that cannot be read is reported and left
+    // alone: this run's events then only reach Sent(). log and files must outlive the queue.
     AnalyticsQueue(std::string path, ErrorLog& log, FileOps& files = FileOps::System(),
                    WallClock clock = std::chrono::system_clock::now);
 
