@@ -123,7 +123,7 @@ public:
     // One line per step attempted, e.g. "rename save.json.tmp save.json".
     const std::vector<std::string>& Journal() const { return journal_; }
 
-    // Fixture set-up and inspection; these take no steps and are durable at once.
+    // For setting up and checking fixtures; these take no steps and are durable at once.
     void MakeDirectory(const std::string& dir);
     void PutFile(const std::string& path, std::string data);
     // The current contents of path; empty if there is no such file.
