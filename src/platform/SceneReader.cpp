@@ -176,7 +176,8 @@ private:
 };
 
 // Builds one file (a scene, or a copy of a template) into a scene in two passes: every node
-// and component first, so that references may point forward; then every field.
+// and component first, so that references may point forward; then every field. The
+// components' own checks (Component::Validate) run last, when everything is set.
 class Reader {
 public:
     Reader(Scene& scene, LoadSession& session) : scene_(scene), session_(session) {}
