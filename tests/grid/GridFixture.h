@@ -53,22 +53,54 @@ protected:
         return node;
     }
 
-    // A grid area from tests/data/grid/area.json (1 × 1 tiles, cell size 1) with these sizes
-    // and flags, generated at `position`.
-    GridArea* MakeArea(int sizeX, int sizeY, Vec3 position = Vec3(0.0f),
-                       Quat rotation = kIdentityRotation, bool coverGridDisable = false,
-                       bool disableOnStart = false) {
-        Node* node = Current().Instantiate(LoadTemplate("area.json"), position, rotation);
+    struct AreaSetup {
+        int sizeX = 0;
+        int sizeY = 0;
+        Vec3 position{0.0f};
+        Quat rotation = kIdentityRotation;
+        Vec3 scale{1.0f};
+        float cellSize = 1.0f;
+        bool coverGridDisable = false;
+        bool disableOnStart = false;
+    };
+
+    // A grid area from tests/data/grid/area.json (tiles from tile.json), generated as set up.
+    GridArea* MakeArea(const AreaSetup& setup) {
+        Node* node =
+            Current().Instantiate(LoadTemplate("area.json"), setup.position, setup.rotation);
         if (node == nullptr) {
             ADD_FAILURE() << "area.json did not instantiate";
             return nullptr;
         }
+        node->SetLocalScale(setup.scale);
         auto* area = node->GetComponent<GridArea>();
+        area->sizeX = setup.sizeX;
+        area->sizeY = setup.sizeY;
+        area->cellSize = setup.cellSize;
+        area->coverGridDisable = setup.coverGridDisable;
+        area->disableOnStart = setup.disableOnStart;
+        Frames(1);
+        return area;
+    }
+    GridArea* MakeArea(int sizeX, int sizeY, Vec3 position = Vec3(0.0f),
+                       Quat rotation = kIdentityRotation, bool coverGridDisable = false,
+                       bool disableOnStart = false) {
+        return MakeArea(AreaSetup{.sizeX = sizeX,
+                                  .sizeY = sizeY,
+                                  .position = position,
+                                  .rotation = rotation,
+                                  .coverGridDisable = coverGridDisable,
+                                  .disableOnStart = disableOnStart});
+    }
+
+    // A footprint for the searches: a grid area used only for its column and row counts (it is
+    // disabled, so it never makes tiles).
+    GridArea* Footprint(int sizeX, int sizeY) {
+        Node* node = Current().CreateNode("Footprint");
+        auto* area = node->AddComponent<GridArea>();
+        area->SetEnabled(false);
         area->sizeX = sizeX;
         area->sizeY = sizeY;
-        area->coverGridDisable = coverGridDisable;
-        area->disableOnStart = disableOnStart;
-        Frames(1);
         return area;
     }
 
