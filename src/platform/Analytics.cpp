@@ -17,7 +17,7 @@ Json AnalyticsEventToJson(const AnalyticsEvent& event) {
     if (event.kind == AnalyticsEvent::Kind::LevelStarted) out["level"] = event.level;
     if (event.kind == AnalyticsEvent::Kind::Design) {
         out["name"] = event.name;
-        out["value"] = event.value;
+        out["value"] = FloatJson(event.value);
     }
     return out;
 }

@@ -25,6 +25,8 @@ bool ReadFloats(const Json& in, float* out, size_t count) {
     return true;
 }
 
+}  // namespace
+
 // Floats are written with the shortest text that reads back to the same float.
 Json FloatJson(float f) {
     if (!std::isfinite(f)) return nullptr;
@@ -36,13 +38,19 @@ Json FloatJson(float f) {
     return std::strtod(buffer, nullptr);
 }
 
+namespace {
+
 Json FloatsJson(const float* values, size_t count) {
     Json out = Json::array();
     for (size_t i = 0; i < count; ++i) out.push_back(FloatJson(values[i]));
     return out;
 }
 
+// A short text of a bad value for messages; lists and objects are only named, since dumping
+// an arbitrarily deep value would recurse as deep.
 std::string Describe(const Json& value) {
+    if (value.is_array()) return "a list of " + std::to_string(value.size());
+    if (value.is_object()) return "an object";
     std::string text = value.dump();
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return text;

@@ -333,6 +333,9 @@ struct Codec<Template> : FieldCodec {
     bool IsNull(const void* f) const override { return *static_cast<const Template*>(f) == nullptr; }
 };
 
+// A float as JSON with the shortest text that reads back to the same float (null if not finite).
+Json FloatJson(float value);
+
 // Calls the callable method `name` of `component`; false when it has none of that name.
 bool CallMethod(Component& component, std::string_view name);
 bool HasMethod(Component& component, std::string_view name);
