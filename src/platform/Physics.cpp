@@ -76,6 +76,11 @@ bool IsFinite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// A body's mass as simulated (NaN and masses below the minimum count as the minimum).
+float SimulatedMass(float mass) {
+    return mass > Physics::kMinimumMass ? mass : Physics::kMinimumMass;
+}
+
 }  // namespace
 
 struct PhysicsBodyEntry;
@@ -120,6 +125,7 @@ struct PhysicsBodyEntry {
     bool present = false;                         // in the world as of the last sync
     std::vector<PhysicsColliderEntry*> children;  // in compound child order
     std::vector<PhysicsColliderEntry*> wanted;    // scratch: the children the sync wants
+    bool childReshaped = false;                   // scratch: one of them needs its shape rebuilt
 
     std::unique_ptr<btCollisionShape> shape;  // compound, or empty for a body without colliders
     std::unique_ptr<btRigidBody> rigid;
@@ -600,7 +606,7 @@ void Physics::World::BuildBody(PhysicsBodyEntry& b) {
     for (PhysicsColliderEntry* child : b.wanted)
         if (child->shape) b.children.push_back(child);
 
-    b.mass = rb.mass_ > Physics::kMinimumMass ? rb.mass_ : Physics::kMinimumMass;
+    b.mass = SimulatedMass(rb.mass_);
     b.kinematic = rb.isKinematic_;
     b.useGravity = rb.useGravity_;
     b.layer = node.Layer();
@@ -661,6 +667,7 @@ void Physics::World::Sync() {
     std::unordered_map<const Node*, PhysicsBodyEntry*> bodyOf;
     for (auto& b : bodies) {
         b->wanted.clear();
+        b->childReshaped = false;
         b->present =
             b->body->IsActiveAndEnabled() && bodyOf.emplace(&b->body->GetNode(), b.get()).second;
     }
@@ -687,7 +694,10 @@ void Physics::World::Sync() {
         w.reshape = !e.shapeBuilt || w.geometry != e.geometry || w.scale != e.scale;
         if (!c.IsTrigger() && !bodyOf.empty())
             if (auto it = bodyOf.find(&node); it != bodyOf.end()) w.body = it->second;
-        if (w.body != nullptr && (w.reshape || e.shape)) w.body->wanted.push_back(&e);
+        if (w.body != nullptr && (w.reshape || e.shape)) {
+            w.body->wanted.push_back(&e);
+            w.body->childReshaped = w.body->childReshaped || w.reshape;
+        }
     }
 
     // Bodies whose make-up or settings changed come out of the world now, before any of their
@@ -695,11 +705,10 @@ void Physics::World::Sync() {
     for (auto& b : bodies) {
         if (!b->rigid) continue;
         const Rigidbody& rb = *b->body;
-        bool rebuild = !b->present || b->wanted != b->children || b->mass != rb.mass_ ||
-                       b->kinematic != rb.isKinematic_ || b->useGravity != rb.useGravity_ ||
-                       b->layer != rb.GetNode().Layer();
-        for (size_t i = 0; i < colliders.size() && !rebuild; ++i)
-            if (wants[i].body == b.get() && wants[i].reshape) rebuild = true;
+        const bool rebuild = !b->present || b->childReshaped || b->wanted != b->children ||
+                             b->mass != SimulatedMass(rb.mass_) ||
+                             b->kinematic != rb.isKinematic_ || b->useGravity != rb.useGravity_ ||
+                             b->layer != rb.GetNode().Layer();
         if (rebuild) RemoveRigid(*b);
     }
 

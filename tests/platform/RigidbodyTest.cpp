@@ -38,6 +38,13 @@ TEST_F(RigidbodyTest, ABodyFallsUnderGravity) {
     floater->SetUseGravity(false);
     Steps(10);
     EXPECT_EQ(floater->GetNode().Position(), Vec3(5, 10, 0));
+
+    // Gravity changed during play pulls the other way from the next step on.
+    physics.SetGravity({0, 0, 5});
+    const Vec3 before = body->Velocity();
+    Steps(1);
+    ExpectVec(body->Velocity() - before, Vec3(0, 0, 5) * kStep);
+    EXPECT_EQ(floater->Velocity(), Vec3(0));
 }
 
 TEST_F(RigidbodyTest, AFallingBodyComesToRestOnABoxAndSleeps) {
