@@ -83,6 +83,7 @@ void GridArea::GenerateTileMap(int columns, int rows) {
     Size_ = Coord(columns, rows);
     const int64_t count = columns > 0 && rows > 0 ? int64_t{columns} * rows : 0;
     gridTiles_.assign(static_cast<size_t>(count), Ref<GridTile>());
+    takenFlags_ = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(count), uint8_t{1});
     if (count == 0) return;
     if (!gridPrefab_) {
         GetEngine().GetErrorLog().Write("GridArea " + GetNode().Path() +
@@ -102,6 +103,7 @@ void GridArea::GenerateTileMap(int columns, int rows) {
             continue;
         }
         gridTiles_[static_cast<size_t>(i)] = tile;
+        tile->hasSnapped.ShareIn(takenFlags_, static_cast<size_t>(i));
         // The copy carries the template's own local scale; it is set again after placing.
         const Vec3 templateScale = node->LocalScale();
         node->SetLocalRotation(kIdentityRotation);
@@ -197,23 +199,37 @@ Vec3 GridArea::GetCenterOfGridTiles(const TileArray& grids) {
 // --- fitting search ---
 //
 // Every search summarises the taken and missing cells once as 2D prefix counts, so that a
-// candidate is judged with four reads instead of a look-up per cell.
+// candidate is judged with four reads instead of a look-up per cell. The summary reads the
+// flag block the tiles share; a tile destroyed since generation still has its entry there, so
+// every answer is checked against the tiles themselves, and should one of them be gone the
+// search runs again with a summary that looks at every tile. (A candidate wrongly taken as free
+// only matters if it is the answer: one that loses changes nothing.)
 
-void GridArea::SummariseOccupancy(int w, int h, int64_t stride, int64_t count) {
+namespace {
+
+bool AllPresent(const GridArea::TileArray& cells) {
+    return std::all_of(cells.begin(), cells.end(), [](const Ref<GridTile>& t) { return bool(t); });
+}
+
+}  // namespace
+
+void GridArea::SummariseOccupancy(int w, int h, int64_t stride, int64_t count, bool checkTiles) {
     summaryW_ = w;
     summaryH_ = h;
     summaryStride_ = stride;
     const size_t cols = static_cast<size_t>(w) + 1;
     blockedSums_.assign(cols * (static_cast<size_t>(h) + 1), 0);
+    const uint8_t* flags = takenFlags_ != nullptr ? takenFlags_->data() : nullptr;
+    count = std::min<int64_t>(count, takenFlags_ != nullptr ? int64_t(takenFlags_->size()) : 0);
     for (int y = 0; y < h; ++y) {
         int run = 0;
         const int* above = &blockedSums_[static_cast<size_t>(y) * cols];
         int* row = &blockedSums_[static_cast<size_t>(y + 1) * cols];
         for (int x = 0; x < w; ++x) {
             const int64_t index = x + y * stride;
-            const GridTile* tile =
-                index < count ? gridTiles_[static_cast<size_t>(index)].Get() : nullptr;
-            run += tile == nullptr || tile->hasSnapped ? 1 : 0;
+            bool blocked = index >= count || flags[index] != 0;
+            if (checkTiles && !blocked) blocked = !gridTiles_[static_cast<size_t>(index)];
+            run += blocked ? 1 : 0;
             row[x + 1] = above[x + 1] + run;
         }
     }
@@ -250,13 +266,17 @@ bool GridArea::CheckEmptySpace(const GridArea& area) {
     const int64_t w = std::min(tx, count);
     const int64_t h = std::min(ty, (count + tx - 1) / tx);
     if (w < fx || h < fy) return false;
-    SummariseOccupancy(static_cast<int>(w), static_cast<int>(h), tx, count);
-    for (int i = 0; i <= w - fx; ++i)
-        for (int j = 0; j <= h - fy; ++j)
-            if (BlockedIn(i, j, fx, fy) == 0) {
-                tiles = CandidateTiles(i, j, fx, fy);
-                return true;
-            }
+    for (const bool checkTiles : {false, true}) {
+        SummariseOccupancy(static_cast<int>(w), static_cast<int>(h), tx, count, checkTiles);
+        TileArray found;
+        for (int i = 0; i <= w - fx && found.empty(); ++i)
+            for (int j = 0; j <= h - fy && found.empty(); ++j)
+                if (BlockedIn(i, j, fx, fy) == 0) found = CandidateTiles(i, j, fx, fy);
+        if (!AllPresent(found)) continue;  // a tile is gone: judge again by the tiles
+        if (found.empty()) return false;
+        tiles = std::move(found);
+        return true;
+    }
     return false;
 }
 
@@ -273,12 +293,20 @@ void GridArea::GetAllFittingGridCombinations(const GridArea& area) {
             // Cells beyond the generated columns or rows have no tile.
             const int w = std::max(0, std::min(sizeX, Size_.X));
             const int h = std::max(0, std::min(sizeY, Size_.Y));
-            if (w >= fx && h >= fy) {
-                SummariseOccupancy(w, h, Size_.X, static_cast<int64_t>(gridTiles_.size()));
-                for (int i = 0; i <= w - fx; ++i)
-                    for (int j = 0; j <= h - fy; ++j)
-                        if (BlockedIn(i, j, fx, fy) == 0)
+            for (const bool checkTiles : {false, true}) {
+                if (w < fx || h < fy) break;
+                SummariseOccupancy(w, h, Size_.X, static_cast<int64_t>(gridTiles_.size()),
+                                   checkTiles);
+                found.clear();
+                bool complete = true;
+                for (int i = 0; i <= w - fx && complete; ++i)
+                    for (int j = 0; j <= h - fy && complete; ++j)
+                        if (BlockedIn(i, j, fx, fy) == 0) {
                             found.push_back(SnapableData{CandidateTiles(i, j, fx, fy)});
+                            complete = AllPresent(found.back().gridTiles);
+                        }
+                if (complete) break;
+                found.clear();  // a tile is gone: judge again by the tiles
             }
         }
     }
@@ -311,30 +339,33 @@ std::optional<GridArea::TileArray> GridArea::GetNearFittingGridCombinations(cons
     const int h = std::max(0, std::min(sizeY, Size_.Y));
     if (w < fx || h < fy) return std::nullopt;
     const int64_t count = static_cast<int64_t>(gridTiles_.size());
-    SummariseOccupancy(w, h, Size_.X, count);
-
     const size_t cols = static_cast<size_t>(w) + 1;
     const double n = static_cast<double>(fx) * fy;
-    double largest = 0.0;  // the largest |x| or |z| of a tile
-    bool gathered = false;
-    const auto gather = [&] {
+
+    // World x and z of every cell's tile, their prefix sums, and the largest |x| or |z|. False
+    // when a tile the flags call free is gone.
+    double largest = 0.0;
+    const auto gather = [&](bool checkTiles) {
         cellX_.assign(static_cast<size_t>(w) * h, 0.0f);
         cellZ_.assign(static_cast<size_t>(w) * h, 0.0f);
         sumX_.assign(cols * (static_cast<size_t>(h) + 1), 0.0);
         sumZ_.assign(cols * (static_cast<size_t>(h) + 1), 0.0);
+        const uint8_t* flags = takenFlags_->data();
+        bool consistent = true;
         for (int y = 0; y < h; ++y) {
             double runX = 0.0;
             double runZ = 0.0;
             for (int x = 0; x < w; ++x) {
-                const int64_t index = x + int64_t{y} * Size_.X;
+                const size_t index = static_cast<size_t>(x + int64_t{y} * Size_.X);
                 const size_t cell = static_cast<size_t>(x) + static_cast<size_t>(y) * w;
-                if (const GridTile* tile =
-                        index < count ? gridTiles_[static_cast<size_t>(index)].Get() : nullptr) {
+                if (const GridTile* tile = gridTiles_[index].Get()) {
                     const Vec3 p = tile->GetNode().Position();
                     cellX_[cell] = p.x;
                     cellZ_[cell] = p.z;
                     largest = std::max({largest, std::fabs(double{p.x}), std::fabs(double{p.z})});
                     if (!std::isfinite(p.x) || !std::isfinite(p.z)) largest = kInfinity;
+                } else if (!checkTiles && flags[index] == 0) {
+                    consistent = false;
                 }
                 runX += cellX_[cell];
                 runZ += cellZ_[cell];
@@ -343,6 +374,7 @@ std::optional<GridArea::TileArray> GridArea::GetNearFittingGridCombinations(cons
                 sumZ_[at] = sumZ_[at - cols] + runZ;
             }
         }
+        return consistent;
     };
     const auto rectangle = [&](const std::vector<double>& sums, int i, int j) {
         const size_t top = static_cast<size_t>(j) * cols;
@@ -350,22 +382,31 @@ std::optional<GridArea::TileArray> GridArea::GetNearFittingGridCombinations(cons
         return sums[bottom + i + fx] - sums[top + i + fx] - sums[bottom + i] + sums[top + i];
     };
 
-    accepted_.clear();
     double lowest = kInfinity;
     const double py = position.y;
-    for (int i = 0; i <= w - fx; ++i) {
-        for (int j = 0; j <= h - fy; ++j) {
-            if (BlockedIn(i, j, fx, fy) != 0) continue;
-            if (!gathered) {
-                gather();
-                gathered = true;
+    for (const bool checkTiles : {false, true}) {
+        SummariseOccupancy(w, h, Size_.X, count, checkTiles);
+        accepted_.clear();
+        lowest = kInfinity;
+        largest = 0.0;
+        bool gathered = false;
+        bool consistent = true;
+        for (int i = 0; i <= w - fx && consistent; ++i) {
+            for (int j = 0; j <= h - fy; ++j) {
+                if (BlockedIn(i, j, fx, fy) != 0) continue;
+                if (!gathered) {
+                    gathered = true;
+                    consistent = gather(checkTiles);
+                    if (!consistent) break;
+                }
+                const double dx = position.x - rectangle(sumX_, i, j) / n;
+                const double dz = position.z - rectangle(sumZ_, i, j) / n;
+                const double estimate = std::sqrt(dx * dx + py * py + dz * dz);
+                accepted_.push_back(Candidate{i, j, estimate});
+                lowest = std::min(lowest, estimate);
             }
-            const double dx = position.x - rectangle(sumX_, i, j) / n;
-            const double dz = position.z - rectangle(sumZ_, i, j) / n;
-            const double estimate = std::sqrt(dx * dx + py * py + dz * dz);
-            accepted_.push_back(Candidate{i, j, estimate});
-            lowest = std::min(lowest, estimate);
         }
+        if (consistent) break;  // else a tile is gone: judge again by the tiles
     }
     if (accepted_.empty()) return std::nullopt;
 

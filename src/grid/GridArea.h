@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,7 +121,9 @@ private:
     void GenerateTileMap(int columns, int rows);
     // Fills blockedSums_ with prefix counts of taken or missing cells over the first `w` × `h`
     // cells, the cell (x, y) being the tile at row-major index x + y × stride (of `count`).
-    void SummariseOccupancy(int w, int h, int64_t stride, int64_t count);
+    // Reads the shared flag block; with `checkTiles` it also looks at every tile, so that tiles
+    // destroyed since generation count as missing.
+    void SummariseOccupancy(int w, int h, int64_t stride, int64_t count, bool checkTiles);
     // Taken or missing cells in the footprint rectangle at (i, j).
     int BlockedIn(int i, int j, int fx, int fy) const;
     // The candidate's cells, column by column, looked up with the summary's layout.
@@ -129,6 +132,9 @@ private:
     Template gridPrefab_;
     TileArray gridTiles_;
     Coord Size_;
+    // The tiles' taken flags, by tile index (shared with the tiles; see TakenFlag). An entry
+    // whose tile could not be made stays 1.
+    std::shared_ptr<std::vector<uint8_t>> takenFlags_;
 
     // Scratch reused by the searches so that a search allocates nothing once these have grown.
     int summaryW_ = 0;

@@ -7,6 +7,13 @@
 
 namespace boxpack {
 
+void TakenFlag::ShareIn(std::shared_ptr<std::vector<uint8_t>> block, size_t index) {
+    const uint8_t value = *flag_;
+    block_ = std::move(block);
+    flag_ = &(*block_)[index];
+    *flag_ = value;
+}
+
 void GridTile::Reflect(Reflector& r) {
     r.Field("coord", coord);
     r.Field("hasSnapped", hasSnapped);
