@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "grid/GridFixture.h"
+#include "platform/SceneReader.h"
+
+namespace boxpack::test {
+namespace {
+
+// Level data that breaks what grids, pieces and obstacles need is refused when it is read, with
+// a message that names the place, never met later in play.
+class GridDataTest : public GridFixture {
+protected:
+    // Reads a one-node scene (templates resolve in tests/data/grid/); the refusal, or "".
+    std::string Read(const Json& node) {
+        Scene target(engine);
+        std::string error;
+        if (SceneReader::ReadSceneJson(target, Json{{"nodes", Json::array({node})}},
+                                       GridData("inline.json"), &error))
+            return {};
+        return error;
+    }
+    static Json Area(Json fields) {
+        Json all = {{"gridPrefab", "tile.json"}, {"sizeX", 2}, {"sizeY", 2}, {"cellSize", 1}};
+        if (fields.is_object()) all.update(fields);
+        return {{"type", "GridArea"}, {"fields", all}};
+    }
+    static Json Piece(Json fields) {
+        Json all = {{"fadeObject", "Box/Preview"},
+                    {"fadeWrong", "Box/Wrong"},
+                    {"snapEffect", "Box/Effect"}};
+        if (fields.is_object()) all.update(fields);
+        for (auto it = all.begin(); it != all.end();)
+            it = it->is_null() ? all.erase(it) : std::next(it);
+        return {{"type", "PlaceableObject"}, {"fields", all}};
+    }
+    static Json Box(Json components) {
+        return {{"name", "Box"},
+                {"components", components},
+                {"children", {{{"name", "Preview"}}, {{"name", "Wrong"}}, {{"name", "Effect"}}}}};
+    }
+};
+
+TEST_F(GridDataTest, SoundDataIsRead) {
+    EXPECT_EQ(Read({{"name", "Floor"}, {"components", {Area({})}}}), "");
+    EXPECT_EQ(Read(Box({Area({}), Piece({})})), "");
+    EXPECT_EQ(Read({{"name", "Rock"},
+                    {"components",
+                     {Area({}), {{"type", "TileDisable"}, {"fields", {{"layerMask", {8}}}}}}}}),
+              "");
+    EXPECT_EQ(Read({{"name", "Box"}, {"template", "box2x2.json"}}), "");
+}
+
+TEST_F(GridDataTest, BrokenDataIsRefusedWithItsPlace) {
+    struct Case {
+        const char* name;
+        Json node;
+        std::string expected;  // found in the message
+    };
+    const Json floor = {{"name", "Floor"}};
+    const auto withArea = [&](Json fields) {
+        Json n = floor;
+        n["components"] = {Area(fields)};
+        return n;
+    };
+    const Case cases[] = {
+        {"negative columns", withArea({{"sizeX", -1}}),
+         "node 'Floor': GridArea: field 'sizeX': -1 is out of range (at least 0)"},
+        {"negative rows", withArea({{"sizeY", -3}}), "field 'sizeY': -3 is out of range"},
+        {"negative cell size", withArea({{"cellSize", -0.5}}), "field 'cellSize'"},
+        {"no tile template",
+         {{"name", "Floor"},
+          {"components", {{{"type", "GridArea"}, {"fields", {{"sizeX", 2}, {"sizeY", 2}}}}}}},
+         "GridArea: field 'gridPrefab': missing"},
+        {"missing tile template file", withArea({{"gridPrefab", "no_such_tile.json"}}),
+         "no_such_tile.json"},
+        {"tile template without a collider", withArea({{"gridPrefab", "tile_no_collider.json"}}),
+         "GridTile: a grid tile needs a collider"},
+        {"tile template without a tile", withArea({{"gridPrefab", "tile_no_gridtile.json"}}),
+         "has no GridTile on its root node"},
+        {"piece without its footprint grid", Box({Piece({})}),
+         "node 'Box': PlaceableObject: a piece needs its footprint grid"},
+        {"piece without a preview", Box({Area({}), Piece({{"fadeObject", nullptr}})}),
+         "PlaceableObject: field 'fadeObject': missing"},
+        {"piece without a marker", Box({Area({}), Piece({{"fadeWrong", nullptr}})}),
+         "field 'fadeWrong': missing"},
+        {"piece without a snap effect", Box({Area({}), Piece({{"snapEffect", nullptr}})}),
+         "field 'snapEffect': missing"},
+        {"obstacle without a footprint",
+         {{"name", "Rock"}, {"components", {{{"type", "TileDisable"}}}}},
+         "node 'Rock': TileDisable: an obstacle needs a GridArea"},
+        {"mask layer out of range",
+         {{"name", "Rock"},
+          {"components", {Area({}), {{"type", "TileDisable"}, {"fields", {{"layerMask", {40}}}}}}}},
+         "field 'layerMask'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = Read(c.node);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_NE(error.find("inline.json"), std::string::npos) << error;
+    }
+}
+
+TEST_F(GridDataTest, ABrokenBoxTemplateIsRefusedWhereItIsUsed) {
+    // A box template whose footprint names a tile template without a collider.
+    const std::string error =
+        Read({{"name", "Box"},
+              {"template", "box2x2.json"},
+              {"components", {Area({{"gridPrefab", "tile_no_collider.json"}})}}});
+    EXPECT_NE(error.find("a grid tile needs a collider"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace boxpack::test
