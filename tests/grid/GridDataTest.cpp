@@ -3,7 +3,10 @@
 #include <string>
 
 #include "grid/GridFixture.h"
+#include "placement/HolderController.h"
+#include "placement/PlaceableObject.h"
 #include "platform/SceneReader.h"
+#include "platform/StateDump.h"
 
 namespace boxpack::test {
 namespace {
@@ -110,6 +113,33 @@ TEST_F(GridDataTest, ABrokenBoxTemplateIsRefusedWhereItIsUsed) {
               {"template", "box2x2.json"},
               {"components", {Area({{"gridPrefab", "tile_no_collider.json"}})}}});
     EXPECT_NE(error.find("a grid tile needs a collider"), std::string::npos) << error;
+}
+
+TEST_F(GridDataTest, TheStateDumpShowsTheGameFields) {
+    LoadScene("container4x4.json");
+    Node* held = Spawn("box2x2.json", Vec3(-1, 3, -1));
+    auto* holder = Current().Find("Holder")->GetComponent<HolderController>();
+    holder->_selected = held->GetComponent<PlaceableObject>();
+    holder->HasFitGrid(held->GetComponent<PlaceableObject>());
+
+    const Json dump = DumpWorld(engine);
+    const Json& nodes = dump.at("nodes");
+    const Json& floor = nodes.at("Container/Floor").at("components").at("GridArea");
+    EXPECT_EQ(floor.at("sizeX"), 4);
+    EXPECT_EQ(floor.at("gridPrefab").get<std::string>().find("tile.json") != std::string::npos,
+              true);
+    const Json& tile = nodes.at("Container/Floor/Tile#6").at("components").at("GridTile");
+    EXPECT_EQ(tile.at("coord"), Json::array({1, 1}));
+    EXPECT_EQ(tile.at("hasSnapped"), false);
+    EXPECT_EQ(tile.at("area"), "Container/Floor");
+    const Json& controller = nodes.at("Holder").at("components").at("HolderController");
+    EXPECT_EQ(controller.at("snapTarget"), Json::array({8}));
+    EXPECT_EQ(controller.at("areaDatas"),
+              Json::parse(R"([{"gridArea": "Container/Floor", "tileCount": 4}])"));
+    EXPECT_EQ(controller.at("cameraProjectionType"), "Orthographic");
+    const Json& piece = nodes.at("Box").at("components").at("PlaceableObject");
+    EXPECT_EQ(piece.at("fadeObject"), "Box/Preview");
+    EXPECT_EQ(piece.at("redFadeMask"), Json::array({8}));
 }
 
 }  // namespace
