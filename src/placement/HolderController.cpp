@@ -1,5 +1,9 @@
 #include "placement/HolderController.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "finale/CoinPig.h"
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
 #include "platform/Engine.h"
@@ -167,6 +171,35 @@ SnapData HolderController::HasFitGrid(PlaceableObject* placeableObject) {
 
     if (held != nullptr) held->SnapFadeObject(r.lastSnapPos, r.hasFitted);
     return r;
+}
+
+void HolderController::AllNullParent() {
+    _selected = nullptr;
+    // Pieces destroyed meanwhile have no height: they go first and are passed over later.
+    const auto heightOf = [](const Ref<PlaceableObject>& piece) {
+        const PlaceableObject* p = piece.Get();
+        return p != nullptr ? p->GetNode().Position().y : -std::numeric_limits<float>::infinity();
+    };
+    std::stable_sort(myObjects.begin(), myObjects.end(),
+                     [&](const Ref<PlaceableObject>& a, const Ref<PlaceableObject>& b) {
+                         return heightOf(a) < heightOf(b);
+                     });
+    for (const Ref<PlaceableObject>& piece : myObjects)
+        if (PlaceableObject* p = piece.Get()) p->GetNode().SetParent(nullptr);
+}
+
+Node* HolderController::GetAllChildCoin() {
+    while (!myObjects.empty()) {
+        PlaceableObject* piece = myObjects.back().Get();
+        myObjects.pop_back();
+        if (piece == nullptr) continue;
+        if (CoinPig* coinPig = pig.Get()) {
+            const std::vector<Ref<Node>>& taken = piece->AllCointMakeChild(coinPig->coins);
+            coinPig->RemoveCoin(taken);
+        }
+        return &piece->GetNode();
+    }
+    return nullptr;
 }
 
 }  // namespace boxpack

@@ -87,6 +87,14 @@ public:
     // of 1 appended) and returns that same list.
     std::vector<AreaData>& UpdateAreaData(std::vector<AreaData>& _areaData, GridArea* _gridArea);
 
+    // Readies the placed pieces for the coin flight: no piece held, `myObjects` ordered by world
+    // height (lowest first, ties in placement order), every live piece detached (world pose kept).
+    void AllNullParent();
+    // The node of the last (after AllNullParent, the highest) placed piece, which first gathers
+    // the pig's coins lying in its capture box (taken out of the pig's list); the piece leaves
+    // `myObjects`. Null when no placed piece is left.
+    Node* GetAllChildCoin();
+
 private:
     // The pieces that accept a drag: the current piece of each conveyor slot.
     std::vector<Ref<PlaceableObject>> blockTiles_;
