@@ -1,13 +1,21 @@
 #include "game/GameComponents.h"
 
+#include "flow/CustomEventManager.h"
+#include "flow/FPSDisplay.h"
+#include "flow/GameManager.h"
+#include "flow/LevelManager.h"
+#include "flow/SceneLoader.h"
+#include "flow/TapToPlayTrigger.h"
 #include "grid/Block.h"
 #include "grid/BlockTile.h"
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
 #include "grid/TileDisable.h"
+#include "hud/UIManager.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/SceneChecks.h"
 
 namespace boxpack {
 
@@ -25,6 +33,17 @@ void RegisterGameComponents() {
     // Placement
     r.Register<PlaceableObject>("PlaceableObject");
     r.Register<HolderController>("HolderController");
+    // Level flow
+    r.Register<GameManager>("GameManager");
+    r.Register<LevelManager>("LevelManager");
+    r.Register<SceneLoader>("SceneLoader");
+    r.Register<TapToPlayTrigger>("TapToPlayTrigger");
+    r.Register<CustomEventManager>("CustomEventManager");
+    r.Register<FPSDisplay>("FPSDisplay");
+    SceneChecks::Add("SceneLoader", SceneLoader::CheckScene);
+    // HUD
+    r.Register<UIManager>("UIManager");
+    SceneChecks::Add("UIManager", UIManager::CheckScene);
 }
 
 }  // namespace boxpack

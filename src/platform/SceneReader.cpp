@@ -14,6 +14,7 @@
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/Scene.h"
+#include "platform/SceneChecks.h"
 #include "platform/TemplateCache.h"
 
 namespace boxpack {
@@ -759,6 +760,12 @@ bool SceneReader::ReadSceneJson(Scene& scene, const Json& data, const std::strin
     Reader reader(scene, session);
     if (!reader.ReadSceneData(data, file)) {
         if (error) *error = reader.Error();
+        scene.DestroyAll();
+        scene.Reclaim();
+        return false;
+    }
+    if (std::string why = SceneChecks::Run(scene); !why.empty()) {
+        if (error) *error = file + ": " + why;
         scene.DestroyAll();
         scene.Reclaim();
         return false;

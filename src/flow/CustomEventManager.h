@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Ref.h"
+#include "platform/Reflection.h"
+
+namespace boxpack {
+
+// The game's one contact with the analytics service: level started, completed and failed, and
+// a design event named after the level and a move count. Every copy takes `instance` when it is
+// created, so the last one created wins.
+class CustomEventManager final : public Component {
+public:
+    // The CustomEventManager created last; absent once it is destroyed.
+    static Ref<CustomEventManager> instance;
+
+    void Reflect(Reflector& r) override;
+    void Awake() override;
+
+    // Reports that level `level` started.
+    void LevelStart(int level);
+    // Reports that the level was completed.
+    void LevelComplete();
+    // Reports that the level was failed.
+    void LevelFailed();
+    // Sends the design event "Success_Level<L>_MC_<moveCount>" ("Fail_Level…" when `isFailed`)
+    // with the value 0, L being the stored "Level" at the moment of the call.
+    void SendCustomEvent(int moveCount, bool isFailed);
+    // Sends nothing.
+    void SendCustomEventWithData(const std::string& eventName, int data);
+};
+
+}  // namespace boxpack

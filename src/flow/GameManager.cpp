@@ -1,0 +1,48 @@
+#include "flow/GameManager.h"
+
+#include "flow/StoredKeys.h"
+#include "hud/UIManager.h"
+#include "platform/Engine.h"
+
+namespace boxpack {
+
+Ref<GameManager> GameManager::instance;
+
+void GameManager::Reflect(Reflector& r) {
+    r.Field("debugMode", debugMode);
+    r.Field("goldCount", goldCount);
+    r.Field("goldLevel", goldLevel);
+    r.Method("AddGold", [this] { AddGold(); });
+    r.Method("AddLevelGold", [this] { AddLevelGold(); });
+}
+
+void GameManager::Awake() {
+    if (instance && instance.Get() != this) {
+        GetScene().Destroy(this);
+        return;
+    }
+    instance = this;
+}
+
+void GameManager::Start() {
+    Clock& clock = GetEngine().GetClock();
+    clock.SetTargetFrameRate(60);
+    clock.SetTimeScale(1.0f);
+    goldCount = GetEngine().GetStore().GetInt(kGoldKey, kGoldDefault);
+    if (UIManager* ui = UIManager::instance.Get()) ui->UpdateTotalGoldCount(goldCount);
+}
+
+void GameManager::AddGold() {
+    ++goldCount;
+    GetEngine().GetStore().SetInt(kGoldKey, goldCount);
+    if (UIManager* ui = UIManager::instance.Get()) ui->UpdateTotalGoldCount(goldCount);
+}
+
+void GameManager::AddLevelGold() {
+    GetEngine().GetErrorLog().Write("aDDgOLD");
+    ++goldLevel;
+    AddGold();
+    if (UIManager* ui = UIManager::instance.Get()) ui->UpdateFinalGoldCount(goldLevel);
+}
+
+}  // namespace boxpack

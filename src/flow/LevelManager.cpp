@@ -1,0 +1,52 @@
+#include "flow/LevelManager.h"
+
+#include "flow/CustomEventManager.h"
+#include "flow/StoredKeys.h"
+#include "hud/UIManager.h"
+#include "platform/Engine.h"
+
+namespace boxpack {
+
+namespace {
+
+constexpr int kBootScene = 0;
+
+}  // namespace
+
+Ref<LevelManager> LevelManager::instance;
+
+void LevelManager::Reflect(Reflector& r) {
+    r.Method("OpenNextLevel", [this] { OpenNextLevel(); });
+    r.Method("RestartScene", [this] { RestartScene(); });
+    r.Method("OpenSceneLoader", [this] { OpenSceneLoader(); });
+}
+
+void LevelManager::Awake() {
+    if (instance && instance.Get() != this) {
+        GetScene().Destroy(this);
+        return;
+    }
+    instance = this;
+}
+
+void LevelManager::Start() {
+    level_ = GetEngine().GetStore().GetInt(kLevelKey, kLevelDefault);
+    if (UIManager* ui = UIManager::instance.Get()) ui->UpdateLevel(level_);
+    if (CustomEventManager* events = CustomEventManager::instance.Get()) events->LevelStart(level_);
+}
+
+void LevelManager::OpenNextLevel() {
+    ++level_;
+    GetEngine().GetStore().SetInt(kLevelKey, level_);
+    GetEngine().LoadScene(kBootScene);
+}
+
+void LevelManager::RestartScene() {
+    GetEngine().LoadScene(kBootScene);
+}
+
+void LevelManager::OpenSceneLoader() {
+    GetEngine().LoadScene(kBootScene);
+}
+
+}  // namespace boxpack

@@ -1,0 +1,63 @@
+#include "flow/SceneLoader.h"
+
+#include "flow/StoredKeys.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+
+namespace boxpack {
+
+namespace {
+
+std::string TooFewScenes(int sceneCount, int passedLevel) {
+    return "the build has " + std::to_string(sceneCount) + " scene" + (sceneCount == 1 ? "" : "s") +
+           "; it needs more than passedLevel (" + std::to_string(passedLevel) +
+           ") to hold a level scene";
+}
+
+}  // namespace
+
+void SceneLoader::Reflect(Reflector& r) {
+    // Scene 0 is the boot scene itself, never a level scene.
+    r.Field("passedLevel", passedLevel, {.min = 1});
+    r.Field("levelStartAt", levelStartAt);
+    r.Method("OpenScene", [this] { OpenScene(); });
+}
+
+void SceneLoader::Awake() {
+    level_ = GetEngine().GetStore().GetInt(kLevelKey, kLevelDefault);
+}
+
+void SceneLoader::Start() {
+    OpenScene();
+}
+
+void SceneLoader::OpenScene() {
+    Engine& engine = GetEngine();
+    const int n = engine.SceneCount();
+    const int levelScenes = n - passedLevel;
+    if (levelScenes <= 0) {
+        engine.GetErrorLog().Write("SceneLoader: " + TooFewScenes(n, passedLevel));
+        return;
+    }
+    if (level_ >= n - levelStartAt) {
+        level_ = level_ % levelScenes;
+        if (level_ == 0) level_ = levelScenes;
+    }
+    level_ = passedLevel + level_ - levelStartAt;
+    engine.LoadScene(level_);
+}
+
+std::string SceneLoader::CheckScene(const Scene& scene) {
+    if (scene.BuildIndex() < 0) return {};
+    const std::vector<SceneLoader*> loaders = scene.FindComponents<SceneLoader>();
+    if (scene.BuildIndex() == 0 && loaders.empty())
+        return "the boot scene (build index 0) has no SceneLoader";
+    const int n = scene.GetEngine().SceneCount();
+    for (const SceneLoader* loader : loaders)
+        if (n <= loader->passedLevel)
+            return "node '" + loader->GetNode().Path() +
+                   "': SceneLoader: " + TooFewScenes(n, loader->passedLevel);
+    return {};
+}
+
+}  // namespace boxpack

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Reflection.h"
+
+namespace boxpack {
+
+class Scene;
+
+// The boot scene's component (build index 0): when the scene starts it turns the stored level
+// into the build index of a level scene and loads that scene at once. The level scenes are the
+// build's scenes from `passedLevel` on; after the last one the sequence starts over.
+class SceneLoader final : public Component {
+public:
+    // Scenes at the start of the build that are not level scenes (the boot scene among them).
+    int passedLevel = 2;
+    // The level number the first level scene shows.
+    int levelStartAt = 1;
+
+    void Reflect(Reflector& r) override;
+    // Reads "Level".
+    void Awake() override;
+    // Runs OpenScene.
+    void Start() override;
+
+    // Picks the level scene for the stored level and asks for it to load. A build with no more
+    // scenes than `passedLevel` has no level scene: that is written to the error log instead.
+    void OpenScene();
+
+    // The stored level until OpenScene runs, then the build index it chose.
+    int Level() const { return level_; }
+
+    // Scene check: the scene at build index 0 must be a boot scene (hold a SceneLoader), and a
+    // boot scene read as part of a build needs more scenes in the build than its `passedLevel`.
+    static std::string CheckScene(const Scene& scene);
+
+private:
+    int level_ = 0;
+};
+
+}  // namespace boxpack

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace boxpack {
+
+// Every value the game keeps in the key-value store, with the value read when it is absent.
+// Nothing else is read or written, and nothing is ever deleted.
+inline constexpr const char* kLevelKey = "Level";  // the level number, 1 and up
+inline constexpr int kLevelDefault = 1;
+inline constexpr const char* kGoldKey = "Gold";  // the gold in total
+inline constexpr int kGoldDefault = 0;
+inline constexpr const char* kCurrentLayerKey = "CurrentLayer";  // the container's layer index
+inline constexpr int kCurrentLayerDefault = 0;
+
+}  // namespace boxpack

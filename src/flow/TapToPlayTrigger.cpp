@@ -1,0 +1,11 @@
+#include "flow/TapToPlayTrigger.h"
+
+#include "platform/Engine.h"
+
+namespace boxpack {
+
+void TapToPlayTrigger::Update() {
+    if (GetEngine().GetInput().ButtonPressed()) GetScene().Destroy(&GetNode());
+}
+
+}  // namespace boxpack

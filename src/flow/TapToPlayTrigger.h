@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/Component.h"
+
+namespace boxpack {
+
+// A tap-to-play overlay: its node is destroyed in the first frame the pointer is pressed.
+class TapToPlayTrigger final : public Component {
+public:
+    void Update() override;
+};
+
+}  // namespace boxpack

@@ -1,0 +1,416 @@
+#include "hud/UIManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+
+#include "flow/CustomEventManager.h"
+#include "flow/GameManager.h"
+#include "placement/HolderController.h"
+#include "placement/PlaceableObject.h"
+#include "platform/Button.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+
+namespace boxpack {
+
+namespace {
+
+constexpr const char* kHolderTag = "HolderController";
+constexpr int kLastStar = 2;
+
+// The controller the coin flight works with, found by its tag each time it is needed.
+HolderController* FindHolder(const Scene& scene) {
+    Node* node = scene.FindWithTag(kHolderTag);
+    return node != nullptr ? node->GetComponent<HolderController>() : nullptr;
+}
+
+// The shortest decimal text that reads back as the same float.
+std::string FloatText(float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+Ref<UIManager> UIManager::instance;
+
+void UIManager::Reflect(Reflector& r) {
+    r.Field("tapTapShow", tapTapShow);
+    r.Field("failCanvas", failCanvas, {.required = true});
+    r.Field("successCanvas", successCanvas, {.required = true});
+    r.Field("currentLevel", currentLevel, {.required = true});
+    r.Field("totalGoldCount", totalGoldCount, {.required = true});
+    r.Field("finalGoldCount", finalGoldCount, {.required = true});
+    r.Field("moveCountText", moveCountText, {.required = true});
+    r.Field("feedbacks", feedbacks);
+    r.Field("tapText", tapText);
+    r.Field("stars", stars);
+    r.Field("moveWorldPos", moveWorldPos, {.required = true});
+    r.Field("stackVisual", stackVisual_, {.required = true});
+    r.Field("stackingUI", stackingUI_);
+    r.Field("cameraZ", cameraZ_);
+    r.Field("feedbackOkay", feedbackOkay, {.required = true});
+    r.Field("feedbackOkayFill", feedbackOkayFill, {.required = true});
+    r.Field("feedbackCross", feedbackCross, {.required = true});
+    r.Field("feedbackCrossFill", feedbackCrossFill, {.required = true});
+    r.Field("mainGameplay", mainGameplay, {.required = true});
+    r.Field("starIndex", starIndex, {.min = 0, .max = kLastStar});
+    r.Field("tempFilledAmount", tempFilledAmount);
+    r.Field("backButton", backButton, {.required = true});
+    r.Field("backButtonIntractable", backButtonIntractable);
+    r.Method("DisableBackButton", [this] { DisableBackButton(); });
+    r.Method("MoveStart", [this] { MoveStart(); });
+    r.Method("MoveEnd", [this] { MoveEnd(); });
+    r.Method("OpenRandomFeedback", [this] { OpenRandomFeedback(); });
+}
+
+std::string UIManager::Validate() const {
+    if (stars.size() < 3)
+        return "'stars' needs three star images, got " + std::to_string(stars.size());
+    for (size_t i = 0; i < stars.size(); ++i)
+        if (!stars[i]) return "'stars': item " + std::to_string(i) + " is not set";
+    if (feedbacks.empty()) return "'feedbacks' needs at least one praise popup";
+    for (size_t i = 0; i < feedbacks.size(); ++i)
+        if (!feedbacks[i]) return "'feedbacks': item " + std::to_string(i) + " is not set";
+    return {};
+}
+
+std::string UIManager::CheckScene(const Scene& scene) {
+    const UIManager* hud = scene.FindComponent<UIManager>();
+    if (hud == nullptr || FindHolder(scene) != nullptr) return {};
+    const Node* tagged = scene.FindWithTag(kHolderTag);
+    return "node '" + hud->GetNode().Path() + "': UIManager: " +
+           (tagged == nullptr ? std::string("the scene has no active node tagged \"") + kHolderTag +
+                                    "\" (the coin flight finds the HolderController there)"
+                              : "the first active node tagged \"" + std::string(kHolderTag) +
+                                    "\", '" + tagged->Path() + "', has no HolderController");
+}
+
+void UIManager::Awake() {
+    if (instance && instance.Get() != this) {
+        GetScene().Destroy(this);
+        return;
+    }
+    instance = this;
+}
+
+void UIManager::Start() {
+    if (!stars.empty() && stars[0]) stackingUI_ = &stars[0]->GetNode();
+    PlaceCoinTarget();
+}
+
+// --- labels ---
+
+void UIManager::UpdateLevel(int _level) {
+    if (Text* label = currentLevel.Get()) label->text = "LEVEL " + std::to_string(_level);
+}
+
+void UIManager::UpdateTotalGoldCount(int _stackCount) {
+    if (Text* label = totalGoldCount.Get()) label->text = std::to_string(_stackCount);
+}
+
+void UIManager::UpdateFinalGoldCount(int _stackCount) {
+    Text* label = finalGoldCount.Get();
+    if (label == nullptr) return;
+    label->text = std::to_string(_stackCount);
+    PulseLabel(label, 1.1f, 0.25f);
+}
+
+void UIManager::UpdateMoveCount(int newCount) {
+    Text* label = moveCountText.Get();
+    if (label == nullptr) return;
+    label->text = std::to_string(newCount);
+    PulseLabel(label, 1.0f / 1.2f, 0.3f);
+}
+
+void UIManager::PulseLabel(Text* label, float to, float time) {
+    TweenSystem& tweens = GetEngine().GetTweens();
+    Node& node = label->GetNode();
+    tweens.Kill(node);
+    node.SetLocalScale(Vec3(1.0f));
+    Ref<Node> target(&node);
+    tweens.Scale(node, to, time).OnComplete([&tweens, target, time] {
+        if (Node* n = target.Get()) tweens.Scale(*n, 1.0f, time);
+    });
+}
+
+std::string UIManager::AddOrdinal(int num) {
+    const std::string digits = std::to_string(num);
+    if (num <= 0) return digits;
+    switch (num % 100) {
+        case 11:
+        case 12:
+        case 13:
+            return digits + "th";
+        default:
+            break;
+    }
+    switch (num % 10) {
+        case 1:
+            return digits + "st";
+        case 2:
+            return digits + "nd";
+        case 3:
+            return digits + "rd";
+        default:
+            return digits + "th";
+    }
+}
+
+// --- the undo-button gate ---
+
+void UIManager::CheckBackButton(int stepCount) {
+    backButtonIntractable = stepCount > 0;
+    if (Button* button = backButton.Get()) button->interactable = backButtonIntractable;
+}
+
+void UIManager::DisableBackButton() {
+    if (Button* button = backButton.Get()) {
+        button->interactable = false;
+        button->GetNode().SetActive(false);
+    }
+    backButtonIntractable = false;
+}
+
+void UIManager::MoveStart() {
+    ++startCount_;
+    if (Button* button = backButton.Get()) button->interactable = false;
+}
+
+void UIManager::MoveEnd() {
+    ++endCount_;
+    Button* button = backButton.Get();
+    if (startCount_ == endCount_) {
+        if (backButtonIntractable && button != nullptr) button->interactable = true;
+        return;
+    }
+    backButtonIntractable = false;
+    if (button != nullptr) button->interactable = false;
+}
+
+// --- stars and pulses ---
+
+void UIManager::HighLight(Node* t, float time, float delay) {
+    if (t == nullptr || t->IsDestroyed()) return;
+    TweenSystem& tweens = GetEngine().GetTweens();
+    tweens.Kill(*t);
+    Ref<Node> target(t);
+    tweens.Scale(*t, 1.2f, time).SetDelay(delay).OnComplete([&tweens, target, time] {
+        if (Node* n = target.Get()) tweens.Scale(*n, 1.0f, time);
+    });
+}
+
+void UIManager::ResetStars() {
+    for (const Ref<Image>& star : stars)
+        if (Image* image = star.Get()) image->SetFillAmount(0.0f);
+}
+
+Vec3 UIManager::FillStar(float delay) {
+    if (tempFilledAmount >= 1.0f) {
+        starIndex = std::min(starIndex + 1, kLastStar);
+        tempFilledAmount = 0.0f;
+    }
+    Image* star = static_cast<size_t>(starIndex) < stars.size() ? stars[starIndex].Get() : nullptr;
+    if (star != nullptr) {
+        stackingUI_ = &star->GetNode();
+        StartRoutine(FillDelay(star, delay));
+    }
+    PlaceCoinTarget();
+    Node* target = stackVisual_.Get();
+    return target != nullptr ? target->Position() : Vec3(0.0f);
+}
+
+Routine UIManager::FillDelay(Ref<Image> image, float delay) {
+    tempFilledAmount += kStarFillPerCoin;
+    co_await Wait(delay);
+    if (GameManager* game = GameManager::instance.Get()) game->AddLevelGold();
+    Image* star = image.Get();
+    if (star == nullptr) co_return;
+    star->SetFillAmount(star->FillAmount() + kStarFillPerCoin);
+    HighLight(star->GetNode().Parent(), 0.2f, 0.0f);
+}
+
+void UIManager::PlaceCoinTarget() {
+    Node* target = stackVisual_.Get();
+    Node* star = stackingUI_.Get();
+    Camera* camera = Camera::Main(GetScene());
+    if (target == nullptr || star == nullptr || camera == nullptr) return;
+    // On a screen-space canvas a widget's world position is its position in screen pixels.
+    const Vec3 p = star->Position();
+    target->SetPosition(camera->ScreenToWorldPoint(Vec3(p.x, p.y, p.z + cameraZ_)));
+}
+
+// --- end screens ---
+
+void UIManager::ShowFailCanvas(float time) {
+    StartRoutine(SetActiveDelayer(failCanvas, time));
+    if (CustomEventManager* events = CustomEventManager::instance.Get()) events->LevelFailed();
+}
+
+void UIManager::ShowSuccessCanvas(float time) {
+    StartRoutine(SetActiveDelayer(successCanvas, time));
+    if (CustomEventManager* events = CustomEventManager::instance.Get()) events->LevelComplete();
+}
+
+Routine UIManager::SetActiveDelayer(Ref<Node> go, float time) {
+    co_await Wait(time);
+    TweenSystem& tweens = GetEngine().GetTweens();
+    if (Node* group = mainGameplay.Get()) {
+        Ref<Node> hidden(group);
+        tweens.Scale(*group, 0.0f, 0.2f).OnComplete([hidden] {
+            if (Node* n = hidden.Get()) n->SetActive(false);
+        });
+    }
+    ResetStars();
+    StartRoutine(MoveObjectList());
+    if (Node* screen = go.Get()) {
+        screen->SetActive(true);
+        screen->SetLocalScale(Vec3(0.0f));
+        tweens.Scale(*screen, 1.0f, 0.2f);
+    }
+}
+
+// --- feedback and reward effects ---
+
+void UIManager::OpenRandomFeedback() {
+    if (feedbacks.empty()) return;
+    const int r = GetEngine().GetRandom().Range(0, static_cast<int>(feedbacks.size()));
+    Node* popup = feedbacks[static_cast<size_t>(r)].Get();
+    if (popup == nullptr) return;
+    TweenSystem& tweens = GetEngine().GetTweens();
+    popup->SetActive(true);
+    tweens.Kill(*popup);
+    popup->SetLocalScale(Vec3(0.0f));
+    tweens.Scale(*popup, 1.0f, 0.25f);
+    tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, 20.0f), 0.25f).SetDelay(0.25f);
+    tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, -20.0f), 0.5f).SetDelay(0.5f);
+    tweens.LocalRotate(*popup, Vec3(0.0f), 0.25f).SetDelay(1.0f);
+    Ref<Node> shown(popup);
+    tweens.Scale(*popup, 0.0f, 0.25f).SetDelay(1.25f).OnComplete([shown] {
+        if (Node* n = shown.Get()) n->SetActive(false);
+    });
+}
+
+void UIManager::FeedbackMove(bool isOkay) {
+    TweenSystem& tweens = GetEngine().GetTweens();
+    for (const Ref<Node>& mark : {feedbackOkay, feedbackCross})
+        if (Node* node = mark.Get()) {
+            tweens.Kill(*node);
+            node->SetActive(false);
+        }
+    Node* mark = (isOkay ? feedbackOkay : feedbackCross).Get();
+    Image* fill = (isOkay ? feedbackOkayFill : feedbackCrossFill).Get();
+    if (mark == nullptr) return;
+    mark->SetActive(true);
+    if (fill != nullptr) {
+        fill->SetFillAmount(0.0f);
+        // The fill value is the tween's own; the ring follows it on every update.
+        auto value = std::make_shared<float>(0.0f);
+        Ref<Image> ring(fill);
+        tweens.To([value] { return *value; }, [value](float v) { *value = v; }, 1.0f, 1.0f)
+            .SetDelay(0.25f)
+            .SetLink(*fill)
+            .OnUpdate([value, ring] {
+                if (Image* image = ring.Get()) image->SetFillAmount(*value);
+            });
+    }
+    Ref<Node> shown(mark);
+    tweens.Scale(*mark, 1.0f, 0.25f).OnComplete([&tweens, shown] {
+        Node* n = shown.Get();
+        if (n == nullptr) return;
+        tweens.Scale(*n, 0.0f, 0.25f).SetDelay(0.75f).OnComplete([shown] {
+            if (Node* m = shown.Get()) m->SetActive(false);
+        });
+    });
+}
+
+void UIManager::GenerateTapText(Vec3 pos) {
+    if (!tapText) return;
+    Scene& scene = GetScene();
+    Node* copy = scene.Instantiate(tapText, nullptr);
+    if (copy == nullptr) return;
+    TweenSystem& tweens = GetEngine().GetTweens();
+    copy->SetPosition(pos);
+    copy->SetActive(true);
+    copy->SetLocalScale(Vec3(0.0f));
+    Ref<Node> text(copy);
+    tweens.Scale(*copy, 1.0f, 0.3f).OnComplete([&tweens, &scene, text] {
+        Node* n = text.Get();
+        if (n == nullptr) return;
+        tweens.Scale(*n, 0.0f, 0.3f).OnComplete([&scene, text] {
+            if (Node* m = text.Get()) scene.Destroy(m);
+        });
+    });
+    copy->SetPosition(pos);
+    const float angle = GetEngine().GetRandom().Range(-20.0f, 20.0f);
+    copy->SetRotation(QuatFromEuler(Vec3(0.0f, 0.0f, angle)));
+}
+
+Routine UIManager::MoveObjectList() {
+    Engine& engine = GetEngine();
+    TweenSystem& tweens = engine.GetTweens();
+    co_await Wait(1.0f);
+    if (HolderController* holder = FindHolder(GetScene())) holder->AllNullParent();
+    const auto nextBox = [this]() -> Ref<Node> {
+        HolderController* holder = FindHolder(GetScene());
+        return holder != nullptr ? Ref<Node>(holder->GetAllChildCoin()) : Ref<Node>();
+    };
+    Ref<Node> box = nextBox();
+    engine.GetErrorLog().Write("Stop");
+    if (!box) co_return;
+    box->SetParent(nullptr);
+
+    const auto liveCoins = [](const Node& node) {
+        std::vector<Ref<Node>> coins;
+        if (const auto* piece = node.GetComponent<PlaceableObject>())
+            for (const Ref<Node>& coin : piece->myCoins)
+                if (coin) coins.push_back(coin);
+        return coins;
+    };
+    while (box) {
+        float accumulatedWait = 0.0f;
+        // Coins destroyed since they were gathered (a collecting volume took them) are skipped.
+        if (liveCoins(*box).empty()) {
+            box = nextBox();
+            continue;
+        }
+        if (Node* display = moveWorldPos.Get()) tweens.Move(*box, display->Position(), 1.0f);
+        tweens.Rotate(*box, Vec3(-25.0f, 0.0f, 0.0f), 0.5f).SetDelay(0.5f);
+        co_await Wait(1.0f);
+        if (!box) {
+            box = nextBox();
+            continue;
+        }
+        const std::vector<Ref<Node>> coins = liveCoins(*box);
+        accumulatedWait += 0.2f + 0.01f * static_cast<float>(coins.size());
+        const Vec3 up = box->Up();
+        for (size_t i = 0; i < coins.size(); ++i) {
+            Node& coin = *coins[i];
+            const float stagger = 0.01f * static_cast<float>(i);
+            const float jumpDelay = 0.2f + stagger;
+            const Vec3 target = FillStar(jumpDelay);
+            coin.SetParent(nullptr);
+            tweens.Move(coin, coin.Position() + 2.0f * up, 0.2f).SetDelay(stagger);
+            tweens.Jump(coin, target, 1.0f, 1, 0.4f).SetEase(Ease::Linear).SetDelay(jumpDelay);
+            Ref<Node> shrinking(&coin);
+            tweens.Scale(coin, 1.0f / 3.0f, 0.1f).SetDelay(jumpDelay).OnComplete([shrinking] {
+                if (Node* n = shrinking.Get()) n->SetActive(false);
+            });
+        }
+        engine.GetErrorLog().Write(FloatText(accumulatedWait));
+        co_await Wait(accumulatedWait);
+        if (box) tweens.Scale(*box, 0.0f, 0.25f);
+        box = nextBox();
+    }
+    co_await Wait(0.5f);
+    for (int i = 0; i <= starIndex && static_cast<size_t>(i) < stars.size(); ++i)
+        if (Image* star = stars[static_cast<size_t>(i)].Get())
+            HighLight(star->GetNode().Parent(), 1.0f, 0.4f * static_cast<float>(i));
+}
+
+}  // namespace boxpack

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "flow/CustomEventManager.h"
+#include "flow/GameManager.h"
+#include "flow/LevelManager.h"
+#include "game/GameComponents.h"
+#include "hud/UIManager.h"
+#include "platform/Analytics.h"
+#include "platform/BuildList.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/SceneReader.h"
+#include "platform/Text.h"
+#include "support/EngineFixture.h"
+
+namespace boxpack::test {
+
+// Scenes and templates of the level-flow and HUD tests, under tests/data/flow/.
+inline std::string FlowData(const std::string& file) {
+    return std::string(BOXPACK_SOURCE_DIR) + "/tests/data/flow/" + file;
+}
+
+inline void ExpectVec(Vec3 actual, Vec3 expected, float eps = 1e-4f) {
+    EXPECT_NEAR(actual.x, expected.x, eps);
+    EXPECT_NEAR(actual.y, expected.y, eps);
+    EXPECT_NEAR(actual.z, expected.z, eps);
+}
+
+// An engine with the game's components registered and the test build (boot scene, a scene no
+// level selects, two level scenes made from templates/level.json).
+class FlowFixture : public EngineFixture {
+protected:
+    FlowFixture() { RegisterGameComponents(); }
+
+    Scene& Current() { return engine.GetScene(); }
+
+    void UseBuild(const std::string& file = "build.json") {
+        BuildList build;
+        std::string error;
+        ASSERT_TRUE(BuildList::Read(FlowData(file), build, &error)) << error;
+        engine.SetBuildList(std::move(build));
+    }
+    // Loads the build's boot scene and runs frames until a level scene has started (the boot
+    // scene asks for it in its first frame, and it starts in the next).
+    void Boot() {
+        std::string error;
+        ASSERT_TRUE(engine.LoadBuildScene(0, &error)) << error;
+        Frames(2);
+    }
+    // Loads a scene file of the test data outside the build.
+    void LoadScene(const std::string& file) {
+        std::string error;
+        ASSERT_TRUE(engine.LoadSceneFile(FlowData(file), &error)) << error;
+    }
+    // The reason the scene file is refused (empty when it loads).
+    std::string Refusal(const std::string& file, int buildIndex = -1) {
+        std::string error;
+        if (engine.LoadSceneFile(FlowData(file), &error, buildIndex)) return {};
+        return error;
+    }
+    std::string RefusalOfJson(const std::string& json, const std::string& name = "inline.json",
+                              int buildIndex = -1) {
+        Scene scratch(engine);
+        scratch.SetBuildIndex(buildIndex);
+        std::string error;
+        if (SceneReader::ReadSceneJson(scratch, Json::parse(json), FlowData(name), &error)) {
+            scratch.DestroyAll();
+            scratch.Reclaim();
+            return {};
+        }
+        return error;
+    }
+
+    Node* Find(const std::string& path) {
+        Node* node = Current().Find(path);
+        EXPECT_NE(node, nullptr) << path;
+        return node;
+    }
+    template <class T>
+    T* Get(const std::string& path) {
+        Node* node = Find(path);
+        return node != nullptr ? node->GetComponent<T>() : nullptr;
+    }
+    std::string TextOf(const std::string& path) {
+        Text* text = Get<Text>(path);
+        return text != nullptr ? text->text : "<no text at " + path + ">";
+    }
+
+    const std::vector<AnalyticsEvent>& Events() { return engine.GetAnalytics().Sent(); }
+    static AnalyticsEvent Started(int level) {
+        return {AnalyticsEvent::Kind::LevelStarted, level, {}, 0.0f};
+    }
+    static AnalyticsEvent Completed() {
+        return {AnalyticsEvent::Kind::LevelCompleted, 0, {}, 0.0f};
+    }
+    static AnalyticsEvent Failed() { return {AnalyticsEvent::Kind::LevelFailed, 0, {}, 0.0f}; }
+
+    int Stored(const std::string& key, int absent = -999) {
+        return engine.GetStore().GetInt(key, absent);
+    }
+    // Frames until `done` holds, at most `limit`; the number run, or -1 when it never held.
+    template <class F>
+    int FramesUntil(F&& done, int limit = 600) {
+        for (int i = 1; i <= limit; ++i) {
+            Frames(1);
+            if (done()) return i;
+        }
+        return -1;
+    }
+};
+
+}  // namespace boxpack::test
