@@ -1,7 +1,7 @@
 #include "hud/UIManager.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdio>
 #include <memory>
 
 #include "flow/CustomEventManager.h"
@@ -28,11 +28,11 @@ HolderController* FindHolder(const Scene& scene) {
     return node != nullptr ? node->GetComponent<HolderController>() : nullptr;
 }
 
-// The shortest decimal text that reads back as the same float.
+// A float as the log shows numbers: up to six significant digits ("0.23", "0.6").
 std::string FloatText(float value) {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+    return buffer;
 }
 
 }  // namespace
