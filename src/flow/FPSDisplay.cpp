@@ -1,6 +1,8 @@
 #include "flow/FPSDisplay.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "platform/Engine.h"
 #include "platform/Text.h"
@@ -39,7 +41,7 @@ void FPSDisplay::Update() {
     lastFrameIndex_ = (lastFrameIndex_ + 1) % kWindow;
     Text* label = fpsText_.Get();
     if (label == nullptr) return;
-    // A window of zero frame times (a frozen clock) has no rate: show a dash, not a number.
+    // A window of zero frame times (a frozen clock) has no rate: "--" rather than a number.
     const std::optional<int> fps = RoundHalfToEven(CalculateFPS());
     label->text = "FPS\n" + (fps ? GetColorfulText(*fps) : std::string("--"));
 }

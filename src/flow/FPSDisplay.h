@@ -13,9 +13,11 @@ class Text;
 
 // A diagnostic label: writes the average frame rate of the last 50 frames into the text label
 // on its own node every frame, "FPS", a line feed and the rate in red (below 30), yellow (below
-// 50) or green. Frame times are real (unscaled) seconds; slots not yet written count as 0 s.
+// 50) or green. Frame times are real (unscaled) seconds; slots not yet written count as 0 s. A
+// window with no rate to show (every frame time 0) shows "FPS", a line feed and "--".
 class FPSDisplay final : public Component {
 public:
+    // Frames the average is taken over.
     static constexpr int kWindow = 50;
 
     // The node must carry the text label.
