@@ -1,7 +1,8 @@
 #include "platform/BuildList.h"
 
+#include "platform/JsonFile.h"
+
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace boxpack {
@@ -19,19 +20,8 @@ bool Refuse(std::string* error, const std::string& message) {
 }  // namespace
 
 bool BuildList::Read(const std::string& path, BuildList& out, std::string* error) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return Refuse(error, path + ": no such file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Refuse(error, path + ": cannot open the file");
     Json data;
-    try {
-        data = Json::parse(in);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        if (auto end = what.find("] "); what.starts_with("[") && end != std::string::npos)
-            what = what.substr(end + 2);
-        return Refuse(error, path + ": not valid JSON: " + what);
-    }
+    if (std::string why; !ReadJsonFile(path, data, why)) return Refuse(error, path + ": " + why);
     if (!data.is_object() || !data.contains("scenes"))
         return Refuse(error, path + ": expected a build list {\"scenes\": [\"boot.json\", ...]}");
     for (auto it = data.begin(); it != data.end(); ++it)
@@ -54,7 +44,7 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
         if (scene.is_relative()) scene = base / scene;
         const std::string file = scene.lexically_normal().string();
         // A missing scene would only show when the game asks for it; refuse it now.
-        if (!fs::is_regular_file(file, ec))
+        if (std::error_code ec; !fs::is_regular_file(file, ec))
             return Refuse(error, where + ": no scene file at " + file);
         read.scenes.push_back(file);
     }

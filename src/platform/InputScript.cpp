@@ -1,12 +1,11 @@
 #include "platform/InputScript.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "platform/JsonFile.h"
 
 namespace boxpack {
 
@@ -29,16 +28,8 @@ bool ReadVector(const Json& v, float* out, size_t n) {
 }  // namespace
 
 bool InputScript::Read(const std::string& path, InputScript& out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, path + ": cannot open the input script");
-    std::stringstream text;
-    text << in.rdbuf();
     Json data;
-    try {
-        data = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        return Fail(error, path + ": bad JSON: " + e.what());
-    }
+    if (std::string why; !ReadJsonFile(path, data, why)) return Fail(error, path + ": " + why);
     return Parse(data, path, out, error);
 }
 

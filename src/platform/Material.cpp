@@ -1,9 +1,9 @@
 #include "platform/Material.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/Engine.h"
+#include "platform/JsonFile.h"
 #include "platform/MeshLibrary.h"
 
 namespace boxpack {
@@ -27,30 +27,6 @@ private:
     Engine& engine_;
     std::string file_;
 };
-
-bool ReadJsonFile(const std::string& path, Json& out, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "no material file there";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the material file";
-        return false;
-    }
-    try {
-        out = Json::parse(in);
-    } catch (const Json::parse_error& e) {
-        // The library's text starts with its own error code in brackets; keep what follows.
-        std::string what = e.what();
-        if (auto end = what.find("] "); what.starts_with("[") && end != std::string::npos)
-            what = what.substr(end + 2);
-        error = "not valid JSON: " + what;
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -3,11 +3,11 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <numbers>
 
 #include "platform/Engine.h"
+#include "platform/JsonFile.h"
 
 namespace boxpack {
 
@@ -309,25 +309,9 @@ MeshRef MeshLibrary::ParseMesh(const Json& data, const std::string& name, std::s
 }
 
 MeshRef MeshLibrary::ReadMeshFile(const std::string& path, std::string* error) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        SetError(error, path + ": no mesh file there");
-        return nullptr;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        SetError(error, path + ": cannot open the mesh file");
-        return nullptr;
-    }
     Json data;
-    try {
-        data = Json::parse(in);
-    } catch (const Json::parse_error& e) {
-        // The library's text starts with its own error code in brackets; keep what follows.
-        std::string what = e.what();
-        if (auto end = what.find("] "); what.starts_with("[") && end != std::string::npos)
-            what = what.substr(end + 2);
-        SetError(error, path + ": not valid JSON: " + what);
+    if (std::string why; !ReadJsonFile(path, data, why)) {
+        SetError(error, path + ": " + why);
         return nullptr;
     }
     return ParseMesh(data, path, error);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +11,7 @@
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
+#include "platform/JsonFile.h"
 #include "platform/Node.h"
 #include "platform/Scene.h"
 #include "platform/SceneChecks.h"
@@ -75,34 +75,6 @@ std::string Canonical(const std::string& path) {
     if (ec) return fs::path(path).lexically_normal().string();
     const fs::path canonical = fs::weakly_canonical(absolute, ec);
     return (ec ? absolute.lexically_normal() : canonical).string();
-}
-
-bool ReadJsonFile(const std::string& path, Json& out, std::string& error) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        error = "no such file";
-        return false;
-    }
-    if (!fs::is_regular_file(path, ec)) {
-        error = "not a regular file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the file";
-        return false;
-    }
-    try {
-        out = Json::parse(in);
-    } catch (const Json::parse_error& e) {
-        // The library's text starts with its own error code in brackets; keep what follows.
-        std::string what = e.what();
-        if (auto end = what.find("] "); what.starts_with("[") && end != std::string::npos)
-            what = what.substr(end + 2);
-        error = "not valid JSON: " + what;
-        return false;
-    }
-    return true;
 }
 
 // --- the plan: a file's node tree with its templates expanded, before anything is built ---

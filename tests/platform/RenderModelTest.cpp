@@ -224,9 +224,9 @@ TEST_F(RenderModelTest, BrokenMeshFilesAreRefusedWithTheReason) {
 
     std::string error;
     EXPECT_EQ(MeshLibrary::ReadMeshFile((dir / "absent.json").string(), &error), nullptr);
-    EXPECT_NE(error.find("no mesh file there"), std::string::npos) << error;
+    EXPECT_NE(error.find("absent.json: no such file"), std::string::npos) << error;
     EXPECT_EQ(MeshLibrary::ReadMeshFile(dir.string(), &error), nullptr);
-    EXPECT_NE(error.find("no mesh file there"), std::string::npos) << error;
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 TEST_F(RenderModelTest, MeshFieldReadsANameOrAPathRelativeToTheNamingFile) {
@@ -340,7 +340,7 @@ TEST_F(RenderModelTest, BrokenMaterialFilesAreRefusedWithTheReason) {
     std::string error;
     EXPECT_EQ(Material::Load(engine, "absent.json", (dir / "scene.json").string(), &error),
               nullptr);
-    EXPECT_NE(error.find("absent.json: no material file there"), std::string::npos) << error;
+    EXPECT_NE(error.find("absent.json: no such file"), std::string::npos) << error;
 }
 
 TEST_F(RenderModelTest, MaterialFieldReadsAPathOrAnInlineObject) {
