@@ -1,23 +1,42 @@
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "game/GameComponents.h"
 #include "platform/Simulation.h"
+#include "platform/sdl/NativeRunner.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: boxpack sim <build list or scene file> [--frames N] [--dt S] [--seed N]\n"
+    "usage: boxpack play [build list or scene file] [--data DIR] [--frames N]\n"
+    "                    [--screenshot FILE.png] [--size WxH] [--stats]\n"
+    "       boxpack sim <build list or scene file> [--frames N] [--dt S] [--seed N]\n"
     "                   [--store FILE] [--input FILE] [--dump FILE|-]\n"
     "       boxpack help\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Start-up is timed from here.
+    const auto started = std::chrono::steady_clock::now();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "help" || args[0] == "--help") {
         std::cout << kUsage;
         return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "play") {
+        boxpack::RegisterGameComponents();
+        boxpack::NativeRunner::Options options;
+        options.processStart = started;
+        std::string error;
+        if (!boxpack::NativeRunner::ParseArguments({args.begin() + 1, args.end()}, options,
+                                                   &error)) {
+            std::cerr << "boxpack play: " << error << '\n' << kUsage;
+            return 2;
+        }
+        return boxpack::NativeRunner::Run(options, std::cout, std::cerr);
     }
     if (args[0] == "sim") {
         boxpack::Simulation::Options options;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+namespace boxpack {
+
+// One glyph of the baked font: its cell in the atlas and its metrics, in pixels at the bake's
+// pixel height.
+struct BakedGlyph {
+    uint32_t codepoint;
+    uint16_t x, y, width, height;  // atlas cell, top-left origin; 0 × 0 for blank glyphs
+    float offsetX, offsetY;        // cell's top-left from the pen on the baseline, y down
+    float advance;                 // pen advance
+};
+
+// A kerning adjustment between two codepoints, pixels at the bake's pixel height.
+struct BakedKern {
+    uint32_t first, second;
+    float advance;
+};
+
+// The font baked at build time: a single-channel signed-distance atlas (0.5 on the outline,
+// rising inside, spread pixels to 0 or 1) with glyphs sorted by codepoint and kerning pairs
+// sorted by (first, second).
+struct BakedFont {
+    int atlasWidth, atlasHeight;
+    const uint8_t* pixels;           // atlasWidth × atlasHeight, rows top to bottom
+    float pixelHeight;               // ascent − descent at the bake
+    float ascent, descent, lineGap;  // descent is negative
+    float spread;                    // pixels from the outline to 0 or 1 in the distance field
+    const BakedGlyph* glyphs;
+    int glyphCount;
+    const BakedKern* kerns;
+    int kernCount;
+};
+
+// The game's font (DejaVu Sans Bold), generated into the build directory by boxpack_bake_font.
+const BakedFont& DefaultFont();
+
+}  // namespace boxpack

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+
+#include "platform/Mesh.h"
+#include "platform/gl/GlApi.h"
+
+namespace boxpack {
+
+// The GPU copies of meshes: one vertex array per mesh (positions, normals, uvs interleaved at
+// attributes 0, 1, 2, and the indices), made on first use. A mesh without normals gets smooth
+// ones from its triangles; one without uvs gets zeros. Copies of meshes that are gone are freed
+// by Sweep. Needs the GL context current for its whole life.
+class GlMeshCache {
+public:
+    struct Buffers {
+        GLuint vertexArray = 0;
+        GLuint vertices = 0;
+        GLuint indices = 0;
+        GLsizei indexCount = 0;
+    };
+
+    GlMeshCache() = default;
+    ~GlMeshCache();
+    GlMeshCache(const GlMeshCache&) = delete;
+    GlMeshCache& operator=(const GlMeshCache&) = delete;
+
+    // The buffers of `mesh`, uploaded now if they are not yet. Leaves the vertex array bound.
+    const Buffers& Get(const MeshRef& mesh);
+    // Frees the copies of meshes nobody holds any more.
+    void Sweep();
+    size_t Size() const { return entries_.size(); }
+
+    // The first attribute location after the mesh's own. Every vertex array enables seven
+    // attributes from here with a divisor of 1; the renderer points them at instance data.
+    static constexpr GLuint kFirstInstanceAttribute = 3;
+
+private:
+    struct Entry {
+        std::weak_ptr<const Mesh> mesh;
+        Buffers buffers;
+    };
+    static void Free(Buffers& b);
+
+    std::unordered_map<const Mesh*, Entry> entries_;
+};
+
+}  // namespace boxpack

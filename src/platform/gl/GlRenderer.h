@@ -1,0 +1,106 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/Renderer.h"
+#include "platform/gl/DrawList.h"
+#include "platform/gl/GlApi.h"
+#include "platform/gl/GlMeshCache.h"
+#include "platform/gl/GlProgram.h"
+#include "platform/gl/TextureLibrary.h"
+#include "platform/gl/UiAtlas.h"
+
+namespace boxpack {
+
+class ErrorLog;
+
+// The OpenGL ES 3.0 renderer: draws a scene as Renderer.h describes, seen by its main camera,
+// into an offscreen target at the engine's screen size (multisampled where the context offers
+// it), then copies it to the window's framebuffer. Meshes are lit by one directional light
+// with a shadow map (so stacked heights read at a glance) and drawn instanced, one draw call
+// per mesh, texture and winding; lines, labels and every widget are batched likewise.
+//
+// Needs an OpenGL ES 3.0 context current on this thread from Create to destruction; the
+// window that owns the context must outlive the renderer.
+class GlRenderer final : public Renderer {
+public:
+    // What the last frame cost.
+    struct Stats {
+        int drawCalls = 0;  // glDraw* calls (the copies to the screen not counted)
+        int instances = 0;  // meshes drawn
+        int triangles = 0;
+        double gatherMilliseconds = 0.0;  // walking the scene into the draw list
+        // CPU time this thread spent in Draw: gathering, issuing calls, and the driver's own
+        // work on this thread. A driver that rasterises on the CPU in other threads (llvmpipe)
+        // adds its waits to the wall time only.
+        double submitCpuMilliseconds = 0.0;
+        double drawWallMilliseconds = 0.0;  // wall time of Draw
+    };
+
+    // Side of the square shadow map, texels.
+    static constexpr int kShadowMapSize = 1024;
+    // The most samples asked for; fewer when the context offers fewer.
+    static constexpr int kMaxSamples = 4;
+
+    // Null with the reason when the shaders do not build (the context is not ES 3.0, say).
+    // Unknown textures and sprites, and OpenGL errors, are written to `log`, which must
+    // outlive the renderer.
+    static std::unique_ptr<GlRenderer> Create(ErrorLog& log, std::string* error);
+    ~GlRenderer() override;
+
+    void Draw(Scene& scene) override;
+
+    // The last frame drawn, rows top to bottom, alpha 255; empty before the first Draw.
+    PixelImage ReadPixels();
+    const Stats& LastStats() const { return stats_; }
+    // Samples per pixel of the offscreen target (1: no multisampling).
+    int Samples() const { return samples_; }
+    // The gathered frame, for tests and statistics.
+    const DrawList& LastDrawList() const { return list_; }
+
+private:
+    explicit GlRenderer(ErrorLog& log);
+    bool Init(std::string* error);
+    void EnsureTargets(int width, int height);
+    void FreeTargets();
+    GLuint Texture(const std::string& name);
+    void DrawShadows(const Mat4& lightViewProjection);
+    void DrawMeshes(const std::vector<MeshBatch>& batches, bool transparent);
+    void DrawLines(const Mat4& viewProjection);
+    void DrawQuads(const Mat4& matrix, uint32_t firstIndex, uint32_t count);
+    void BindInstances(uint32_t first);
+    void CountDraw(GLsizei indices, GLsizei instances);
+    void CheckErrors();
+    // Shows the drawn frame in the window's framebuffer.
+    void Present();
+    // Resolves the drawn frame's samples into the resolve target.
+    void Resolve();
+
+    ErrorLog& log_;
+    UiAtlas atlas_;
+    DrawList list_;
+    GlMeshCache meshes_;
+    GlProgram meshProgram_, shadowProgram_, lineProgram_, uiProgram_;
+
+    GLuint instanceBuffer_ = 0;
+    GLuint lineArray_ = 0, lineVertices_ = 0, lineIndices_ = 0;
+    GLuint quadArray_ = 0, quadVertices_ = 0, quadIndices_ = 0;
+    GLuint atlasTexture_ = 0, whiteTexture_ = 0;
+    std::map<std::string, GLuint, std::less<>> textures_;
+
+    GLuint shadowTexture_ = 0, shadowTarget_ = 0;
+    int width_ = 0, height_ = 0, samples_ = 1;
+    GLuint drawTarget_ = 0, drawColor_ = 0, drawDepth_ = 0;  // multisampled, if samples_ > 1
+    GLuint resolveTarget_ = 0, resolveColor_ = 0;
+    bool drawn_ = false;
+    bool resolved_ = false;      // the resolve target holds the last frame
+    bool directPresent_ = true;  // until the window's framebuffer refuses a direct resolve
+
+    Stats stats_;
+    std::set<GLenum> reportedErrors_;
+};
+
+}  // namespace boxpack

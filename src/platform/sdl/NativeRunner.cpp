@@ -1,0 +1,322 @@
+#include "platform/sdl/NativeRunner.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "platform/AnalyticsQueue.h"
+#include "platform/Engine.h"
+#include "platform/FileStore.h"
+#include "platform/Simulation.h"
+#include "platform/gl/GlApi.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/sdl/SdlAudioDevice.h"
+#include "platform/sdl/SdlWindow.h"
+
+namespace boxpack {
+
+namespace {
+
+constexpr const char* kStoreFile = "progress.json";
+constexpr const char* kAnalyticsFile = "analytics.jsonl";
+constexpr int kMinimumSide = 64;
+constexpr int kMaximumSide = 8192;
+
+bool ParseInt(std::string_view text, int& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Milliseconds since the process started, from the start time Linux records (in clock ticks
+// since boot); negative where that is not to be had.
+double SinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The command name may hold spaces and parentheses: fields count from the last ')'.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i)
+        if (!(fields >> field)) return -1.0;
+    const double ticks = std::strtod(field.c_str(), nullptr);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (perSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1.0;
+    const double nowMs =
+        static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+    return nowMs - ticks * 1e3 / static_cast<double>(perSecond);
+}
+
+}  // namespace
+
+bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options& out,
+                                  std::string* error) {
+    auto fail = [&](const std::string& m) {
+        if (error) *error = m;
+        return false;
+    };
+    const auto started = out.processStart;
+    out = Options();
+    out.processStart = started;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) {
+            if (!out.path.empty()) return fail("more than one build or scene file: '" + a + "'");
+            out.path = a;
+            continue;
+        }
+        if (a == "--stats") {
+            out.stats = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) return fail(a + " needs a value");
+        const std::string& v = args[++i];
+        if (a == "--data") {
+            if (v.empty()) return fail("--data: expected a directory");
+            out.dataDir = v;
+        } else if (a == "--frames") {
+            if (!ParseInt(v, out.frames) || out.frames < 1)
+                return fail("--frames: expected a whole number from 1, got '" + v + "'");
+            out.fixedFrameTime = 1.0f / 60.0f;
+        } else if (a == "--screenshot") {
+            if (v.empty()) return fail("--screenshot: expected a file name");
+            out.screenshotPath = v;
+        } else if (a == "--size") {
+            const size_t x = v.find('x');
+            if (x == std::string::npos || !ParseInt(std::string_view(v).substr(0, x), out.width) ||
+                !ParseInt(std::string_view(v).substr(x + 1), out.height) ||
+                out.width < kMinimumSide || out.height < kMinimumSide || out.width > kMaximumSide ||
+                out.height > kMaximumSide)
+                return fail("--size: expected WIDTHxHEIGHT, each from " +
+                            std::to_string(kMinimumSide) + " to " + std::to_string(kMaximumSide) +
+                            ", got '" + v + "'");
+        } else {
+            return fail("unknown option '" + a + "'");
+        }
+    }
+    if (out.path.empty()) out.path = DefaultPath();
+    return true;
+}
+
+std::string NativeRunner::DefaultPath() {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file("assets/build.json", ec)) return "assets/build.json";
+    return "assets/examples/yard.json";
+}
+
+std::string NativeRunner::DefaultDataDirectory(std::string* error) {
+    // The XDG rules: a relative XDG_DATA_HOME is to be ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/')
+        return (std::filesystem::path(xdg) / "boxpack").string();
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return (std::filesystem::path(home) / ".local" / "share" / "boxpack").string();
+    if (error) *error = "neither XDG_DATA_HOME nor HOME names a directory; give one with --data";
+    return {};
+}
+
+NativeRunner::NativeRunner(Options options) : options_(std::move(options)) {}
+
+NativeRunner::~NativeRunner() {
+    // The scene and the renderer go while the context is still there.
+    engine_.reset();
+    window_.reset();
+}
+
+bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
+    const auto fail = [&](int code, const std::string& why) {
+        if (error) *error = why;
+        if (exitCode) *exitCode = code;
+        return false;
+    };
+    dataDir_ = options_.dataDir;
+    if (dataDir_.empty()) {
+        std::string why;
+        dataDir_ = DefaultDataDirectory(&why);
+        if (dataDir_.empty()) return fail(2, why);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir_, ec);
+    if (ec || !std::filesystem::is_directory(dataDir_))
+        return fail(2, "cannot make the data directory '" + dataDir_ + "'" +
+                           (ec ? ": " + ec.message() : std::string()));
+
+    std::string why;
+    SdlWindow::Options windowOptions;
+    windowOptions.width = options_.width;
+    windowOptions.height = options_.height;
+    windowOptions.hidden = options_.hidden;
+    window_ = SdlWindow::Open(windowOptions, &why);
+    if (!window_) return fail(1, why);
+
+    engine_ = std::make_unique<Engine>();
+    Engine& engine = *engine_;
+    ErrorLog& log = engine.GetErrorLog();
+    log.SetListener([&err](const std::string& line) { err << line << '\n'; });
+    auto renderer = GlRenderer::Create(log, &why);
+    if (!renderer) return fail(1, "the renderer cannot start: " + why);
+    renderer_ = renderer.get();
+    engine.SetRenderer(std::move(renderer));
+
+    const std::filesystem::path dir(dataDir_);
+    engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log));
+    engine.SetAnalytics(std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log));
+    if (auto audio = SdlAudioDevice::Open(log, &why))
+        engine.SetAudio(std::move(audio));
+    else
+        err << "boxpack play: no sound (" << why << ")\n";
+    SdlAudioDevice::SetClipLengths(engine);
+
+    UpdateScreenSize();
+    if (!Simulation::Load(engine, options_.path, &why)) return fail(2, why);
+    lastFrame_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+void NativeRunner::UpdateScreenSize() {
+    const Vec2 size = window_->DrawableSize();
+    const int w = std::max(1, static_cast<int>(size.x)), h = std::max(1, static_cast<int>(size.y));
+    // Every change of the screen size moves the scene's change epoch: only on a change.
+    if (w != engine_->ScreenWidth() || h != engine_->ScreenHeight()) engine_->SetScreenSize(w, h);
+}
+
+bool NativeRunner::Step() {
+    const auto frameStart = std::chrono::steady_clock::now();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            quit_ = true;
+        } else if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_RESIZED)
+                UpdateScreenSize();
+        } else {
+            input_.Handle(event, engine_->GetInput(), window_->WindowSize(),
+                          window_->DrawableSize());
+        }
+    }
+    if (quit_) return false;
+    UpdateScreenSize();
+
+    float dt = options_.fixedFrameTime;
+    if (dt <= 0.0f)
+        dt = frames_ == 0 ? 1.0f / 60.0f
+                          : static_cast<float>(
+                                std::chrono::duration<double>(frameStart - lastFrame_).count());
+    lastFrame_ = frameStart;
+    engine_->Frame(dt);
+
+    double finish = 0.0;
+    if (options_.stats) {
+        const auto finishStart = std::chrono::steady_clock::now();
+        glFinish();
+        finish = Milliseconds(std::chrono::steady_clock::now() - finishStart);
+    }
+    window_->Present();
+    ++frames_;
+    const auto frameEnd = std::chrono::steady_clock::now();
+    if (frames_ == 1) {
+        stats_.startupMilliseconds = Milliseconds(frameEnd - options_.processStart);
+        stats_.startupSinceExecMilliseconds = SinceProcessStart();
+    }
+    if (options_.stats) Measure(finish, Milliseconds(frameEnd - frameStart));
+
+    if (options_.fixedFrameTime <= 0.0f) {
+        // Vsync may already have waited; this keeps to the frame rate where it does not.
+        const int fps = engine_->GetClock().TargetFrameRate();
+        const auto period = std::chrono::duration<double>(1.0 / (fps > 0 ? fps : 60));
+        const auto due =
+            frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+        std::this_thread::sleep_until(due);
+    }
+    return true;
+}
+
+void NativeRunner::Measure(double finishMilliseconds, double frameMilliseconds) {
+    const GlRenderer::Stats& s = renderer_->LastStats();
+    stats_.frames = frames_;
+    if (frames_ == 1) {
+        stats_.firstFrameMilliseconds = s.drawWallMilliseconds;
+        return;
+    }
+    gatherSum_ += s.gatherMilliseconds;
+    submitSum_ += s.submitCpuMilliseconds;
+    drawWallSum_ += s.drawWallMilliseconds;
+    finishSum_ += finishMilliseconds;
+    frameSum_ += frameMilliseconds;
+    drawCallSum_ += s.drawCalls;
+    stats_.maxDrawCalls = std::max(stats_.maxDrawCalls, s.drawCalls);
+    stats_.maxSubmitCpuMilliseconds =
+        std::max(stats_.maxSubmitCpuMilliseconds, s.submitCpuMilliseconds);
+    const double n = frames_ - 1;
+    stats_.meanGatherMilliseconds = gatherSum_ / n;
+    stats_.meanSubmitCpuMilliseconds = submitSum_ / n;
+    stats_.meanDrawWallMilliseconds = drawWallSum_ / n;
+    stats_.meanFinishMilliseconds = finishSum_ / n;
+    stats_.meanFrameMilliseconds = frameSum_ / n;
+    stats_.meanDrawCalls = drawCallSum_ / n;
+}
+
+int NativeRunner::Run(const Options& options, std::ostream& out, std::ostream& err) {
+    NativeRunner runner(options);
+    std::string error;
+    int code = 1;
+    if (!runner.Open(err, &error, &code)) {
+        err << "boxpack play: " << error << '\n';
+        return code;
+    }
+    while (options.frames < 0 || runner.FramesRun() < options.frames)
+        if (!runner.Step()) break;
+
+    int result = 0;
+    if (!options.screenshotPath.empty()) {
+        const PixelImage picture = runner.Renderer().ReadPixels();
+        if (!picture.WritePng(options.screenshotPath, &error)) {
+            err << "boxpack play: cannot write the screenshot: " << error << '\n';
+            result = 1;
+        }
+    }
+    if (options.stats) {
+        const Stats& s = runner.GetStats();
+        SdlWindow& w = runner.Window();
+        const Engine& engine = runner.GetEngine();
+        out << "renderer: " << w.GlVersion() << " (" << w.GlRenderer() << "), "
+            << runner.Renderer().Samples() << " samples per pixel, " << engine.ScreenWidth()
+            << " x " << engine.ScreenHeight() << " pixels\n"
+            << "start-up to the first frame shown: " << s.startupMilliseconds << " ms from main, ";
+        if (s.startupSinceExecMilliseconds >= 0.0)
+            out << s.startupSinceExecMilliseconds << " ms from the process's start\n";
+        else
+            out << "the process's start unknown\n";
+        out << "first frame's draw: " << s.firstFrameMilliseconds << " ms\n"
+            << "frames: " << s.frames << " (the means below leave out the first)\n"
+            << "draw calls per frame: mean " << s.meanDrawCalls << ", max " << s.maxDrawCalls
+            << "\n"
+            << "CPU submission per frame (this thread's CPU time in the draw): mean "
+            << s.meanSubmitCpuMilliseconds << " ms, max " << s.maxSubmitCpuMilliseconds
+            << " ms; of it gathering the scene " << s.meanGatherMilliseconds << " ms\n"
+            << "draw per frame, wall time: mean " << s.meanDrawWallMilliseconds
+            << " ms; then waiting for the GL to finish: mean " << s.meanFinishMilliseconds
+            << " ms\n"
+            << "whole frame: mean " << s.meanFrameMilliseconds << " ms\n";
+    }
+    return result;
+}
+
+}  // namespace boxpack

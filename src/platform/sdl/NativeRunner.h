@@ -1,0 +1,114 @@
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/SdlInput.h"
+
+namespace boxpack {
+
+class Engine;
+class GlRenderer;
+class SdlWindow;
+
+// The game in a window, behind `boxpack play`: loads a build list or one scene into an engine
+// with the native back ends (SDL2 window and input, the OpenGL ES 3 renderer, SDL2 audio, the
+// progress store and the analytics queue in the user's data directory) and runs frames until
+// the window closes or a given number of frames have run.
+class NativeRunner {
+public:
+    struct Options {
+        std::string path;            // a build list or a scene file
+        std::string dataDir;         // empty: DefaultDataDirectory()
+        int frames = -1;             // frames to run; -1: until the window closes
+        std::string screenshotPath;  // empty: none; else the last frame as PNG
+        int width = 540;             // the window, screen units
+        int height = 960;
+        bool stats = false;  // measure and print start-up and per-frame costs
+        // Frames step this much game time, as fast as they draw (0: real time, paced to the
+        // engine's target frame rate, 60 when it has none). --frames sets 1/60.
+        float fixedFrameTime = 0.0f;
+        bool hidden = false;  // no visible window (tests)
+        // When the process started, for the start-up time.
+        std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+    };
+
+    // What --stats reports. Per-frame figures are means over the frames after the first (the
+    // first one pays for the driver's shader compilation); the first frame's are apart.
+    struct Stats {
+        double startupMilliseconds = 0.0;  // main() to the first frame shown
+        // The process's start (as the system recorded it, to 10 ms) to the first frame shown;
+        // negative when the system does not say.
+        double startupSinceExecMilliseconds = -1.0;
+        double firstFrameMilliseconds = 0.0;  // the first frame's draw, wall time
+        int frames = 0;
+        int maxDrawCalls = 0;
+        double meanDrawCalls = 0.0;
+        double meanGatherMilliseconds = 0.0;     // walking the scene into the draw list
+        double meanSubmitCpuMilliseconds = 0.0;  // this thread's CPU time in the draw
+        double maxSubmitCpuMilliseconds = 0.0;
+        double meanDrawWallMilliseconds = 0.0;  // the draw's wall time, driver waits included
+        double meanFinishMilliseconds = 0.0;    // waiting for the GL to finish after the draw
+        double meanFrameMilliseconds = 0.0;     // a whole frame: events, engine, draw, present
+    };
+
+    // Parses `play` arguments (without the "play" word). False with a message on bad ones.
+    static bool ParseArguments(const std::vector<std::string>& args, Options& out,
+                               std::string* error);
+    // The file `play` opens without one: assets/build.json if there is one, else the example
+    // scene (relative to the current directory).
+    static std::string DefaultPath();
+    // $XDG_DATA_HOME/boxpack, else ~/.local/share/boxpack; empty with the reason when neither
+    // variable is usable.
+    static std::string DefaultDataDirectory(std::string* error);
+
+    // Runs `play` to the end; returns the exit code: 0 done; 1 no window or OpenGL ES 3 context,
+    // or the screenshot could not be written; 2 bad arguments, a broken file, or a data
+    // directory that cannot be made. Messages and the error log go to `err`, statistics to `out`.
+    static int Run(const Options& options, std::ostream& out, std::ostream& err);
+
+    explicit NativeRunner(Options options);
+    ~NativeRunner();
+    NativeRunner(const NativeRunner&) = delete;
+    NativeRunner& operator=(const NativeRunner&) = delete;
+
+    // Opens the data directory, window, renderer and audio, and loads the file. False with
+    // the reason; `exitCode` says which kind of failure it was.
+    bool Open(std::ostream& err, std::string* error, int* exitCode = nullptr);
+    // One frame: window events in, the engine's frame, the picture shown. False once the
+    // window was asked to close (the frame is then not run).
+    bool Step();
+    int FramesRun() const { return frames_; }
+
+    Engine& GetEngine() { return *engine_; }
+    SdlWindow& Window() { return *window_; }
+    GlRenderer& Renderer() { return *renderer_; }
+    const Stats& GetStats() const { return stats_; }
+    const std::string& DataDirectory() const { return dataDir_; }
+
+private:
+    void UpdateScreenSize();
+
+    Options options_;
+    std::string dataDir_;
+    // The window owns the GL context, which the renderer in the engine needs until it goes:
+    // declared first, destroyed last.
+    std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<Engine> engine_;
+    GlRenderer* renderer_ = nullptr;  // owned by the engine
+    SdlInput input_;
+    bool quit_ = false;
+    int frames_ = 0;
+    std::chrono::steady_clock::time_point lastFrame_;
+    void Measure(double finishMilliseconds, double frameMilliseconds);
+
+    Stats stats_;
+    // Sums over the frames after the first.
+    double gatherSum_ = 0.0, submitSum_ = 0.0, drawWallSum_ = 0.0, finishSum_ = 0.0,
+           frameSum_ = 0.0, drawCallSum_ = 0.0;
+};
+
+}  // namespace boxpack

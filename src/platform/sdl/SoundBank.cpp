@@ -1,0 +1,147 @@
+#include "platform/sdl/SoundBank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+namespace boxpack {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A fixed-seed noise source, so every start makes the same sounds.
+class Noise {
+public:
+    float Next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<float>(static_cast<double>(state_ >> 40) / 8388608.0 - 1.0);
+    }
+
+private:
+    uint64_t state_ = 0x9e3779b97f4a7c15ull;
+};
+
+// Rises over 5 ms, falls to silence over the last 15 ms: no clicks at either end.
+double Edges(double t, double length) {
+    const double attack = std::min(1.0, t / 0.005);
+    const double release = std::min(1.0, std::max(0.0, (length - t) / 0.015));
+    return attack * release;
+}
+
+struct Recipe {
+    const char* name;
+    double seconds;
+    // Makes the sound at a sample rate and length.
+    std::function<std::vector<float>(int rate, double seconds)> make;
+};
+
+// Runs `sample(t, dt)` for every sample, shaping it with Edges.
+std::vector<float> Render(int rate, double seconds,
+                          const std::function<double(double, double)>& sample) {
+    const auto count = static_cast<size_t>(std::lround(seconds * rate));
+    std::vector<float> out(count);
+    const double dt = 1.0 / rate;
+    for (size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) * dt;
+        out[i] = static_cast<float>(std::clamp(sample(t, dt) * Edges(t, seconds), -1.0, 1.0));
+    }
+    return out;
+}
+
+const std::vector<Recipe>& Recipes() {
+    static const std::vector<Recipe> recipes = {
+        {"hold", 0.12,
+         [](int rate, double seconds) {
+             double phase = 0.0;
+             return Render(rate, seconds, [&](double t, double dt) {
+                 const double f = 520.0 * std::pow(880.0 / 520.0, t / seconds);
+                 phase += 2.0 * kPi * f * dt;
+                 return 0.45 * std::exp(-t * 14.0) *
+                        (std::sin(phase) + 0.25 * std::sin(2.0 * phase));
+             });
+         }},
+        {"drop_success", 0.40,
+         [](int rate, double seconds) {
+             return Render(rate, seconds, [&](double t, double) {
+                 // A bell-like note and a fifth above it, slightly later.
+                 const auto bell = [](double f, double u) {
+                     if (u < 0.0) return 0.0;
+                     return std::exp(-u * 7.0) *
+                            (std::sin(2.0 * kPi * f * u) +
+                             0.3 * std::sin(2.0 * kPi * f * 2.76 * u)) *
+                            std::min(1.0, u / 0.004);
+                 };
+                 return 0.28 * bell(659.25, t) + 0.28 * bell(987.77, t - 0.08);
+             });
+         }},
+        {"drop_fail", 0.45,
+         [](int rate, double seconds) {
+             double phase = 0.0;
+             return Render(rate, seconds, [&](double t, double dt) {
+                 const double f = 220.0 * std::pow(140.0 / 220.0, t / seconds);
+                 phase += 2.0 * kPi * f * dt;
+                 const double buzz =
+                     std::sin(phase) + std::sin(3.0 * phase) / 3.0 + std::sin(5.0 * phase) / 5.0;
+                 const double tremolo = 0.8 + 0.2 * std::sin(2.0 * kPi * 18.0 * t);
+                 return 0.32 * buzz * tremolo * std::exp(-t * 3.0);
+             });
+         }},
+        {"lid_open", 0.30,
+         [](int rate, double seconds) {
+             Noise noise;
+             double phase = 0.0, low = 0.0;
+             return Render(rate, seconds, [&](double t, double dt) {
+                 // Noise through a low-pass whose corner rises, over a rising tone.
+                 const double corner = 400.0 + 2200.0 * (t / seconds);
+                 const double k = 1.0 - std::exp(-2.0 * kPi * corner * dt);
+                 low += (noise.Next() - low) * k;
+                 const double f = 300.0 + 220.0 * (t / seconds);
+                 phase += 2.0 * kPi * f * dt;
+                 const double swell = std::sin(kPi * t / seconds);
+                 return swell * (0.5 * low + 0.22 * std::sin(phase));
+             });
+         }},
+        {"lid_close", 0.22,
+         [](int rate, double seconds) {
+             Noise noise;
+             double phase = 0.0;
+             return Render(rate, seconds, [&](double t, double dt) {
+                 const double f = 140.0 * std::pow(55.0 / 140.0, t / seconds);
+                 phase += 2.0 * kPi * f * dt;
+                 const double thud = 0.7 * std::sin(phase) * std::exp(-t * 16.0);
+                 const double click = 0.35 * noise.Next() * std::exp(-t * 180.0);
+                 return thud + click;
+             });
+         }},
+    };
+    return recipes;
+}
+
+}  // namespace
+
+const std::vector<std::string>& SoundBank::Names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const Recipe& r : Recipes()) out.emplace_back(r.name);
+        return out;
+    }();
+    return names;
+}
+
+double SoundBank::Seconds(std::string_view name) {
+    for (const Recipe& r : Recipes())
+        if (name == r.name) return r.seconds;
+    return 0.0;
+}
+
+std::vector<SoundBank::Sound> SoundBank::Synthesize(int sampleRate) {
+    std::vector<Sound> out;
+    if (sampleRate <= 0) return out;
+    for (const Recipe& r : Recipes())
+        out.push_back({r.name, r.seconds, r.make(sampleRate, r.seconds)});
+    return out;
+}
+
+}  // namespace boxpack

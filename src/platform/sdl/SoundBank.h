@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace boxpack {
+
+// The game's sounds, synthesised in code at start-up (the repository holds no audio files).
+// AudioClip names select them:
+//   "hold"          a short rising blip: a box is picked up          0.12 s
+//   "drop_success"  a two-note chime: a box snapped into place        0.40 s
+//   "drop_fail"     a low falling buzz: the box went back             0.45 s
+//   "lid_open"      a rising creak: the container's lid opens         0.30 s
+//   "lid_close"     a soft thud: the lid shuts                        0.22 s
+class SoundBank {
+public:
+    struct Sound {
+        std::string name;
+        double seconds = 0.0;        // the intended length
+        std::vector<float> samples;  // mono, in [-1, 1], round(seconds × rate) of them
+    };
+
+    // Every sound at `sampleRate` samples per second. The same every time (no randomness).
+    static std::vector<Sound> Synthesize(int sampleRate);
+    static const std::vector<std::string>& Names();
+    // The intended length of a sound, seconds; 0 for a name that is not one of them.
+    static double Seconds(std::string_view name);
+};
+
+}  // namespace boxpack

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "platform/sdl/Mixer.h"
+#include "platform/sdl/SoundBank.h"
+
+namespace boxpack {
+namespace {
+
+constexpr int kRate = 48000;
+
+float Rms(const std::vector<float>& s, size_t from = 0, size_t to = SIZE_MAX) {
+    to = std::min(to, s.size());
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i) sum += double{s[i]} * s[i];
+    return to > from ? static_cast<float>(std::sqrt(sum / static_cast<double>(to - from))) : 0.0f;
+}
+
+std::vector<float> Mix(Mixer& mixer, int frames, int channels = 1) {
+    std::vector<float> out(static_cast<size_t>(frames * channels), 99.0f);
+    mixer.Mix(out.data(), frames, channels);
+    return out;
+}
+
+TEST(SoundBankTest, EverySoundHasItsLengthAndIsHeardWithoutClicks) {
+    const auto sounds = SoundBank::Synthesize(kRate);
+    ASSERT_EQ(sounds.size(), SoundBank::Names().size());
+    const std::pair<const char*, double> lengths[] = {{"hold", 0.12},
+                                                      {"drop_success", 0.40},
+                                                      {"drop_fail", 0.45},
+                                                      {"lid_open", 0.30},
+                                                      {"lid_close", 0.22}};
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        const auto& s = sounds[i];
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(s.name, lengths[i].first);
+        EXPECT_DOUBLE_EQ(s.seconds, lengths[i].second);
+        EXPECT_DOUBLE_EQ(SoundBank::Seconds(s.name), s.seconds);
+        EXPECT_EQ(s.samples.size(), static_cast<size_t>(std::lround(s.seconds * kRate)));
+        EXPECT_GT(Rms(s.samples), 0.05f);
+        // Heard across its length, not just at the start.
+        const size_t half = s.samples.size() / 2;
+        EXPECT_GT(Rms(s.samples, half / 2, half), 0.01f);
+        float peak = 0.0f;
+        for (float v : s.samples) peak = std::max(peak, std::abs(v));
+        EXPECT_LE(peak, 1.0f);
+        EXPECT_GT(peak, 0.2f);
+        EXPECT_LT(std::abs(s.samples.front()), 0.01f);
+        EXPECT_LT(std::abs(s.samples.back()), 0.01f);
+    }
+    EXPECT_EQ(SoundBank::Seconds("bell"), 0.0);
+}
+
+TEST(SoundBankTest, TheSoundsDifferAndAreTheSameEveryStart) {
+    const auto a = SoundBank::Synthesize(kRate);
+    const auto b = SoundBank::Synthesize(kRate);
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].samples, b[i].samples) << a[i].name;
+        for (size_t j = i + 1; j < a.size(); ++j) EXPECT_NE(a[i].samples, a[j].samples);
+    }
+    // At another rate the lengths in seconds hold.
+    for (const auto& s : SoundBank::Synthesize(22050))
+        EXPECT_EQ(s.samples.size(), static_cast<size_t>(std::lround(s.seconds * 22050)));
+}
+
+class MixerTest : public ::testing::Test {
+protected:
+    Mixer mixer{kRate};
+    std::vector<float> a = std::vector<float>(1000, 0.25f);
+    std::vector<float> b = std::vector<float>(500, -0.5f);
+
+    void SetUp() override {
+        mixer.AddSound("a", a);
+        mixer.AddSound("b", b);
+    }
+};
+
+TEST_F(MixerTest, PlaysASoundOnceThenFallsSilent) {
+    EXPECT_TRUE(mixer.Play(1, "a"));
+    EXPECT_EQ(mixer.ActiveVoices(), 1);
+    const auto out = Mix(mixer, 1200);
+    for (size_t i = 0; i < 1000; ++i) ASSERT_FLOAT_EQ(out[i], 0.25f) << i;
+    for (size_t i = 1000; i < 1200; ++i) ASSERT_FLOAT_EQ(out[i], 0.0f) << i;
+    EXPECT_EQ(mixer.ActiveVoices(), 0);
+    EXPECT_NEAR(mixer.Length("a"), 1000.0 / kRate, 1e-12);
+}
+
+TEST_F(MixerTest, PlayingOnASourceReplacesWhatItPlayed) {
+    mixer.Play(1, "a");
+    Mix(mixer, 100);
+    mixer.Play(1, "b");
+    const auto out = Mix(mixer, 600);
+    // The old sound fades out over a few frames; from then on only the new one is heard.
+    for (size_t i = Mixer::kFadeFrames; i < 500; ++i) ASSERT_FLOAT_EQ(out[i], -0.5f) << i;
+    for (size_t i = 500; i < 600; ++i) ASSERT_FLOAT_EQ(out[i], 0.0f) << i;
+    // During the fade the old one only ever gets quieter.
+    for (size_t i = 1; i < Mixer::kFadeFrames; ++i) ASSERT_LE(out[i], out[i - 1]);
+    EXPECT_GT(out[0], -0.5f);
+}
+
+TEST_F(MixerTest, SourcesMixAndStopOnTheirOwn) {
+    mixer.Play(1, "a");
+    mixer.Play(2, "a");
+    auto out = Mix(mixer, 10);
+    EXPECT_FLOAT_EQ(out[5], 0.5f);
+    mixer.Stop(2);
+    mixer.Stop(7);  // nothing plays there
+    out = Mix(mixer, 100);
+    for (size_t i = Mixer::kFadeFrames; i < 100; ++i) ASSERT_FLOAT_EQ(out[i], 0.25f);
+    EXPECT_EQ(mixer.ActiveVoices(), 1);
+}
+
+TEST_F(MixerTest, ClipsTheSumAndFillsEveryChannel) {
+    for (unsigned v = 0; v < 6; ++v) mixer.Play(v, "a");
+    const auto out = Mix(mixer, 4, 2);
+    for (float s : out) EXPECT_FLOAT_EQ(s, 1.0f);
+}
+
+TEST_F(MixerTest, AnUnknownSoundPlaysNothingAndLeavesTheVoiceAlone) {
+    mixer.Play(1, "a");
+    EXPECT_FALSE(mixer.Play(1, "bell"));
+    EXPECT_FALSE(mixer.HasSound("bell"));
+    EXPECT_EQ(mixer.Length("bell"), 0.0);
+    EXPECT_FLOAT_EQ(Mix(mixer, 1)[0], 0.25f);
+}
+
+}  // namespace
+}  // namespace boxpack
