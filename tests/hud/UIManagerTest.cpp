@@ -43,17 +43,17 @@ TEST_F(UIManagerTest, LabelsShowTheirNumbers) {
 TEST_F(UIManagerTest, LabelPulsesShrinkOrGrowAndComeBack) {
     const struct {
         const char* label;
-        void (UIManager::*update)(int);
+        void (*update)(UIManager&, int);
         float to;
         float time;
     } cases[] = {
-        {"Gameplay/Moves", &UIManager::UpdateMoveCount, 1.0f / 1.2f, 0.3f},
-        {"Reward/Level Gold", &UIManager::UpdateFinalGoldCount, 1.1f, 0.25f},
+        {"Gameplay/Moves", [](UIManager& h, int n) { h.UpdateMoveCount(n); }, 1.0f / 1.2f, 0.3f},
+        {"Reward/Level Gold", [](UIManager& h, int n) { h.UpdateFinalGoldCount(n); }, 1.1f, 0.25f},
     };
     for (const auto& c : cases) {
         Node* label = HudNode(c.label);
         const double t0 = Now();
-        (hud->*c.update)(3);
+        c.update(*hud, 3);
         RunFor(c.time / 2);
         EXPECT_GT(std::abs(label->LocalScale().x - 1.0f), 0.01f) << c.label << " is on its way";
         RunUntil(t0 + c.time);
@@ -252,13 +252,14 @@ TEST_F(UIManagerTest, FailScreenOpensOnALaterFrameAndTheFailureIsReportedAtOnce)
 
 TEST_F(UIManagerTest, EndScreensOpenAfterTheirDelays) {
     const struct {
-        void (UIManager::*show)(float);
+        void (*show)(UIManager&, float);
         float time;
         const char* screen;
         AnalyticsEvent reported;
     } cases[] = {
-        {&UIManager::ShowFailCanvas, 1.0f, "Fail Screen", Failed()},
-        {&UIManager::ShowSuccessCanvas, 3.5f, "Success Screen", Completed()},
+        {[](UIManager& h, float t) { h.ShowFailCanvas(t); }, 1.0f, "Fail Screen", Failed()},
+        {[](UIManager& h, float t) { h.ShowSuccessCanvas(t); }, 3.5f, "Success Screen",
+         Completed()},
     };
     for (const auto& c : cases) {
         LoadScene("level1.json");
@@ -266,7 +267,7 @@ TEST_F(UIManagerTest, EndScreensOpenAfterTheirDelays) {
         hud = UIManager::instance.Get();
         Node* screen = HudNode(c.screen);
         const double t0 = Now();
-        (hud->*c.show)(c.time);
+        c.show(*hud, c.time);
         EXPECT_EQ(Events().back(), c.reported) << c.screen << " reported at once";
         RunUntil(t0 + c.time - kStep);
         EXPECT_FALSE(screen->ActiveSelf()) << c.screen;
