@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         return boxpack::NativeRunner::Run(options, std::cout, std::cerr);
     }
     if (args[0] == "sim") {
+        boxpack::RegisterGameComponents();
         boxpack::Simulation::Options options;
         std::string error;
         if (!boxpack::Simulation::ParseArguments({args.begin() + 1, args.end()}, options, &error)) {
