@@ -380,7 +380,7 @@ bool Codec<MeshRef>::Read(const Json& in, void* f, ReadContext& ctx) const {
 Json Codec<MeshRef>::Write(const void* f, WriteContext&) const {
     const auto& mesh = *static_cast<const MeshRef*>(f);
     if (!mesh) return nullptr;
-    return mesh->name;
+    return MeshLibrary::IsBuiltIn(mesh->name) ? mesh->name : DisplayPath(mesh->name);
 }
 
 }  // namespace boxpack

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <set>
 
@@ -320,7 +321,16 @@ bool Codec<Template>::Read(const Json& in, void* f, ReadContext& ctx) const {
 Json Codec<Template>::Write(const void* f, WriteContext&) const {
     const auto& t = *static_cast<const Template*>(f);
     if (!t) return nullptr;
-    return t->File();
+    return DisplayPath(t->File());
+}
+
+std::string DisplayPath(const std::string& path) {
+    // Relative to the working directory when under it, so that dumps and messages read the
+    // same on every machine that runs from the project's root.
+    std::error_code ec;
+    const std::filesystem::path relative = std::filesystem::proximate(path, ec);
+    if (ec || relative.empty() || *relative.begin() == "..") return path;
+    return relative.string();
 }
 
 bool CallMethod(Component& component, std::string_view name) {

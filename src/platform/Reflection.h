@@ -333,6 +333,9 @@ struct Codec<Template> : FieldCodec {
     bool IsNull(const void* f) const override { return *static_cast<const Template*>(f) == nullptr; }
 };
 
+// A file path as shown in dumps: relative to the working directory when it lies under it.
+std::string DisplayPath(const std::string& path);
+
 // A float as JSON with the shortest text that reads back to the same float (null if not finite).
 Json FloatJson(float value);
 
