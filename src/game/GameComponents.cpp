@@ -11,6 +11,11 @@
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
 #include "grid/TileDisable.h"
+#include "hud/ClippingPlane.h"
+#include "hud/Follow.h"
+#include "hud/MaterialTiling.h"
+#include "hud/SlideAnimation.h"
+#include "hud/TapTapShow.h"
 #include "hud/UIManager.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
@@ -44,6 +49,11 @@ void RegisterGameComponents() {
     // HUD
     r.Register<UIManager>("UIManager");
     SceneChecks::Add("UIManager", UIManager::CheckScene);
+    r.Register<TapTapShow>("TapTapShow");
+    r.Register<SlideAnimation>("SlideAnimation");
+    r.Register<Follow>("Follow");
+    r.Register<MaterialTiling>("MaterialTiling");
+    r.Register<ClippingPlane>("ClippingPlane");
 }
 
 }  // namespace boxpack

@@ -1,0 +1,20 @@
+#include "hud/ClippingPlane.h"
+
+namespace boxpack {
+
+void ClippingPlane::Reflect(Reflector& r) {
+    r.Field("mat", mat, {.required = true});
+}
+
+Vec4 ClippingPlane::CurrentPlane() const {
+    // A scaled or sheared parent can leave the rotated up slightly off unit length.
+    const Vec3 n = glm::normalize(GetNode().Up());
+    const Vec3 p = GetNode().Position();
+    return Vec4(n, -glm::dot(n, p));
+}
+
+void ClippingPlane::Update() {
+    if (mat) mat->SetVector("_Plane", CurrentPlane());
+}
+
+}  // namespace boxpack

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "flow/FlowFixture.h"
+
+namespace boxpack::test {
+
+// Scenes and templates of the finale, height-probe and hint tests, under tests/data/finale/.
+inline std::string FinaleData(const std::string& file) {
+    return std::string(BOXPACK_SOURCE_DIR) + "/tests/data/finale/" + file;
+}
+
+class FinaleFixture : public FlowFixture {
+protected:
+    void LoadFinale(const std::string& file) {
+        std::string error;
+        ASSERT_TRUE(engine.LoadSceneFile(FinaleData(file), &error)) << error;
+    }
+    // The reason a scene file of tests/data/finale is refused (empty when it loads).
+    std::string FinaleRefusal(const std::string& file) {
+        std::string error;
+        if (engine.LoadSceneFile(FinaleData(file), &error)) return {};
+        return error;
+    }
+    // The reason inline scene JSON is refused; templates resolve against tests/data/finale.
+    std::string FinaleRefusalOfJson(const std::string& json) {
+        Scene scratch(engine);
+        std::string error;
+        if (SceneReader::ReadSceneJson(scratch, Json::parse(json), FinaleData("inline.json"),
+                                       &error)) {
+            scratch.DestroyAll();
+            scratch.Reclaim();
+            return {};
+        }
+        return error;
+    }
+    int LogCount(const std::string& line) {
+        int n = 0;
+        for (const std::string& l : engine.GetErrorLog().Lines()) n += l == line ? 1 : 0;
+        return n;
+    }
+    void Tap(Vec2 at = Vec2(540, 960)) {
+        engine.GetInput().Queue(PointerAction::Press(at));
+        engine.GetInput().Queue(PointerAction::Release(at));
+    }
+};
+
+}  // namespace boxpack::test
