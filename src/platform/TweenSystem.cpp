@@ -156,6 +156,22 @@ int TweenSystem::Kill(const Node& node) {
     return count;
 }
 
+int TweenSystem::Complete(const Node& node) {
+    // Handles first: completion callbacks may make tweens (growing the list) or kill others.
+    std::vector<Ref<Tween>> running;
+    for (auto& t : tweens_)
+        if (!t->IsDestroyed() && t->kind_ != TweenKind::Float && t->target_.Id() == node.Id())
+            running.emplace_back(t.get());
+    int count = 0;
+    for (const Ref<Tween>& handle : running) {
+        Tween* t = handle.Get();
+        if (t == nullptr) continue;
+        t->Kill(true);
+        ++count;
+    }
+    return count;
+}
+
 size_t TweenSystem::Count() const {
     return static_cast<size_t>(std::count_if(tweens_.begin(), tweens_.end(),
                                              [](const auto& t) { return !t->IsDestroyed(); }));

@@ -78,6 +78,11 @@ public:
     // Stops every running tween whose target is `node`, where it is, without callbacks; float
     // tweens are left alone. Returns how many were stopped.
     int Kill(const Node& node);
+    // Finishes every running tween whose target is `node`, in the order they were made: each
+    // jumps to its end value and runs its update and completion callbacks (as Tween::Kill with
+    // `complete`); float tweens are left alone, and tweens the callbacks make keep running.
+    // Returns how many were finished.
+    int Complete(const Node& node);
     // Tweens that have not ended (waiting for their delay or running).
     size_t Count() const;
 
