@@ -3,18 +3,44 @@
 #include <algorithm>
 #include <limits>
 
+#include "box/Meter.h"
+#include "box/ObjectController.h"
 #include "finale/CoinPig.h"
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
+#include "hud/UIManager.h"
+#include "platform/AudioSource.h"
+#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/Physics.h"
+#include "supply/SliderController.h"
+#include "supply/SliderObject.h"
 
 namespace boxpack {
 
 namespace {
 
 constexpr Vec3 kDown{0.0f, -1.0f, 0.0f};
+
+// Drag: each frame the held piece covers this share (× frame time) of the way to the pointer.
+constexpr float kDragEase = 7.0f;
+constexpr float kRiseSeconds = 0.5f;
+// A drop's two moves: across to the landing point, then down onto it.
+constexpr float kAcrossSeconds = 0.25f;
+constexpr float kDownSeconds = 0.25f;
+constexpr float kDownTooHighSeconds = 0.5f;
+constexpr float kGlideBackSeconds = 0.5f;
+// The over-height reaction starts closing the lid this long (plus the landing) after the drop.
+constexpr float kStrikeDelay = 0.5f;
+constexpr float kUndoJumpPower = 2.0f;
+constexpr int kUndoJumps = 1;
+constexpr float kUndoJumpSeconds = 0.5f;
+constexpr float kUndoTurnSeconds = 0.25f;
+constexpr float kUndoTurnDelay = 0.25f;
+// The random part of the move budget: an integer in [2, 6).
+constexpr int kExtraMovesMin = 2;
+constexpr int kExtraMovesEnd = 6;
 
 // The cell a ray found, or null when it hit something that is not a cell of a grid: such a hit
 // counts as a miss.
@@ -24,11 +50,19 @@ GridTile* CellOf(const RaycastHit& hit) {
     return cell != nullptr && cell->area ? cell : nullptr;
 }
 
+UIManager* Hud() {
+    return UIManager::instance.Get();
+}
+
 }  // namespace
 
 void HolderController::Reflect(Reflector& r) {
+    r.Field("meter", meter);
     r.Field("steps", steps);
+    r.Field("pig", pig);
     r.Field("myObjects", myObjects);
+    r.Field("objectController", objectController);
+    r.Field("sliderController", sliderController);
     r.Field("moveCount", moveCount);
     r.Field("_selected", _selected);
     r.Field("snapTarget", snapTarget);
@@ -42,6 +76,8 @@ void HolderController::Reflect(Reflector& r) {
     r.Field("maximumHeight", maximumHeight);
     r.Field("areaDatas", areaDatas);
     r.Field("tempDatas", tempDatas);
+    r.Method("BackButton", [this] { BackButton(); });
+    r.Method("Finish", [this] { Finish(); });
 }
 
 std::vector<AreaData>& HolderController::UpdateAreaData(std::vector<AreaData>& _areaData,
@@ -200,6 +236,315 @@ Node* HolderController::GetAllChildCoin() {
         return &piece->GetNode();
     }
     return nullptr;
+}
+
+// --- set-up and the per-frame steps ---
+
+void HolderController::Awake() {
+    audioSource_ = GetNode().GetComponent<AudioSource>();
+    mainCamera_ = Camera::Main(GetScene());
+}
+
+void HolderController::Start() {
+    blockTiles_ = {};
+    moveCount = 0;
+    if (SliderController* conveyor = sliderController.Get()) {
+        for (const SliderData& entry : conveyor->sliderData) {
+            moveCount += entry.count;
+            const SliderObject* stack = entry.sliderObject.Get();
+            const Node* current = stack != nullptr ? stack->currentObject.Get() : nullptr;
+            if (current == nullptr) continue;
+            if (auto* piece = current->GetComponent<PlaceableObject>())
+                blockTiles_.push_back(piece);
+        }
+    }
+    moveCount += GetEngine().GetRandom().Range(kExtraMovesMin, kExtraMovesEnd);
+    Ref<HolderController> self(this);
+    for (const Ref<PlaceableObject>& piece : blockTiles_)
+        if (PlaceableObject* p = piece.Get())
+            p->onClicked = [self](PlaceableObject* tile) {
+                if (HolderController* holder = self.Get()) holder->BlockClicked(tile);
+            };
+    if (ObjectController* container = objectController.Get()) {
+        const LayerData layer = container->GetLayerData();
+        holdPosY = layer.holdYPos;
+        maximumHeight = layer.height;
+    }
+    if (UIManager* hud = Hud()) {
+        hud->UpdateMoveCount(moveCount);
+        hud->CheckBackButton(static_cast<int>(steps.size()));
+    }
+}
+
+void HolderController::Update() {
+    PlaceableObject* held = _selected.Get();
+    if (held == nullptr) return;
+    mousePosition_ = GetMousePosition(held) + offset_;
+    Node& node = held->GetNode();
+    const Vec3 current = node.Position();
+    const float t = std::clamp(GetEngine().GetClock().DeltaTime() * kDragEase, 0.0f, 1.0f);
+    node.SetPosition(current + (mousePosition_ - current) * t);
+}
+
+void HolderController::FixedUpdate() {
+    PlaceableObject* held = _selected.Get();
+    if (held == nullptr) return;
+    HasFitGrid(held);
+    PlaceableObjectInteraction(held->GetNode());
+}
+
+Vec3 HolderController::GetMousePosition(const PlaceableObject* b) const {
+    const Vec3 at = b != nullptr ? b->GetNode().Position() : Vec3(0.0f);
+    const Camera* camera = mainCamera_.Get();
+    if (camera == nullptr) return at;
+    const Vec2 pointer = GetEngine().GetInput().PointerPosition();
+    if (cameraProjectionType == CameraProjection::Perspective) {
+        const float depth = glm::length(camera->GetNode().Position() - at);
+        const Vec3 world = camera->ScreenToWorldPoint(Vec3(pointer.x, pointer.y, depth));
+        return Vec3(world.x, at.y, world.z);
+    }
+    const Vec3 world = camera->ScreenToWorldPoint(Vec3(pointer.x, pointer.y, 0.0f));
+    return Vec3(world.x, at.y, world.z);
+}
+
+void HolderController::Play(const AudioClipRef& sound) {
+    AudioSource* source = audioSource_.Get();
+    if (source == nullptr) return;
+    source->Stop();
+    source->SetClip(sound);
+    source->Play();
+}
+
+// --- pointer events ---
+
+void HolderController::BlockClicked(PlaceableObject* tile) {
+    if (tile != nullptr) {
+        // Once the level is over there is nothing left to play; a box the lid is about to strike
+        // stays where it landed until the lid has dealt with it.
+        if (levelOver_) return;
+        if (const ObjectController* container = objectController.Get();
+            container != nullptr && container->AwaitsLid(tile))
+            return;
+        // A box taken while the tweens of its earlier drop still run (gliding back, pushed back
+        // by the lid, jumping back on undo) would be pulled by them once detached: they finish
+        // first, completions included, so the HUD sees that move end before this one starts.
+        if (tile != _selected.Get()) GetEngine().GetTweens().Complete(tile->GetNode());
+        if (UIManager* hud = Hud()) hud->MoveStart();
+    }
+    PlaceableObject* held = _selected.Get();
+    if (tile == nullptr) {
+        if (held != nullptr) Drop(*held);
+    } else if (held == nullptr) {
+        Take(*tile);
+    } else {
+        PressAgain(*held, *tile);
+    }
+}
+
+void HolderController::Take(PlaceableObject& tile) {
+    TweenSystem& tweens = GetEngine().GetTweens();
+    Node& node = tile.GetNode();
+    Play(holdSound);
+    _selected = &tile;
+    offset_ = node.Position() - GetMousePosition(&tile);
+    tweens.LocalMoveY(node, holdPosY, kRiseSeconds);
+    // Detached before the rise first moves, so it rises to the world height holdPosY.
+    node.SetParent(nullptr);
+    tweens.Rotate(node, kIdentityRotation, kRiseSeconds);
+}
+
+void HolderController::PressAgain(PlaceableObject& s, PlaceableObject& tile) {
+    s.FadeDisactive();
+    offset_ = Vec3(0.0f);
+    if (&tile == &s) {
+        GetEngine().GetTweens().LocalMoveY(s.GetNode(), holdPosY, kRiseSeconds);
+        return;
+    }
+    offset_ = tile.GetNode().Position() - GetMousePosition(&tile);
+    _selected = &tile;
+}
+
+void HolderController::Drop(PlaceableObject& s) {
+    TweenSystem& tweens = GetEngine().GetTweens();
+    SnapData r = HasFitGrid(&s);
+    Node& node = s.GetNode();
+    Ref<PlaceableObject> piece(&s);
+    if (r.hasFitted) {
+        const Vec3 at = node.Position();
+        const float x = at.x + r.anchorOffset.x;
+        const float z = at.z + r.anchorOffset.z;
+        const float y = r.targetYPos;
+        GridArea* area = s.area.Get();
+        const float top = y + (area != nullptr ? area->topHeight : 0.0f);
+        Node* target = r.snappedTransform.Get();
+        if (maximumHeight < top) {
+            // Too high: the move is spent and the lid strikes the piece back to its stack.
+            LoseMoveCount();
+            if (ObjectController* container = objectController.Get())
+                container->StartRoutine(
+                    container->DelayCloseOpen(piece, kStrikeDelay, s.tempParent));
+            if (target != nullptr) node.SetParent(target);
+            tweens.Move(node, Vec3(x, at.y, z), kAcrossSeconds);
+            tweens.Move(node, Vec3(x, y, z), kDownTooHighSeconds)
+                .SetDelay(kAcrossSeconds)
+                .OnComplete([piece] {
+                    if (UIManager* hud = Hud()) hud->MoveEnd();
+                    if (PlaceableObject* p = piece.Get())
+                        p->GetNode().SetParent(p->tempParent.Get());
+                });
+            Play(dropFailSound);
+            s.SnapFadeObject(r.lastSnapPos, false);
+            _selected = nullptr;
+        } else {
+            if (area != nullptr) area->EnableAllCollider();
+            const SliderObject* stack = s.sliderObject.Get();
+            GenerateNewStepData(r.snappedTiles, stack != nullptr ? &stack->GetNode() : nullptr, &s);
+            myObjects.push_back(&s);
+            if (target != nullptr) node.SetParent(target);
+            Ref<Node> snapped = r.snappedTransform;
+            tweens.Move(node, Vec3(x, at.y, z), kAcrossSeconds);
+            tweens.Move(node, Vec3(x, y, z), kDownSeconds)
+                .SetDelay(kAcrossSeconds)
+                .OnComplete([piece, snapped] {
+                    if (UIManager* hud = Hud()) hud->MoveEnd();
+                    PlaceableObject* p = piece.Get();
+                    if (p != nullptr && snapped) p->GetNode().SetParent(snapped.Get());
+                });
+            UpdateMaximumHeight(top);
+            r.DisableSnappedTiles();
+            if (SliderController* conveyor = sliderController.Get()) conveyor->DropItem(&node);
+            s.Snapped();
+            Play(dropSuccessSound);
+            LoseMoveCount();
+            if (moveCount != 0)
+                if (UIManager* hud = Hud()) hud->OpenRandomFeedback();
+        }
+    } else {
+        // Fits nowhere: back to its stack, at no cost.
+        Play(dropFailSound);
+        node.SetParent(s.tempParent.Get());
+        tweens.Rotate(node, s.lastRotation, kGlideBackSeconds);
+        tweens.LocalMove(node, Vec3(0.0f), kGlideBackSeconds).OnComplete([] {
+            if (UIManager* hud = Hud()) hud->MoveEnd();
+        });
+    }
+    if (PlaceableObject* still = _selected.Get()) still->FadeDisactive();
+    _selected = nullptr;
+    UpdateBlockTiles();
+}
+
+// --- pickable pieces ---
+
+void HolderController::AddBlockTiles(PlaceableObject* placeableObject) {
+    if (placeableObject == nullptr) return;
+    for (const Ref<PlaceableObject>& listed : blockTiles_)
+        if (listed.Get() == placeableObject) return;
+    blockTiles_.push_back(placeableObject);
+    Ref<HolderController> self(this);
+    placeableObject->onClicked = [self](PlaceableObject* tile) {
+        if (HolderController* holder = self.Get()) holder->BlockClicked(tile);
+    };
+}
+
+void HolderController::RemoveBlockTiles(PlaceableObject* placeableObject) {
+    if (placeableObject == nullptr) return;
+    auto it =
+        std::find_if(blockTiles_.begin(), blockTiles_.end(),
+                     [&](const Ref<PlaceableObject>& p) { return p.Get() == placeableObject; });
+    if (it == blockTiles_.end()) return;
+    blockTiles_.erase(it);
+    placeableObject->onClicked = nullptr;
+}
+
+void HolderController::UpdateBlockTiles() {
+    std::erase_if(blockTiles_, [](const Ref<PlaceableObject>& p) { return !p; });
+}
+
+bool HolderController::CheckHeight(float height) const {
+    return height <= maximumHeight;
+}
+
+PlaceableObject* HolderController::PlaceableObjectInteraction(const Node& origin) {
+    if (const PlaceableObject* held = _selected.Get())
+        lastTargetPoint_ = held->GetNode().Position();
+    const auto hit = GetEngine().GetPhysics().RayCast(origin.Position(), kDown, placeableTarget);
+    if (!hit) return nullptr;
+    lastTargetPoint_ = hit->point;
+    return hit->node != nullptr ? hit->node->GetComponent<PlaceableObject>() : nullptr;
+}
+
+void HolderController::UpdateMaximumHeight(float h) {
+    if (h < placedMaximumHeight) return;
+    placedMaximumHeight = h;
+    if (Meter* m = meter.Get()) m->UpdateHeight(h);
+}
+
+// --- moves, undo and level end ---
+
+void HolderController::GenerateNewStepData(const std::vector<Ref<GridTile>>& tiles,
+                                           Node* lastParent, PlaceableObject* movedObject) {
+    steps.push_back(StepData{tiles, lastParent, movedObject});
+    if (UIManager* hud = Hud()) hud->CheckBackButton(static_cast<int>(steps.size()));
+}
+
+void HolderController::LoseMoveCount() {
+    UIManager* hud = Hud();
+    --moveCount;
+    if (hud != nullptr) hud->UpdateMoveCount(moveCount);
+    if (moveCount <= 0) {
+        if (hud != nullptr) hud->DisableBackButton();
+        const SliderController* conveyor = sliderController.Get();
+        if (conveyor != nullptr && conveyor->HasObject()) {
+            if (!levelOver_) {
+                levelOver_ = true;
+                myObjects.clear();
+                if (hud != nullptr) hud->ShowFailCanvas(0.0f);
+            }
+        } else {
+            JudgeHeight();
+        }
+    }
+    if (hud != nullptr) hud->CheckBackButton(static_cast<int>(steps.size()));
+}
+
+void HolderController::Finish() {
+    JudgeHeight();
+}
+
+void HolderController::JudgeHeight() {
+    // The last box placed with the last move empties the conveyor (Finish) and spends the last
+    // move: judged twice, a failure would be reported twice and a pass would run its end twice.
+    if (levelOver_) return;
+    levelOver_ = true;
+    if (ObjectController* container = objectController.Get())
+        container->CheckFinish(placedMaximumHeight);
+}
+
+void HolderController::BackButton() {
+    if (levelOver_ || steps.empty()) return;
+    const StepData s = steps.back();
+    for (const Ref<GridTile>& cell : s.disabledGrids)
+        if (GridTile* tile = cell.Get()) tile->IsActive(true);
+    PlaceableObject* piece = s.movedObject.Get();
+    if (auto it = std::find_if(myObjects.begin(), myObjects.end(),
+                               [&](const Ref<PlaceableObject>& p) { return p.Get() == piece; });
+        piece != nullptr && it != myObjects.end())
+        myObjects.erase(it);
+    if (piece != nullptr) {
+        TweenSystem& tweens = GetEngine().GetTweens();
+        Node& node = piece->GetNode();
+        // The drop's own tweens finish first: their completion would otherwise hang the piece
+        // under the container again halfway through its jump home.
+        tweens.Complete(node);
+        node.SetParent(s.LastParent.Get());
+        tweens.LocalJump(node, Vec3(0.0f), kUndoJumpPower, kUndoJumps, kUndoJumpSeconds);
+        tweens.LocalRotate(node, Vec3(0.0f), kUndoTurnSeconds).SetDelay(kUndoTurnDelay);
+        // Back on the conveyor, its footprint must not catch the rays of a piece dropped over it.
+        if (GridArea* area = piece->area.Get()) area->DisableAllCollider();
+        if (SliderObject* stack = piece->sliderObject.Get()) stack->RefundMoveCount(&node);
+    }
+    steps.pop_back();
+    if (UIManager* hud = Hud()) hud->CheckBackButton(static_cast<int>(steps.size()));
 }
 
 }  // namespace boxpack

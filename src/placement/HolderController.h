@@ -75,6 +75,48 @@ public:
     AreaData tempDatas;
 
     void Reflect(Reflector& r) override;
+    // Takes the audio source on its own node and the main camera.
+    void Awake() override;
+    // The move budget (the stacks' counts plus a random 2 to 5), the pickable boxes, and the
+    // carrying height and height limit of the container's current layer.
+    void Start() override;
+    // While a piece is held: the piece eases toward the pointer (frame time × 7 of the way).
+    void Update() override;
+    // While a piece is held: the snap evaluation moves its preview.
+    void FixedUpdate() override;
+
+    // The one entry point of pointer events on pieces (their `onClicked`): a piece on pointer
+    // down takes it (or, with one held, makes it the held piece), null on pointer up drops the
+    // held piece: placed, struck back by the lid when it would stand above the limit, or sent
+    // back to its stack when it fits nowhere.
+    void BlockClicked(PlaceableObject* tile);
+    // Makes a piece pickable: listed once, its `onClicked` set to BlockClicked. A piece already
+    // listed is left as it is.
+    void AddBlockTiles(PlaceableObject* placeableObject);
+    // A listed piece stops being pickable: unlisted, its `onClicked` cleared.
+    void RemoveBlockTiles(PlaceableObject* placeableObject);
+    // Whether `height` (world y) is at most the height limit.
+    bool CheckHeight(float height) const;
+    // Probe for the piece under `origin` (a ray straight down against `placeableTarget`); null
+    // when none. Only the editor's debug drawing reads its effect.
+    PlaceableObject* PlaceableObjectInteraction(const Node& origin);
+
+    // --- moves, undo and level end ---
+    // The conveyor is empty: the container judges the highest placed height.
+    void Finish();
+    // Undoes the last placement: its cells are free again, the piece jumps back into its stack
+    // (0.5 s) and the stack counts it again. Moves spent and the highest height stay. Does
+    // nothing without a recorded placement or once the level is over.
+    void BackButton();
+    // Records the undo step of a placement and tells the HUD how many steps there are.
+    void GenerateNewStepData(const std::vector<Ref<GridTile>>& tiles, Node* lastParent,
+                             PlaceableObject* movedObject);
+
+    // The pieces that accept a drag (the current piece of each stack), in order.
+    const std::vector<Ref<PlaceableObject>>& BlockTiles() const { return blockTiles_; }
+    // Whether the level's end has been judged (or failed at once): from then on no piece can be
+    // taken and undo does nothing.
+    bool LevelOver() const { return levelOver_; }
 
     // The snap evaluation: where `placeableObject` (the held piece) would land if dropped now.
     // Casts one ray straight down from each of its footprint cells against `snapTarget`, counts
@@ -96,6 +138,22 @@ public:
     Node* GetAllChildCoin();
 
 private:
+    // Drop (D), take (E) and press again (F) of BlockClicked.
+    void Drop(PlaceableObject& s);
+    void Take(PlaceableObject& tile);
+    void PressAgain(PlaceableObject& s, PlaceableObject& tile);
+    // The pointer's world point for piece `b` (at b's world height; 0 without a piece).
+    Vec3 GetMousePosition(const PlaceableObject* b) const;
+    // Raises the highest placed height to `h` (and the meter with it); never lowers it.
+    void UpdateMaximumHeight(float h);
+    // Drops destroyed pieces from blockTiles_.
+    void UpdateBlockTiles();
+    // Spends one move; with none left, the level ends.
+    void LoseMoveCount();
+    // The container judges the highest placed height, once per level.
+    void JudgeHeight();
+    void Play(const AudioClipRef& sound);
+
     // The pieces that accept a drag: the current piece of each conveyor slot.
     std::vector<Ref<PlaceableObject>> blockTiles_;
     // The main camera and the audio source on the controller's node.
@@ -107,6 +165,8 @@ private:
     Vec3 offset_{0.0f};
     // Hit point of the last probe under the held piece.
     Vec3 lastTargetPoint_{0.0f};
+    // The level's end has been judged or failed.
+    bool levelOver_ = false;
 };
 
 }  // namespace boxpack

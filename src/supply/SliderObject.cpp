@@ -1,0 +1,115 @@
+#include "supply/SliderObject.h"
+
+#include "grid/GridArea.h"
+#include "placement/HolderController.h"
+#include "placement/PlaceableObject.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/SceneReader.h"
+#include "platform/Text.h"
+#include "supply/SliderController.h"
+
+namespace boxpack {
+
+namespace {
+
+constexpr float kGrowSeconds = 0.5f;
+constexpr float kShrinkSeconds = 0.25f;
+constexpr float kDisplacedLifetime = 5.5f;
+
+// Checking a box template copies it into a scratch scene; a box that holds stacks of its own
+// must not check again from inside that copy.
+int templateChecksRunning = 0;
+
+}  // namespace
+
+void SliderObject::Reflect(Reflector& r) {
+    r.Field("objectCount", objectCount, {.required = true});
+    r.Field("objectPrefab", objectPrefab, {.required = true});
+    r.Field("currentObject", currentObject);
+    r.Field("controller", controller);
+}
+
+std::string SliderObject::Validate() const {
+    if (GetNode().GetComponentInChildren<PlaceableObject>() == nullptr)
+        return "the stack has no box: an active node with a PlaceableObject must be on or beneath "
+               "the stack's node";
+    if (!objectPrefab || templateChecksRunning > 0) return {};
+    ++templateChecksRunning;
+    std::string problem;
+    {
+        Scene scratch(GetEngine(), "box template check");
+        const Node* copy = SceneReader::Instantiate(scratch, objectPrefab, nullptr, nullptr);
+        const std::string what = "field 'objectPrefab': the box template '" + objectPrefab->Name();
+        if (copy == nullptr)
+            problem = what + "' cannot be copied";
+        else if (copy->GetComponent<PlaceableObject>() == nullptr)
+            problem = what + "' has no PlaceableObject on its root node";
+        else if (copy->GetComponent<GridArea>() == nullptr)
+            problem = what + "' has no GridArea on its root node";
+    }
+    --templateChecksRunning;
+    return problem;
+}
+
+void SliderObject::Awake() {
+    PlaceableObject* first = GetNode().GetComponentInChildren<PlaceableObject>();
+    currentObject = first != nullptr ? &first->GetNode() : nullptr;
+}
+
+void SliderObject::Start() {
+    controller = GetNode().GetComponentInParent<SliderController>();
+    if (Node* box = currentObject.Get())
+        if (auto* piece = box->GetComponent<PlaceableObject>()) piece->sliderObject = this;
+}
+
+void SliderObject::InitialGeneration(int count) {
+    UpdarteSliderObject(count);
+}
+
+void SliderObject::GenerateNewObject(int count) {
+    if (count > 0 && objectPrefab) {
+        Node* box = GetScene().Instantiate(objectPrefab, &GetNode());
+        if (box != nullptr) {
+            if (auto* area = box->GetComponent<GridArea>()) area->DisableAllCollider();
+            if (SliderController* conveyor = controller.Get()) conveyor->AddNewPlaceableObject(box);
+            currentObject = box;
+            box->SetLocalScale(Vec3(0.0f));
+            GetEngine().GetTweens().Scale(*box, 1.0f, kGrowSeconds);
+            box->SetLocalPosition(Vec3(0.0f));
+            box->SetLocalRotation(kIdentityRotation);
+            if (auto* piece = box->GetComponent<PlaceableObject>()) piece->sliderObject = this;
+        }
+    }
+    UpdarteSliderObject(count);
+}
+
+void SliderObject::RefundMoveCount(Node* newCurrentObject) {
+    Node* previous = currentObject.Get();
+    currentObject = newCurrentObject;
+    if (previous != nullptr && previous != newCurrentObject) {
+        SliderController* conveyor = controller.Get();
+        // The displaced refill leaves the pickable boxes now, not when it is destroyed: taken and
+        // placed in the meantime, it would take cells that no count stands for and then vanish
+        // from them.
+        if (conveyor != nullptr)
+            if (HolderController* holder = conveyor->holderController.Get())
+                if (auto* piece = previous->GetComponent<PlaceableObject>())
+                    holder->RemoveBlockTiles(piece);
+        // A refill displaced while still growing would otherwise grow back after its shrink.
+        TweenSystem& tweens = GetEngine().GetTweens();
+        tweens.Kill(*previous);
+        tweens.Scale(*previous, 0.0f, kShrinkSeconds);
+        GetScene().Destroy(previous, kDisplacedLifetime);
+    }
+    if (SliderController* conveyor = controller.Get()) {
+        conveyor->Refund(this);
+        conveyor->AddNewPlaceableObject(newCurrentObject);
+    }
+}
+
+void SliderObject::UpdarteSliderObject(int count) {
+    if (Text* label = objectCount.Get()) label->text = "x" + std::to_string(count);
+}
+
+}  // namespace boxpack
