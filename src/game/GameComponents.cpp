@@ -1,9 +1,5 @@
 #include "game/GameComponents.h"
 
-#include "box/SweepTest.h"
-#include "finale/DestroyGold.h"
-#include "finale/HandAssistor.h"
-#include "finale/PigPiece.h"
 #include "box/Meter.h"
 #include "box/ObjectController.h"
 #include "finale/CameraManager.h"
@@ -73,11 +69,6 @@ void RegisterGameComponents() {
     r.Register<Follow>("Follow");
     r.Register<MaterialTiling>("MaterialTiling");
     r.Register<ClippingPlane>("ClippingPlane");
-    // Finale and height probes
-    r.Register<PigPiece>("PigPiece");
-    r.Register<DestroyGold>("DestroyGold");
-    r.Register<HandAssistor>("HandAssistor");
-    r.Register<SweepTest>("SweepTest");
 }
 
 }  // namespace boxpack
