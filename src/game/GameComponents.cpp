@@ -1,9 +1,9 @@
 #include "game/GameComponents.h"
 
-#include "box/Meter.h"
-#include "box/ObjectController.h"
-#include "finale/CameraManager.h"
-#include "finale/CoinPig.h"
+#include "box/SweepTest.h"
+#include "finale/DestroyGold.h"
+#include "finale/HandAssistor.h"
+#include "finale/PigPiece.h"
 #include "flow/CustomEventManager.h"
 #include "flow/FPSDisplay.h"
 #include "flow/GameManager.h"
@@ -25,8 +25,6 @@
 #include "placement/PlaceableObject.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/SceneChecks.h"
-#include "supply/SliderController.h"
-#include "supply/SliderObject.h"
 
 namespace boxpack {
 
@@ -44,15 +42,6 @@ void RegisterGameComponents() {
     // Placement
     r.Register<PlaceableObject>("PlaceableObject");
     r.Register<HolderController>("HolderController");
-    // Layered box
-    r.Register<ObjectController>("ObjectController");
-    r.Register<Meter>("Meter");
-    // Piece supply
-    r.Register<SliderController>("SliderController");
-    r.Register<SliderObject>("SliderObject");
-    // Finale
-    r.Register<CameraManager>("CameraManager");
-    r.Register<CoinPig>("CoinPig");
     // Level flow
     r.Register<GameManager>("GameManager");
     r.Register<LevelManager>("LevelManager");
@@ -69,6 +58,11 @@ void RegisterGameComponents() {
     r.Register<Follow>("Follow");
     r.Register<MaterialTiling>("MaterialTiling");
     r.Register<ClippingPlane>("ClippingPlane");
+    // Finale and height probes
+    r.Register<PigPiece>("PigPiece");
+    r.Register<DestroyGold>("DestroyGold");
+    r.Register<HandAssistor>("HandAssistor");
+    r.Register<SweepTest>("SweepTest");
 }
 
 }  // namespace boxpack
