@@ -1,5 +1,9 @@
 #include "game/GameComponents.h"
 
+#include "box/Meter.h"
+#include "box/ObjectController.h"
+#include "finale/CameraManager.h"
+#include "finale/CoinPig.h"
 #include "box/SweepTest.h"
 #include "finale/DestroyGold.h"
 #include "finale/HandAssistor.h"
@@ -25,6 +29,8 @@
 #include "placement/PlaceableObject.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/SceneChecks.h"
+#include "supply/SliderController.h"
+#include "supply/SliderObject.h"
 
 namespace boxpack {
 
@@ -42,6 +48,15 @@ void RegisterGameComponents() {
     // Placement
     r.Register<PlaceableObject>("PlaceableObject");
     r.Register<HolderController>("HolderController");
+    // Layered box
+    r.Register<ObjectController>("ObjectController");
+    r.Register<Meter>("Meter");
+    // Piece supply
+    r.Register<SliderController>("SliderController");
+    r.Register<SliderObject>("SliderObject");
+    // Finale
+    r.Register<CameraManager>("CameraManager");
+    r.Register<CoinPig>("CoinPig");
     // Level flow
     r.Register<GameManager>("GameManager");
     r.Register<LevelManager>("LevelManager");
