@@ -1,0 +1,258 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "box/Meter.h"
+#include "box/ObjectController.h"
+#include "finale/CameraManager.h"
+#include "finale/CoinPig.h"
+#include "flow/LevelManager.h"
+#include "game/GameComponents.h"
+#include "grid/GridArea.h"
+#include "grid/GridTile.h"
+#include "hud/UIManager.h"
+#include "placement/HolderController.h"
+#include "placement/PlaceableObject.h"
+#include "platform/Button.h"
+#include "platform/Camera.h"
+#include "platform/Collider.h"
+#include "platform/Engine.h"
+#include "platform/RectTransform.h"
+#include "platform/SceneReader.h"
+#include "platform/Text.h"
+#include "supply/SliderController.h"
+#include "supply/SliderObject.h"
+#include "support/EngineFixture.h"
+
+namespace boxpack::test {
+
+// The core test level and its build, under tests/data/core/.
+inline std::string CoreData(const std::string& file) {
+    return std::string(BOXPACK_SOURCE_DIR) + "/tests/data/core/" + file;
+}
+
+inline void ExpectVec(Vec3 actual, Vec3 expected, float eps = 1e-4f) {
+    EXPECT_NEAR(actual.x, expected.x, eps);
+    EXPECT_NEAR(actual.y, expected.y, eps);
+    EXPECT_NEAR(actual.z, expected.z, eps);
+}
+
+// The core level (tests/data/core/level.json) played through the real input path: a container
+// of two layers over a 4 x 4 floor of unit cells centred on the origin (cell (X, Y) at
+// x = X - 1.5, z = Y - 1.5; layer 1 has the limit 2 and carries boxes at y 3), a conveyor at
+// z = -5 with stack A (three 2 x 2 boxes at x = -1.5) and stack B (two 1 x 2 boxes at x = 1.5),
+// every box one unit tall, and an orthographic camera looking straight down, so that a screen
+// point stands for the world x and z under it.
+class CoreFixture : public EngineFixture {
+protected:
+    CoreFixture() { RegisterGameComponents(); }
+
+    void SetUp() override { Load(); }
+
+    // Loads the level from the build (build index 1) and runs its first frame.
+    void Load() {
+        UseBuild();
+        std::string error;
+        ASSERT_TRUE(engine.LoadBuildScene(1, &error)) << error;
+        Frames(1);
+    }
+    void UseBuild() {
+        BuildList build;
+        std::string error;
+        ASSERT_TRUE(BuildList::Read(CoreData("build.json"), build, &error)) << error;
+        engine.SetBuildList(std::move(build));
+    }
+
+    // The level's JSON with `patch` applied.
+    using Patch = std::function<void(Json& level)>;
+    static Json LevelJson(const Patch& patch = {}) {
+        std::ifstream in(CoreData("level.json"));
+        Json level = Json::parse(in);
+        if (patch) patch(level);
+        return level;
+    }
+    // A node entry of the level's JSON by its path of names.
+    static Json& NodeJson(Json& level, const std::string& path) {
+        Json* nodes = &level["nodes"];
+        Json* found = nullptr;
+        size_t begin = 0;
+        while (begin <= path.size()) {
+            const size_t end = std::min(path.find('/', begin), path.size());
+            const std::string name = path.substr(begin, end - begin);
+            found = nullptr;
+            for (Json& node : *nodes)
+                if (node.value("name", "") == name) {
+                    found = &node;
+                    break;
+                }
+            if (found == nullptr) throw std::runtime_error("no node " + path + " in the level");
+            nodes = &(*found)["children"];
+            begin = end + 1;
+        }
+        return *found;
+    }
+    // The fields of the component `type` of a node entry.
+    static Json& FieldsJson(Json& level, const std::string& path, const std::string& type) {
+        for (Json& component : NodeJson(level, path)["components"])
+            if (component["type"] == type) return component["fields"];
+        throw std::runtime_error("no " + type + " on " + path);
+    }
+    // Plays the level with `patch` applied to its data (read as if it were level.json).
+    void LoadPatched(const Patch& patch) {
+        Scene& fresh = engine.ResetScene("Core level");
+        std::string error;
+        ASSERT_TRUE(
+            SceneReader::ReadSceneJson(fresh, LevelJson(patch), CoreData("level.json"), &error))
+            << error;
+        // As a scene load does: everything built before the first Awake.
+        for (size_t i = 0; i < fresh.RootCount(); ++i)
+            if (Node* root = fresh.Root(i); root->ActiveInHierarchy()) root->WakeSubtree();
+        Frames(1);
+    }
+    // Why the level with `patch` applied is refused (empty when it loads).
+    std::string Refusal(const Patch& patch) {
+        Scene scratch(engine);
+        std::string error;
+        if (SceneReader::ReadSceneJson(scratch, LevelJson(patch), CoreData("level.json"), &error)) {
+            scratch.DestroyAll();
+            scratch.Reclaim();
+            return {};
+        }
+        return error;
+    }
+
+    // --- the scene ---
+    Scene& Current() { return engine.GetScene(); }
+    Node* Find(const std::string& path) {
+        Node* node = Current().Find(path);
+        EXPECT_NE(node, nullptr) << path;
+        return node;
+    }
+    template <class T>
+    T* Get(const std::string& path) {
+        Node* node = Find(path);
+        return node != nullptr ? node->GetComponent<T>() : nullptr;
+    }
+    HolderController& Holder() { return *Get<HolderController>("Holder"); }
+    ObjectController& Container() { return *Get<ObjectController>("Container"); }
+    SliderController& Conveyor() { return *Get<SliderController>("Conveyor"); }
+    UIManager& Hud() { return *UIManager::instance; }
+    SliderObject& Stack(char which) {
+        return *Get<SliderObject>(std::string("Conveyor/Pivot/Stack ") + which);
+    }
+    // The box stack `which` shows now.
+    PlaceableObject* Shown(char which) {
+        Node* box = Stack(which).currentObject.Get();
+        return box != nullptr ? box->GetComponent<PlaceableObject>() : nullptr;
+    }
+    int Count(char which) {
+        for (const SliderData& entry : Conveyor().sliderData)
+            if (entry.sliderObject.Get() == &Stack(which)) return entry.count;
+        return -1;
+    }
+    std::string Label(char which) { return Stack(which).objectCount->text; }
+    GridArea& Floor(int layer = 1) {
+        return *Get<GridArea>("Container/Layer " + std::to_string(layer) + "/Floor");
+    }
+    // A cell of the layer-1 floor.
+    GridTile* Cell(int x, int y) {
+        return Floor().GetTiles()[static_cast<size_t>(x + 4 * y)].Get();
+    }
+    Node& Lid(int layer = 1) { return *Find("Container/Layer " + std::to_string(layer) + "/Lid"); }
+    Node& CameraRig() { return *Find("Main Camera"); }
+    Button& BackButtonWidget() { return *Hud().backButton; }
+    std::string MovesLabel() { return Get<Text>("HUD/Gameplay/Moves")->text; }
+
+    // --- pointer input ---
+    Vec2 ScreenOf(Vec3 world) {
+        const Vec3 s = Camera::Main(Current())->WorldToScreenPoint(world);
+        return Vec2(s.x, s.y);
+    }
+    // The screen point over the top of a box.
+    Vec2 ScreenOf(const PlaceableObject& box) {
+        return ScreenOf(box.GetNode().Position() + Vec3(0.0f, 1.0f, 0.0f));
+    }
+    void Press(Vec2 at, int pointer = 0) {
+        engine.GetInput().Queue(PointerAction::Press(at, pointer));
+    }
+    void MoveTo(Vec2 at, int pointer = 0) {
+        engine.GetInput().Queue(PointerAction::Move(at, pointer));
+    }
+    void Release(Vec2 at, int pointer = 0) {
+        engine.GetInput().Queue(PointerAction::Release(at, pointer));
+    }
+    // Presses the top of `box` and runs the frame that takes it.
+    void Take(const PlaceableObject& box, int pointer = 0) {
+        Press(ScreenOf(box), pointer);
+        Frames(1);
+    }
+    // Moves the pointer over world (x, z) and drags for `frames` frames (the held box eases there).
+    void DragOver(float x, float z, int frames = 60) {
+        MoveTo(ScreenOf(Vec3(x, 0.0f, z)));
+        Frames(frames);
+    }
+    // Releases the pointer where it is and runs the frame of the drop; the drop's time.
+    double ReleaseHere(int pointer = 0) {
+        Release(*engine.GetInput().PointerPosition(pointer), pointer);
+        Frames(1);
+        return Now();
+    }
+    // Takes `box`, drags it over world (x, z) and drops it there; the drop's time.
+    double DropAt(const PlaceableObject& box, float x, float z) {
+        Take(box);
+        DragOver(x, z);
+        return ReleaseHere();
+    }
+    // The same, then lets the drop's tweens end.
+    void PlaceAt(const PlaceableObject& box, float x, float z) {
+        RunUntil(DropAt(box, x, z) + 1.0);
+    }
+
+    // --- time ---
+    void RunUntil(double time) {
+        while (Now() + 1e-6 < time) Frames(1);
+    }
+    void RunFor(double seconds) { RunUntil(Now() + seconds); }
+
+    // --- what happened ---
+    // The sounds a source played since `since` (game time), in order.
+    std::vector<std::string> Sounds(const std::string& source, double since = -1.0) {
+        std::vector<std::string> out;
+        for (const AudioDevice::Played& p : engine.GetAudio().History())
+            if (p.source == source && p.time > since - 1e-6) out.push_back(p.sound);
+        return out;
+    }
+    // When a source last played `sound`; -1 when never.
+    double PlayedAt(const std::string& source, const std::string& sound) {
+        double at = -1.0;
+        for (const AudioDevice::Played& p : engine.GetAudio().History())
+            if (p.source == source && p.sound == sound) at = p.time;
+        return at;
+    }
+    int LogCount(const std::string& line) {
+        int n = 0;
+        for (const std::string& l : engine.GetErrorLog().Lines()) n += l == line ? 1 : 0;
+        return n;
+    }
+    int Reported(AnalyticsEvent::Kind kind) {
+        int n = 0;
+        for (const AnalyticsEvent& e : engine.GetAnalytics().Sent()) n += e.kind == kind ? 1 : 0;
+        return n;
+    }
+    // Every floor cell's taken flag, row by row ("x" taken, "." free).
+    std::string TakenCells() {
+        std::string out;
+        for (int y = 3; y >= 0; --y) {
+            for (int x = 0; x < 4; ++x) out += Cell(x, y)->hasSnapped ? 'x' : '.';
+            if (y > 0) out += '/';
+        }
+        return out;
+    }
+};
+
+}  // namespace boxpack::test
