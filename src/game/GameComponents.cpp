@@ -23,7 +23,9 @@
 #include "hud/Follow.h"
 #include "hud/MaterialTiling.h"
 #include "hud/SlideAnimation.h"
+#include "hud/SlideTutorial.h"
 #include "hud/TapTapShow.h"
+#include "hud/Tutorial.h"
 #include "hud/UIManager.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
@@ -68,6 +70,8 @@ void RegisterGameComponents() {
     // HUD
     r.Register<UIManager>("UIManager");
     SceneChecks::Add("UIManager", UIManager::CheckScene);
+    r.Register<Tutorial>("Tutorial");
+    r.Register<SlideTutorial>("SlideTutorial");
     r.Register<TapTapShow>("TapTapShow");
     r.Register<SlideAnimation>("SlideAnimation");
     r.Register<Follow>("Follow");

@@ -1,0 +1,159 @@
+#include "hud/Tutorial.h"
+
+#include "flow/StoredKeys.h"
+#include "placement/HolderController.h"
+#include "placement/PlaceableObject.h"
+#include "platform/Engine.h"
+#include "platform/KeyValueStore.h"
+#include "platform/LineRenderer.h"
+#include "platform/Text.h"
+#include "platform/Tween.h"
+#include "platform/TweenSystem.h"
+#include "supply/SliderController.h"
+#include "supply/SliderObject.h"
+
+namespace boxpack {
+
+namespace {
+
+constexpr const char* kHoldText = "<color=green> Hold </color> the box!";
+constexpr const char* kDragText = "<color=green> Drag </color> the box!";
+constexpr const char* kDropText = "<color=green>DROP</color> the box!";
+constexpr const char* kWellDoneText = "<color=green>Well Done!</color>";
+constexpr const char* kTapText = "<color=green>Tap the screen!</color>";
+
+void SetActive(const Ref<Node>& node, bool active) {
+    if (Node* n = node.Get()) n->SetActive(active);
+}
+
+}  // namespace
+
+void Tutorial::Reflect(Reflector& r) {
+    r.Field("holderController", holderController, {.required = true});
+    r.Field("tutorialText", tutorialText, {.required = true});
+    r.Field("state", state);
+    r.Field("arrow", arrow, {.required = true});
+    r.Field("sliderController", sliderController, {.required = true});
+    r.Field("dropHere", dropHere, {.required = true});
+    r.Field("lineRenderer", lineRenderer, {.required = true});
+}
+
+std::string Tutorial::Validate() const {
+    if (const Node* a = arrow.Get(); a != nullptr && a->ChildCount() == 0)
+        return "'arrow' ('" + a->Path() + "') needs a child, the part that bobs";
+    return {};
+}
+
+void Tutorial::Start() {
+    level_ = GetEngine().GetStore().GetInt(kLevelKey, kLevelDefault);
+    if (level_ >= 2) return;
+    SetState(TutorialState::hold);
+    Breathe();
+    Bob();
+}
+
+void Tutorial::Update() {
+    if (level_ > 1) return;
+    SliderController* conveyor = sliderController.Get();
+    SliderObject* slot = conveyor != nullptr ? conveyor->GetEmptySliderPbject() : nullptr;
+    if (slot == nullptr) {
+        SetState(TutorialState::finish);
+        return;
+    }
+    if (Node* pointer = arrow.Get()) {
+        if (pointer->Parent() != &slot->GetNode()) pointer->SetParent(&slot->GetNode(), true);
+        pointer->SetLocalPosition(Vec3(0.0f));
+        pointer->SetLocalRotation(kIdentityRotation);
+    }
+    HolderController* holder = holderController.Get();
+    PlaceableObject* held = holder != nullptr ? holder->_selected.Get() : nullptr;
+    Node* marker = dropHere.Get();
+    if (held == nullptr || marker == nullptr) {
+        SetState(TutorialState::hold);
+        return;
+    }
+    const Vec3 boxAt = held->GetNode().Position();
+    const Vec3 markerAt = marker->Position();
+    if (glm::length(boxAt - markerAt) < kDropDistance) {
+        SetState(TutorialState::drop);
+    } else {
+        held->SnapFadeObject(markerAt, true);
+        SetState(TutorialState::drag);
+    }
+    if (LineRenderer* line = lineRenderer.Get()) {
+        line->SetPosition(0, boxAt);
+        line->SetPosition(1, markerAt);
+    }
+}
+
+void Tutorial::SetState(TutorialState newState) {
+    if (level_ > 1 || newState == state) return;
+    state = newState;
+    Text* text = tutorialText.Get();
+    Ref<Node> lineNode = lineRenderer ? Ref<Node>(&lineRenderer->GetNode()) : Ref<Node>();
+    switch (newState) {
+        case TutorialState::hold:
+        case TutorialState::drag:
+        case TutorialState::drop: {
+            const bool holding = newState == TutorialState::hold;
+            SetActive(arrow, holding);
+            SetActive(lineNode, !holding);
+            SetActive(dropHere, !holding);
+            if (text != nullptr)
+                text->text = holding                           ? kHoldText
+                             : newState == TutorialState::drag ? kDragText
+                                                               : kDropText;
+            break;
+        }
+        case TutorialState::finish:
+            SetActive(arrow, false);
+            SetActive(dropHere, false);
+            SetActive(lineNode, false);
+            if (text != nullptr) text->text = kWellDoneText;
+            StartRoutine(EndTexts());
+            break;
+    }
+}
+
+Routine Tutorial::EndTexts() {
+    co_await Wait(2.5f);
+    if (Text* text = tutorialText.Get()) text->text = kTapText;
+    co_await Wait(2.0f);
+    if (Text* text = tutorialText.Get()) text->text = "";
+}
+
+void Tutorial::Breathe() {
+    Text* text = tutorialText.Get();
+    if (text == nullptr) return;
+    TweenSystem& tweens = GetEngine().GetTweens();
+    Node& label = text->GetNode();
+    tweens.Kill(label);
+    Ref<Tutorial> self(this);
+    Ref<Node> labelRef(&label);
+    tweens.Scale(label, Vec3(1.1f), 2.0f).OnComplete([self, labelRef, &tweens] {
+        Node* n = labelRef.Get();
+        if (n == nullptr) return;
+        tweens.Scale(*n, Vec3(1.0f), 2.0f).OnComplete([self] {
+            if (Tutorial* t = self.Get()) t->Breathe();
+        });
+    });
+}
+
+void Tutorial::Bob() {
+    Node* pointer = arrow.Get();
+    if (pointer == nullptr) return;
+    TweenSystem& tweens = GetEngine().GetTweens();
+    tweens.Kill(*pointer);
+    if (pointer->ChildCount() == 0) return;
+    Ref<Tutorial> self(this);
+    Ref<Node> bobbing(pointer->Child(0));
+    tweens.LocalMoveY(*bobbing, 4.0f, 2.0f).OnComplete([self, bobbing, &tweens] {
+        Node* n = bobbing.Get();
+        if (n == nullptr) return;
+        tweens.LocalMoveY(*n, 5.0f, 2.0f).OnComplete([self] {
+            if (Tutorial* t = self.Get()) t->Bob();
+        });
+    });
+}
+
+}  // namespace boxpack
