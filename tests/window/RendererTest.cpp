@@ -14,6 +14,7 @@
 #include "platform/Text.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/sdl/SdlWindow.h"
+#include "window/GlDriver.h"
 
 namespace boxpack {
 namespace {
@@ -32,6 +33,7 @@ protected:
         std::string error;
         window = SdlWindow::Open({kSize, kSize, "renderer test", true}, &error);
         ASSERT_TRUE(window) << error;
+        test::KeepGlDriverLoaded();
     }
     static void TearDownTestSuite() { window.reset(); }
 

@@ -53,8 +53,14 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     Result Play(const std::string& args) {
-        const std::string command = std::string("'") + BOXPACK_EXECUTABLE + "' play " + args +
-                                    " > '" + (dir / "out").string() + "' 2> '" +
+        // Mesa unloads its driver as the game closes, before a leak check at exit could tell
+        // its leftovers from ours: the game's own process is checked for leaks by WindowTest,
+        // which keeps the driver loaded. Every other check stays on.
+        std::string asan =
+            std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+        asan += (asan.empty() ? "" : ":") + std::string("detect_leaks=0");
+        const std::string command = "ASAN_OPTIONS='" + asan + "' '" + BOXPACK_EXECUTABLE +
+                                    "' play " + args + " > '" + (dir / "out").string() + "' 2> '" +
                                     (dir / "err").string() + "'";
         const int status = std::system(command.c_str());
         Result r;

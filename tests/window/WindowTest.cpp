@@ -22,6 +22,7 @@
 #include "platform/sdl/NativeRunner.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlWindow.h"
+#include "window/GlDriver.h"
 
 namespace boxpack {
 namespace {
@@ -86,6 +87,7 @@ protected:
         runner = std::make_unique<NativeRunner>(options);
         std::string error;
         ASSERT_TRUE(runner->Open(log, &error)) << error;
+        test::KeepGlDriverLoaded();
         engine = &runner->GetEngine();
         Frames(2);
     }
