@@ -76,7 +76,10 @@ protected:
         std::string error;
         Template coin = SceneReader::LoadTemplate(engine, FlowData("templates/coin.json"), &error);
         ASSERT_TRUE(coin != nullptr) << error;
-        auto* pig = Current().CreateNode("Pig")->AddComponent<CoinPig>();
+        // Inactive, as a level's pig is until the coin camera: here it only holds the coins.
+        Node* pigNode = Current().CreateNode("Pig");
+        pigNode->SetActive(false);
+        auto* pig = pigNode->AddComponent<CoinPig>();
         for (Vec3 at : {Vec3(1, 1.8f, 0), Vec3(1, 2.0f, 0), Vec3(1, 2.2f, 0), Vec3(-1, 0.9f, 0),
                         Vec3(-1, 1.3f, 0)})
             pig->coins.push_back(Current().Instantiate(coin, at, kIdentityRotation));
