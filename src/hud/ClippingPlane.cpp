@@ -7,7 +7,8 @@ void ClippingPlane::Reflect(Reflector& r) {
 }
 
 Vec4 ClippingPlane::CurrentPlane() const {
-    // A scaled or sheared parent can leave the rotated up slightly off unit length.
+    // The rotation is a unit quaternion, but rounding over a deep hierarchy can leave its up a
+    // hair off unit length; the plane's normal must be unit.
     const Vec3 n = glm::normalize(GetNode().Up());
     const Vec3 p = GetNode().Position();
     return Vec4(n, -glm::dot(n, p));
