@@ -198,6 +198,23 @@ TEST_F(TutorialTest, SlideTutorialLocksTheConveyorUntilFourBoxesRemain) {
     EXPECT_TRUE(ConveyorCollider().Enabled()) << "stays unlocked";
 }
 
+TEST_F(TutorialTest, UndoBackToFourBoxesAfterTheSlideKeepsTheHintHidden) {
+    LoadWithTutorials(1);
+    PlaceAt(*Shown('B'), 1.5f, 1.0f);  // 4 left: unlocked
+    SlideConveyor();
+    Frames(1);
+    ASSERT_FALSE(IsShown("HUD/Slide Hint"));
+    PlaceAt(*Shown('A'), -1.0f, -1.0f);  // 3 left
+    ASSERT_EQ(Conveyor().GetTotalCount(), 3);
+    Holder().BackButton();
+    Frames(60);
+    ASSERT_EQ(Conveyor().GetTotalCount(), 4);
+    EXPECT_FALSE(IsShown("HUD/Slide Hint"));
+    EXPECT_EQ(SlideText(), "");
+    EXPECT_EQ(Get<SlideTutorial>("Slide Tutorial")->state,
+              SlideTutorial::TutorialStateSlider::finish);
+}
+
 TEST_F(TutorialTest, SlideTutorialNeverUnlocksWithFewerThanFourBoxes) {
     LoadWithTutorials(2, OneBoxEach);
     PlaceAt(*Shown('A'), -1.0f, -1.0f);
