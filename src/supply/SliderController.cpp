@@ -1,6 +1,8 @@
 #include "supply/SliderController.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
@@ -22,7 +24,9 @@ constexpr float kDipHoldSeconds = 2.0f;
 
 // Text for a number in a message: "3", "-0.5".
 std::string NumberText(float value) {
-    return FloatJson(value).dump();
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
 }
 
 }  // namespace

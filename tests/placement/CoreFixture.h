@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,40 @@ inline void ExpectVec(Vec3 actual, Vec3 expected, float eps = 1e-4f) {
     EXPECT_NEAR(actual.z, expected.z, eps);
 }
 
+// The level's JSON with `patch` applied.
+inline Json LevelJson(const std::function<void(Json& level)>& patch = {}) {
+    std::ifstream in(CoreData("level.json"));
+    Json level = Json::parse(in);
+    if (patch) patch(level);
+    return level;
+}
+// A node entry of the level's JSON by its path of names.
+inline Json& NodeJson(Json& level, const std::string& path) {
+    Json* nodes = &level["nodes"];
+    Json* found = nullptr;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        const size_t end = std::min(path.find('/', begin), path.size());
+        const std::string name = path.substr(begin, end - begin);
+        found = nullptr;
+        for (Json& node : *nodes)
+            if (node.value("name", "") == name) {
+                found = &node;
+                break;
+            }
+        if (found == nullptr) throw std::runtime_error("no node " + path + " in the level");
+        nodes = &(*found)["children"];
+        begin = end + 1;
+    }
+    return *found;
+}
+// The fields of the component `type` of a node entry.
+inline Json& FieldsJson(Json& level, const std::string& path, const std::string& type) {
+    for (Json& component : NodeJson(level, path)["components"])
+        if (component["type"] == type) return component["fields"];
+    throw std::runtime_error("no " + type + " on " + path);
+}
+
 // The core level (tests/data/core/level.json) played through the real input path: a container
 // of two layers over a 4 x 4 floor of unit cells centred on the origin (cell (X, Y) at
 // x = X - 1.5, z = Y - 1.5; layer 1 has the limit 2 and carries boxes at y 3), a conveyor at
@@ -68,40 +104,8 @@ protected:
         engine.SetBuildList(std::move(build));
     }
 
-    // The level's JSON with `patch` applied.
     using Patch = std::function<void(Json& level)>;
-    static Json LevelJson(const Patch& patch = {}) {
-        std::ifstream in(CoreData("level.json"));
-        Json level = Json::parse(in);
-        if (patch) patch(level);
-        return level;
-    }
-    // A node entry of the level's JSON by its path of names.
-    static Json& NodeJson(Json& level, const std::string& path) {
-        Json* nodes = &level["nodes"];
-        Json* found = nullptr;
-        size_t begin = 0;
-        while (begin <= path.size()) {
-            const size_t end = std::min(path.find('/', begin), path.size());
-            const std::string name = path.substr(begin, end - begin);
-            found = nullptr;
-            for (Json& node : *nodes)
-                if (node.value("name", "") == name) {
-                    found = &node;
-                    break;
-                }
-            if (found == nullptr) throw std::runtime_error("no node " + path + " in the level");
-            nodes = &(*found)["children"];
-            begin = end + 1;
-        }
-        return *found;
-    }
-    // The fields of the component `type` of a node entry.
-    static Json& FieldsJson(Json& level, const std::string& path, const std::string& type) {
-        for (Json& component : NodeJson(level, path)["components"])
-            if (component["type"] == type) return component["fields"];
-        throw std::runtime_error("no " + type + " on " + path);
-    }
+
     // Plays the level with `patch` applied to its data (read as if it were level.json).
     void LoadPatched(const Patch& patch) {
         Scene& fresh = engine.ResetScene("Core level");
