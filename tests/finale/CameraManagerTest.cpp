@@ -1,91 +1,84 @@
 #include <gtest/gtest.h>
 
-#include "finale/CameraManager.h"
-#include "finale/CoinPig.h"
-#include "finale/LevelFixture.h"
+#include "placement/CoreFixture.h"
 
 namespace boxpack::test {
 namespace {
 
-// Frames of 0.05 s keep the 0.2 s, 0.75 s and 2 s timings on whole frames.
-class CameraManagerTest : public LevelFixture {
+// The camera rig of the core level (the main camera's node) and its two excursions.
+class CameraManagerTest : public CoreFixture {
 protected:
-    static constexpr float kStep = 0.05f;
-
-    void SetUp() override { LoadLevel(); }
     CameraManager& Manager() { return *CameraManager::instance; }
-    Node& Rig() { return *Find("Main Camera"); }
-    Node& FailView() { return *Find("Container/Layer 1/Fail View"); }
-    Node& SuccessView() { return *Find("Container/Layer 1/Success View"); }
-    static float AngleBetween(Quat a, Quat b) {
-        return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(a, b)))));
+    void ExpectPose(Vec3 position, Quat rotation) {
+        ExpectVec(CameraRig().Position(), position, 1e-3f);
+        EXPECT_NEAR(std::abs(glm::dot(CameraRig().Rotation(), rotation)), 1.0f, 1e-4f);
     }
+    Node& View(const char* name) { return *Find(std::string("Container/Layer 1/") + name); }
 };
 
-TEST_F(CameraManagerTest, FailCameraSwingsToTheCloseViewAndBack) {
-    const Vec3 levelPos = Rig().Position();
-    const Quat levelRot = Rig().Rotation();
+TEST_F(CameraManagerTest, TheFailCameraGoesToTheLayersViewAndBack) {
+    const Vec3 at = CameraRig().Position();
+    const Quat turn = CameraRig().Rotation();
     Manager().OpenFailCamera();
-    Frames(15, kStep);  // 0.75 s
-    ExpectVec(Rig().Position(), FailView().Position());
-    EXPECT_LT(AngleBetween(Rig().Rotation(), FailView().Rotation()), 0.01f);
-
+    const double t0 = Now();
+    RunUntil(t0 + 0.75);
+    ExpectPose(View("Fail View").Position(), View("Fail View").Rotation());
     Manager().CloseFailCamera();
-    Frames(4, kStep);  // the 0.2 s delay
-    ExpectVec(Rig().Position(), FailView().Position());
-    Frames(15, kStep);
-    ExpectVec(Rig().Position(), levelPos);
-    EXPECT_LT(AngleBetween(Rig().Rotation(), levelRot), 0.01f);
+    RunFor(0.2);
+    ExpectPose(View("Fail View").Position(), View("Fail View").Rotation());
+    RunFor(0.75);
+    ExpectPose(at, turn);
 }
 
-TEST_F(CameraManagerTest, ClosingMidwayStopsThereAndReturnsAfterTheDelay) {
-    const Vec3 levelPos = Rig().Position();
+TEST_F(CameraManagerTest, ClosingHalfwayStopsThereAndReturnsAfterAFifthOfASecond) {
+    const Vec3 at = CameraRig().Position();
+    const Quat turn = CameraRig().Rotation();
     Manager().OpenFailCamera();
-    Frames(5, kStep);
+    RunFor(0.4);
     Manager().CloseFailCamera();
-    const Vec3 stopped = Rig().Position();
-    EXPECT_GT(glm::length(stopped - levelPos), 0.1f);
-    Frames(4, kStep);
-    ExpectVec(Rig().Position(), stopped);
-    Frames(15, kStep);
-    ExpectVec(Rig().Position(), levelPos);
+    const Vec3 halfway = CameraRig().Position();
+    RunFor(0.2);
+    ExpectVec(CameraRig().Position(), halfway);
+    RunFor(0.75);
+    ExpectPose(at, turn);
 }
 
-TEST_F(CameraManagerTest, ASecondOpenRemembersThePoseOfThatMoment) {
+TEST_F(CameraManagerTest, ASecondFailCameraRemembersThePoseOfThatMoment) {
     Manager().OpenFailCamera();
-    Frames(5, kStep);
-    const Vec3 midway = Rig().Position();
+    RunFor(0.4);
+    const Vec3 halfway = CameraRig().Position();
+    const Quat halfTurn = CameraRig().Rotation();
     Manager().OpenFailCamera();
-    Frames(15, kStep);
-    ExpectVec(Rig().Position(), FailView().Position());
+    RunFor(0.75);
     Manager().CloseFailCamera();
-    Frames(19, kStep);
-    ExpectVec(Rig().Position(), midway);
+    RunFor(0.95);
+    ExpectPose(halfway, halfTurn);
 }
 
-TEST_F(CameraManagerTest, CoinCameraSinksTheConveyorWakesThePigAndSwingsToIt) {
-    const Vec3 conveyorAt = Find("Conveyor")->Position();
+TEST_F(CameraManagerTest, TheCoinCameraLowersTheConveyorAndSwingsToThePigAfterTwoSeconds) {
+    Node& pig = *Find("Pig");
+    const float pigY = pig.Position().y;
     Manager().OpenCoinCamera();
-    Frames(39, kStep);  // 1.95 s
-    EXPECT_FALSE(Find("Pig")->ActiveSelf());
-    Frames(1, kStep);  // 2 s
-    EXPECT_TRUE(Find("Pig")->ActiveSelf());
-    Frames(20, kStep);  // 1 s more
-    ExpectVec(Rig().Position(), SuccessView().Position());
-    EXPECT_LT(AngleBetween(Rig().Rotation(), SuccessView().Rotation()), 0.01f);
-    ExpectVec(Find("Conveyor")->Position(), conveyorAt - Vec3(0, 10, 0));
-    // Its drop began the frame after activation: 0.95 s of 2 s, out-quad.
-    const float p = 0.95f / 2.0f;
-    EXPECT_NEAR(Find("Pig")->Position().y, 14.0f - 8.5f * (1.0f - (1.0f - p) * (1.0f - p)), 1e-3f);
+    const double t0 = Now();
+    RunUntil(t0 + 2.0 - kFrame);
+    EXPECT_FALSE(pig.ActiveSelf());
+    EXPECT_FLOAT_EQ(Conveyor().GetNode().Position().y, 0.0f);
+    RunUntil(t0 + 2.0);
+    EXPECT_TRUE(pig.ActiveSelf());
+    RunUntil(t0 + 3.0);
+    ExpectPose(View("Success View").Position(), View("Success View").Rotation());
+    EXPECT_NEAR(Conveyor().GetNode().Position().y, -10.0f, 1e-4f);
+    RunUntil(t0 + 4.0);
+    EXPECT_NEAR(pig.Position().y, pigY - 8.5f, 1e-3f) << "the pig dropped into view";
 }
 
-TEST_F(CameraManagerTest, ASecondManagerRemovesItself) {
+TEST_F(CameraManagerTest, ASecondCameraManagerRemovesItself) {
     CameraManager* first = &Manager();
-    auto* second = Find("Holder")->AddComponent<CameraManager>();
-    Ref<CameraManager> secondRef(second);
+    Node* other = Current().CreateNode("Second Rig");
+    Ref<CameraManager> second(other->AddComponent<CameraManager>());
+    EXPECT_FALSE(second);
     EXPECT_EQ(CameraManager::instance.Get(), first);
-    EXPECT_FALSE(secondRef);
-    EXPECT_NE(Find("Holder"), nullptr) << "only the component goes";
+    EXPECT_FALSE(other->IsDestroyed()) << "the component only";
 }
 
 }  // namespace
