@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "finale/LevelFixture.h"
 #include "hud/SlideTutorial.h"
 #include "hud/Tutorial.h"
 #include "platform/BoxCollider.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/KeyValueStore.h"
 #include "platform/LineRenderer.h"
 #include "platform/Text.h"
@@ -62,6 +65,27 @@ void OneBoxEach(Json& level) {
                 if (c["type"] == "SliderController")
                     for (Json& entry : c["fields"]["sliderData"]) entry["count"] = 1;
 }
+
+// Runs just before the tutorial each frame: pins the held box and puts the marker `gap` world
+// units from it along x, so the tutorial measures exactly that distance.
+class MarkerAtGap final : public Component {
+public:
+    static inline float gap = 0.0f;
+    Ref<HolderController> holder;
+    Ref<Node> marker;
+
+    void Reflect(Reflector& r) override {
+        r.Field("holder", holder);
+        r.Field("marker", marker);
+    }
+    void Update() override {
+        PlaceableObject* held = holder ? holder->_selected.Get() : nullptr;
+        if (held == nullptr || !marker) return;
+        // From x 0 the distance is `gap` to the last bit.
+        held->GetNode().SetPosition(Vec3(0.0f, 3.0f, 0.5f));
+        marker->SetPosition(Vec3(gap, 3.0f, 0.5f));
+    }
+};
 
 class TutorialTest : public LevelFixture {
 protected:
@@ -124,6 +148,37 @@ TEST_F(TutorialTest, DragTutorialFollowsHoldDragDropAndBack) {
     EXPECT_TRUE(Arrow()->ActiveSelf());
     EXPECT_FALSE(IsShown("Drop Here"));
     EXPECT_FALSE(IsShown("Guide"));
+}
+
+TEST_F(TutorialTest, ABoxExactlyAtTheThresholdCountsAsFar) {
+    ComponentRegistry::Instance().Register<MarkerAtGap>("MarkerAtGap");
+    LoadWithTutorials(1, [](Json& level) {
+        Json& nodes = level["nodes"];
+        for (auto it = nodes.begin(); it != nodes.end(); ++it)
+            if ((*it)["name"] == "Tutorial") {
+                nodes.insert(it, Json::parse(R"({"name": "Hook", "components": [
+                    {"type": "MarkerAtGap", "fields": {"holder": "Holder", "marker": "Drop Here"}}]})"));
+                break;
+            }
+    });
+    Take(*Shown('A'));
+    Frames(30);  // lifted
+    struct Case {
+        float gap;
+        Tutorial::TutorialState state;
+    };
+    const Case cases[] = {
+        {1.7f, Tutorial::TutorialState::drag},
+        {std::nextafter(1.7f, 0.0f), Tutorial::TutorialState::drop},
+        {1.7f, Tutorial::TutorialState::drag},
+    };
+    for (const Case& c : cases) {
+        // What the tutorial measures after the hook has run.
+        ASSERT_EQ(glm::length(Vec3(c.gap, 3.0f, 0.5f) - Vec3(0.0f, 3.0f, 0.5f)), c.gap);
+        MarkerAtGap::gap = c.gap;
+        Frames(1);
+        EXPECT_EQ(Drag().state, c.state) << c.gap;
+    }
 }
 
 TEST_F(TutorialTest, ArrowBobsAndTextBreathes) {
