@@ -61,6 +61,16 @@ TEST_F(MovesUndoTest, TheLastMoveSpentWithBoxesLeftFailsAtOnce) {
     }
 }
 
+TEST_F(MovesUndoTest, ADropThatFitsNowhereNeverEndsTheLevel) {
+    Holder().moveCount = 1;
+    RunUntil(DropAt(*Shown('A'), 3.2f, -3.2f) + 1.0);
+    EXPECT_EQ(Holder().moveCount, 1);
+    EXPECT_FALSE(Holder().LevelOver());
+    EXPECT_TRUE(BackButtonWidget().GetNode().ActiveSelf());
+    Take(*Shown('A'));
+    EXPECT_EQ(Holder()._selected.Get(), Shown('A')) << "play goes on";
+}
+
 TEST_F(MovesUndoTest, EmptyingTheConveyorWithMovesToSpareJudgesTheHeightOnce) {
     const double t0 = PlaceAll();
     EXPECT_GT(Holder().moveCount, 0);
