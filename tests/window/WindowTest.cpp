@@ -76,7 +76,13 @@ protected:
     static void SetUpTestSuite() {
         ComponentRegistry::Instance().Register<ClickCounter>("ClickCounter");
         ComponentRegistry::Instance().Register<Dragger>("Dragger");
+        // The display's own pointer starts at the screen's centre, where the window opens: its
+        // entering the window would be a mouse motion of its own, at a moment nobody chooses.
+        // Parked in a corner, only the events the tests push move the pointer.
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_WarpMouseGlobal(0, 0);
     }
+    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
     void SetUp() override {
         fs::remove_all(data);
