@@ -36,8 +36,10 @@ struct EnumNames<CameraProjection> {
 
 // The drop controller of a level scene (its node is tagged "HolderController"): it lets the
 // player take a piece from the conveyor, drag it over the container and drop it, and it judges
-// where a held piece would land (HasFitGrid). It owns its lists; pieces, cells, nodes and the
-// other controllers are references only.
+// where a held piece would land (HasFitGrid). It counts the moves, keeps the undo steps behind
+// the back button, and ends the level when the moves run out or the conveyor is empty (the
+// height is judged once per level). It owns its lists; pieces, cells, nodes and the other
+// controllers are references only.
 class HolderController final : public Component {
 public:
     // Receives the highest placed height; set by the height meter when it starts.
