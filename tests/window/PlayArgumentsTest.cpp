@@ -52,6 +52,10 @@ TEST(PlayArgumentsTest, RefusesBadArguments) {
         EXPECT_FALSE(NativeRunner::ParseArguments(args, o, &error)) << args.front();
         EXPECT_FALSE(error.empty());
     }
+    std::string error;
+    Options o;
+    NativeRunner::ParseArguments({"--fullscreen"}, o, &error);
+    EXPECT_EQ(error, "unknown option '--fullscreen'");
 }
 
 // Sets an environment variable for one scope.

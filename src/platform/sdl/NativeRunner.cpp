@@ -86,6 +86,8 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
             out.stats = true;
             continue;
         }
+        if (a != "--data" && a != "--frames" && a != "--screenshot" && a != "--size")
+            return fail("unknown option '" + a + "'");
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& v = args[++i];
         if (a == "--data") {
@@ -107,8 +109,6 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
                 return fail("--size: expected WIDTHxHEIGHT, each from " +
                             std::to_string(kMinimumSide) + " to " + std::to_string(kMaximumSide) +
                             ", got '" + v + "'");
-        } else {
-            return fail("unknown option '" + a + "'");
         }
     }
     if (out.path.empty()) out.path = DefaultPath();
