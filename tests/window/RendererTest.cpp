@@ -159,7 +159,7 @@ TEST_F(RendererTest, ShadowsFallAwayFromTheLight) {
     Mesh(cube, {0, 1.5f, 0}, {0.2f, 0.2f, 1.0f, 1});
     Draw();
     // Where the box's shadow lands: along the light from the box, down to the floor.
-    const Vec3 light = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
+    const Vec3 light = GlRenderer::LightDirection();
     const Vec3 shadow = Vec3(0, 1.5f, 0) - light * (1.5f / light.y);
     const Rgb shaded = AtWorld({shadow.x + 0.1f, 0.0f, shadow.z + 0.1f});
     const Rgb lit = AtWorld({-2.0f, 0.0f, -2.0f});

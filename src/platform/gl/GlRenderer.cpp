@@ -14,9 +14,7 @@ namespace boxpack {
 
 namespace {
 
-// Towards the light: high, from the viewer's left and behind, so shadows fall beside and
-// behind what casts them and their length tells the height.
-const Vec3 kLightDirection = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
+const Vec3 kLightDirection = GlRenderer::LightDirection();
 constexpr Vec3 kLightColor{0.62f, 0.6f, 0.56f};
 constexpr Vec3 kSkyAmbient{0.5f, 0.52f, 0.58f};
 constexpr Vec3 kGroundAmbient{0.34f, 0.32f, 0.3f};
@@ -98,6 +96,12 @@ GLuint MakeTexture(const PixelImage& image, bool repeat) {
 }
 
 }  // namespace
+
+Vec3 GlRenderer::LightDirection() {
+    // High, from the usual viewer's left and behind: shadows fall beside and behind what casts
+    // them, and their length tells the height.
+    return glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
+}
 
 GlRenderer::GlRenderer(ErrorLog& log) : log_(log) {}
 
@@ -480,9 +484,9 @@ void GlRenderer::Draw(Scene& scene) {
     glDisable(GL_BLEND);
     glBindVertexArray(0);
 
+    resolved_ = false;
     Present();
     drawn_ = true;
-    resolved_ = false;
 
     meshes_.Sweep();
     CheckErrors();

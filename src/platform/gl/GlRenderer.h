@@ -40,6 +40,8 @@ public:
         double drawWallMilliseconds = 0.0;  // wall time of Draw
     };
 
+    // Towards the one directional light, unit length (world space).
+    static Vec3 LightDirection();
     // Side of the square shadow map, texels.
     static constexpr int kShadowMapSize = 1024;
     // The most samples asked for; fewer when the context offers fewer.
