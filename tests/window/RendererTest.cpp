@@ -251,6 +251,23 @@ TEST_F(RendererTest, EdgesAreSmoothedWhereTheContextOffersSamples) {
         EXPECT_EQ(partial, 0);
 }
 
+TEST_F(RendererTest, MeshesNobodyHoldsLeaveTheGpu) {
+    MeshRenderer* ball = Mesh(MeshLibrary::MakeBuiltIn("sphere"), {0, 0, 0}, {1, 0, 0, 1});
+    Mesh(quad, {0, 0, 1}, {0, 0, 1, 1})->GetNode().SetLocalScale(Vec3(3.0f));
+    engine.Frame(1.0f / 60.0f);
+    EXPECT_EQ(renderer->CachedMeshCount(), 2u);
+    scene.Destroy(&ball->GetNode());
+    engine.Frame(1.0f / 60.0f);
+    EXPECT_EQ(renderer->CachedMeshCount(), 1u);
+    // A new mesh, wherever it lands in memory, is uploaded as itself: a cube, not a sphere.
+    Mesh(cube, {0, 0, 0}, {1, 0, 0, 1})->GetNode().SetEulerAngles({30.0f, 45.0f, 0.0f});
+    engine.Frame(1.0f / 60.0f);
+    EXPECT_EQ(renderer->CachedMeshCount(), 2u);
+    picture = renderer->ReadPixels();
+    // A corner of the turned cube where a ball of the same size would leave the quad showing.
+    EXPECT_GT(AtWorld({0.55f, 0.0f, 0.0f}).r, 60);
+}
+
 TEST_F(RendererTest, FollowsTheScreenSize) {
     Mesh(quad, {0, 0, 0}, {1, 0, 0, 1});
     engine.SetScreenSize(120, 90);

@@ -62,6 +62,8 @@ public:
     int Samples() const { return samples_; }
     // The gathered frame, for tests and statistics.
     const DrawList& LastDrawList() const { return list_; }
+    // Meshes with buffers on the GPU (those no longer held by anyone go after each Draw).
+    size_t CachedMeshCount() const { return meshes_.Size(); }
 
 private:
     explicit GlRenderer(ErrorLog& log);
