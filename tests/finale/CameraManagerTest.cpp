@@ -1,84 +1,91 @@
 #include <gtest/gtest.h>
 
-#include "placement/CoreFixture.h"
+#include "finale/CameraManager.h"
+#include "finale/CoinPig.h"
+#include "finale/LevelFixture.h"
 
 namespace boxpack::test {
 namespace {
 
-// The camera rig of the core level (the main camera's node) and its two excursions.
-class CameraManagerTest : public CoreFixture {
+// Frames of 0.05 s keep the 0.2 s, 0.75 s and 2 s timings on whole frames.
+class CameraManagerTest : public LevelFixture {
 protected:
+    static constexpr float kStep = 0.05f;
+
+    void SetUp() override { LoadLevel(); }
     CameraManager& Manager() { return *CameraManager::instance; }
-    void ExpectPose(Vec3 position, Quat rotation) {
-        ExpectVec(CameraRig().Position(), position, 1e-3f);
-        EXPECT_NEAR(std::abs(glm::dot(CameraRig().Rotation(), rotation)), 1.0f, 1e-4f);
+    Node& Rig() { return *Find("Main Camera"); }
+    Node& FailView() { return *Find("Container/Layer 1/Fail View"); }
+    Node& SuccessView() { return *Find("Container/Layer 1/Success View"); }
+    static float AngleBetween(Quat a, Quat b) {
+        return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(a, b)))));
     }
-    Node& View(const char* name) { return *Find(std::string("Container/Layer 1/") + name); }
 };
 
-TEST_F(CameraManagerTest, TheFailCameraGoesToTheLayersViewAndBack) {
-    const Vec3 at = CameraRig().Position();
-    const Quat turn = CameraRig().Rotation();
+TEST_F(CameraManagerTest, FailCameraSwingsToTheCloseViewAndBack) {
+    const Vec3 levelPos = Rig().Position();
+    const Quat levelRot = Rig().Rotation();
     Manager().OpenFailCamera();
-    const double t0 = Now();
-    RunUntil(t0 + 0.75);
-    ExpectPose(View("Fail View").Position(), View("Fail View").Rotation());
+    Frames(15, kStep);  // 0.75 s
+    ExpectVec(Rig().Position(), FailView().Position());
+    EXPECT_LT(AngleBetween(Rig().Rotation(), FailView().Rotation()), 0.01f);
+
     Manager().CloseFailCamera();
-    RunFor(0.2);
-    ExpectPose(View("Fail View").Position(), View("Fail View").Rotation());
-    RunFor(0.75);
-    ExpectPose(at, turn);
+    Frames(4, kStep);  // the 0.2 s delay
+    ExpectVec(Rig().Position(), FailView().Position());
+    Frames(15, kStep);
+    ExpectVec(Rig().Position(), levelPos);
+    EXPECT_LT(AngleBetween(Rig().Rotation(), levelRot), 0.01f);
 }
 
-TEST_F(CameraManagerTest, ClosingHalfwayStopsThereAndReturnsAfterAFifthOfASecond) {
-    const Vec3 at = CameraRig().Position();
-    const Quat turn = CameraRig().Rotation();
+TEST_F(CameraManagerTest, ClosingMidwayStopsThereAndReturnsAfterTheDelay) {
+    const Vec3 levelPos = Rig().Position();
     Manager().OpenFailCamera();
-    RunFor(0.4);
+    Frames(5, kStep);
     Manager().CloseFailCamera();
-    const Vec3 halfway = CameraRig().Position();
-    RunFor(0.2);
-    ExpectVec(CameraRig().Position(), halfway);
-    RunFor(0.75);
-    ExpectPose(at, turn);
+    const Vec3 stopped = Rig().Position();
+    EXPECT_GT(glm::length(stopped - levelPos), 0.1f);
+    Frames(4, kStep);
+    ExpectVec(Rig().Position(), stopped);
+    Frames(15, kStep);
+    ExpectVec(Rig().Position(), levelPos);
 }
 
-TEST_F(CameraManagerTest, ASecondFailCameraRemembersThePoseOfThatMoment) {
+TEST_F(CameraManagerTest, ASecondOpenRemembersThePoseOfThatMoment) {
     Manager().OpenFailCamera();
-    RunFor(0.4);
-    const Vec3 halfway = CameraRig().Position();
-    const Quat halfTurn = CameraRig().Rotation();
+    Frames(5, kStep);
+    const Vec3 midway = Rig().Position();
     Manager().OpenFailCamera();
-    RunFor(0.75);
+    Frames(15, kStep);
+    ExpectVec(Rig().Position(), FailView().Position());
     Manager().CloseFailCamera();
-    RunFor(0.95);
-    ExpectPose(halfway, halfTurn);
+    Frames(19, kStep);
+    ExpectVec(Rig().Position(), midway);
 }
 
-TEST_F(CameraManagerTest, TheCoinCameraLowersTheConveyorAndSwingsToThePigAfterTwoSeconds) {
-    Node& pig = *Find("Pig");
-    const float pigY = pig.Position().y;
+TEST_F(CameraManagerTest, CoinCameraSinksTheConveyorWakesThePigAndSwingsToIt) {
+    const Vec3 conveyorAt = Find("Conveyor")->Position();
     Manager().OpenCoinCamera();
-    const double t0 = Now();
-    RunUntil(t0 + 2.0 - kFrame);
-    EXPECT_FALSE(pig.ActiveSelf());
-    EXPECT_FLOAT_EQ(Conveyor().GetNode().Position().y, 0.0f);
-    RunUntil(t0 + 2.0);
-    EXPECT_TRUE(pig.ActiveSelf());
-    RunUntil(t0 + 3.0);
-    ExpectPose(View("Success View").Position(), View("Success View").Rotation());
-    EXPECT_NEAR(Conveyor().GetNode().Position().y, -10.0f, 1e-4f);
-    RunUntil(t0 + 4.0);
-    EXPECT_NEAR(pig.Position().y, pigY - 8.5f, 1e-3f) << "the pig dropped into view";
+    Frames(39, kStep);  // 1.95 s
+    EXPECT_FALSE(Find("Pig")->ActiveSelf());
+    Frames(1, kStep);  // 2 s
+    EXPECT_TRUE(Find("Pig")->ActiveSelf());
+    Frames(20, kStep);  // 1 s more
+    ExpectVec(Rig().Position(), SuccessView().Position());
+    EXPECT_LT(AngleBetween(Rig().Rotation(), SuccessView().Rotation()), 0.01f);
+    ExpectVec(Find("Conveyor")->Position(), conveyorAt - Vec3(0, 10, 0));
+    // Its drop began the frame after activation: 0.95 s of 2 s, out-quad.
+    const float p = 0.95f / 2.0f;
+    EXPECT_NEAR(Find("Pig")->Position().y, 14.0f - 8.5f * (1.0f - (1.0f - p) * (1.0f - p)), 1e-3f);
 }
 
-TEST_F(CameraManagerTest, ASecondCameraManagerRemovesItself) {
+TEST_F(CameraManagerTest, ASecondManagerRemovesItself) {
     CameraManager* first = &Manager();
-    Node* other = Current().CreateNode("Second Rig");
-    Ref<CameraManager> second(other->AddComponent<CameraManager>());
-    EXPECT_FALSE(second);
+    auto* second = Find("Holder")->AddComponent<CameraManager>();
+    Ref<CameraManager> secondRef(second);
     EXPECT_EQ(CameraManager::instance.Get(), first);
-    EXPECT_FALSE(other->IsDestroyed()) << "the component only";
+    EXPECT_FALSE(secondRef);
+    EXPECT_NE(Find("Holder"), nullptr) << "only the component goes";
 }
 
 }  // namespace
