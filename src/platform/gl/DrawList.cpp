@@ -5,6 +5,8 @@
 #include <map>
 #include <tuple>
 
+#include <glm/gtc/matrix_inverse.hpp>
+
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -52,6 +54,22 @@ Look LookOf(const Material* m) {
     look.texture = m->texture;
     look.transparent = m->transparent;
     return look;
+}
+
+MeshInstance Instance(const Mat4& model, const Look& look) {
+    MeshInstance i;
+    i.model = model;
+    // A transform that flattens an axis has no inverse: its normals keep the model's turn.
+    const glm::mat3 turn(model);
+    const glm::mat3 normals =
+        std::abs(glm::determinant(turn)) > 1e-12f ? glm::inverseTranspose(turn) : turn;
+    i.normal0 = normals[0];
+    i.normal1 = normals[1];
+    i.normal2 = normals[2];
+    i.color = look.color;
+    i.uvTransform = look.uvTransform;
+    i.plane = look.plane;
+    return i;
 }
 
 Bounds Transformed(const Bounds& local, const Mat4& m) {
@@ -184,7 +202,7 @@ void DrawList::AddMeshes(Scene& scene, ErrorLog& log) {
                   look.transparent,
                   glm::determinant(glm::mat3(model)) < 0.0f,
                   r->castShadows,
-                  {model, look.color, look.uvTransform, look.plane},
+                  Instance(model, look),
                   glm::dot(world.Center() - cameraPosition, forward)};
         if (!item.transparent) shadowBounds.Add(world);
         items.push_back(std::move(item));

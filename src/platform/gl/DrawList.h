@@ -29,6 +29,11 @@ struct Bounds {
 // One drawing of a mesh: where, in what colour, how its uvs move, and which half-space it keeps.
 struct MeshInstance {
     Mat4 model{1.0f};
+    // The inverse transpose of the model's upper 3 × 3, by columns: turns normals, shear and
+    // mirroring included, without a matrix inverse per vertex.
+    Vec3 normal0{1.0f, 0.0f, 0.0f};
+    Vec3 normal1{0.0f, 1.0f, 0.0f};
+    Vec3 normal2{0.0f, 0.0f, 1.0f};
     Vec4 color{1.0f};
     Vec4 uvTransform{1.0f, 1.0f, 0.0f, 0.0f};  // scale (x, y), then offset (z, w)
     Vec4 plane{0.0f};  // points with n·p + d ≥ 0 are drawn; a zero normal keeps everything

@@ -6,7 +6,8 @@ namespace boxpack {
 
 namespace {
 
-constexpr GLuint kInstanceAttributes = 7;  // a 4 × 4 matrix, colour, uv transform, plane
+// A 4 × 4 matrix, a 3 × 3 normal matrix, colour, uv transform, plane.
+constexpr GLuint kInstanceAttributes = 10;
 
 std::vector<Vec3> SmoothNormals(const Mesh& mesh) {
     std::vector<Vec3> normals(mesh.vertices.size(), Vec3(0.0f));

@@ -32,7 +32,7 @@ public:
     void Sweep();
     size_t Size() const { return entries_.size(); }
 
-    // The first attribute location after the mesh's own. Every vertex array enables seven
+    // The first attribute location after the mesh's own. Every vertex array enables ten
     // attributes from here with a divisor of 1; the renderer points them at instance data.
     static constexpr GLuint kFirstInstanceAttribute = 3;
 

@@ -19,7 +19,7 @@ constexpr Vec3 kLightColor{0.62f, 0.6f, 0.56f};
 constexpr Vec3 kSkyAmbient{0.5f, 0.52f, 0.58f};
 constexpr Vec3 kGroundAmbient{0.34f, 0.32f, 0.3f};
 
-constexpr GLuint kInstanceAttributes = 7;
+constexpr GLuint kInstanceAttributes = 10;
 
 void* Offset(size_t bytes) {
     return reinterpret_cast<void*>(bytes);
@@ -296,13 +296,19 @@ void GlRenderer::BindInstances(uint32_t first) {
     for (GLuint column = 0; column < 4; ++column)
         glVertexAttribPointer(at + column, 4, GL_FLOAT, GL_FALSE, stride,
                               Offset(base + offsetof(MeshInstance, model) + column * sizeof(Vec4)));
-    glVertexAttribPointer(at + 4, 4, GL_FLOAT, GL_FALSE, stride,
+    glVertexAttribPointer(at + 4, 3, GL_FLOAT, GL_FALSE, stride,
+                          Offset(base + offsetof(MeshInstance, normal0)));
+    glVertexAttribPointer(at + 5, 3, GL_FLOAT, GL_FALSE, stride,
+                          Offset(base + offsetof(MeshInstance, normal1)));
+    glVertexAttribPointer(at + 6, 3, GL_FLOAT, GL_FALSE, stride,
+                          Offset(base + offsetof(MeshInstance, normal2)));
+    glVertexAttribPointer(at + 7, 4, GL_FLOAT, GL_FALSE, stride,
                           Offset(base + offsetof(MeshInstance, color)));
-    glVertexAttribPointer(at + 5, 4, GL_FLOAT, GL_FALSE, stride,
+    glVertexAttribPointer(at + 8, 4, GL_FLOAT, GL_FALSE, stride,
                           Offset(base + offsetof(MeshInstance, uvTransform)));
-    glVertexAttribPointer(at + 6, 4, GL_FLOAT, GL_FALSE, stride,
+    glVertexAttribPointer(at + 9, 4, GL_FLOAT, GL_FALSE, stride,
                           Offset(base + offsetof(MeshInstance, plane)));
-    static_assert(kInstanceAttributes == 7);
+    static_assert(kInstanceAttributes == 10);
 }
 
 void GlRenderer::DrawShadows(const Mat4& lightViewProjection) {
