@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "box/ObjectController.h"
+#include "finale/CameraManager.h"
+#include "finale/CoinPig.h"
+#include "flow/CustomEventManager.h"
+#include "flow/GameManager.h"
+#include "flow/LevelManager.h"
+#include "flow/TapToPlayTrigger.h"
+#include "game/GameComponents.h"
+#include "grid/GridArea.h"
+#include "grid/GridTile.h"
+#include "hud/SlideTutorial.h"
+#include "hud/Tutorial.h"
+#include "hud/UIManager.h"
+#include "placement/HolderController.h"
+#include "placement/PlaceableObject.h"
+#include "platform/Button.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/SceneReader.h"
+#include "supply/SliderController.h"
+#include "supply/SliderObject.h"
+#include "support/EngineFixture.h"
+
+namespace boxpack::test {
+namespace {
+
+// The first build index that holds a level scene.
+constexpr int kFirstLevelScene = 2;
+// Layers every shipped level is built with; the stored layer picks one of them.
+constexpr int kLayersPerLevel = 2;
+
+// The build the game ships, assets/build.json, loaded through the real loader.
+class ShippedLevelsTest : public EngineFixture {
+protected:
+    ShippedLevelsTest() { RegisterGameComponents(); }
+
+    void SetUp() override {
+        BuildList build;
+        std::string error;
+        ASSERT_TRUE(
+            BuildList::Read(std::string(BOXPACK_SOURCE_DIR) + "/assets/build.json", build, &error))
+            << error;
+        engine.SetBuildList(std::move(build));
+        ASSERT_GT(engine.SceneCount(), kFirstLevelScene) << "the build has no level scene";
+    }
+
+    // Loads build scene `index` with the stored level and layer a player would have there.
+    void LoadLevelScene(int index, int layer) {
+        engine.GetStore().SetInt("Level", index - kFirstLevelScene + 1);
+        engine.GetStore().SetInt("CurrentLayer", layer);
+        engine.GetErrorLog().Clear();
+        std::string error;
+        ASSERT_TRUE(engine.LoadBuildScene(index, &error)) << "scene " << index << ": " << error;
+    }
+
+    // Error-log lines that are not the game's own diagnostics (the sweep probe's report, coins
+    // counted, the coin flight's waits, the layer index wrapping).
+    std::vector<std::string> FaultLines() {
+        std::vector<std::string> faults;
+        for (const std::string& line : engine.GetErrorLog().Lines()) {
+            const bool diagnostic = line == "NoCollision" || line.starts_with("CollisionWith_") ||
+                                    line == "aDDgOLD" || line.starts_with("Stop") ||
+                                    line == "OpenNewLevel";
+            if (!diagnostic) faults.push_back(line);
+        }
+        return faults;
+    }
+
+    template <class T>
+    int CountOf() {
+        int n = 0;
+        Scene& s = engine.GetScene();
+        for (size_t i = 0; i < s.RootCount(); ++i)
+            n += static_cast<int>(s.Root(i)->GetComponentsInChildren<T>(true).size());
+        return n;
+    }
+
+    Node* Find(const std::string& path) {
+        Node* node = engine.GetScene().Find(path);
+        EXPECT_NE(node, nullptr) << path;
+        return node;
+    }
+
+    Vec2 ScreenOf(Vec3 world) {
+        const Vec3 s = Camera::Main(engine.GetScene())->WorldToScreenPoint(world);
+        return Vec2(s.x, s.y);
+    }
+};
+
+TEST_F(ShippedLevelsTest, TheBootSceneOpensTheFirstLevelAndTheIntroRunsCleanly) {
+    std::string error;
+    ASSERT_TRUE(engine.LoadBuildScene(0, &error)) << error;
+    Frames(300);
+    EXPECT_EQ(engine.GetScene().Name(), "Level 1");
+    EXPECT_EQ(CountOf<HolderController>(), 1);
+    EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+
+    engine.GetErrorLog().Clear();
+    ASSERT_TRUE(engine.LoadBuildScene(1, &error)) << error;
+    Frames(300);
+    EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+}
+
+TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly) {
+    for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index)
+        for (int layer = 0; layer < kLayersPerLevel; ++layer) {
+            SCOPED_TRACE("build index " + std::to_string(index) + ", layer " +
+                         std::to_string(layer));
+            LoadLevelScene(index, layer);
+            Frames(1);
+
+            EXPECT_EQ(CountOf<HolderController>(), 1);
+            EXPECT_EQ(CountOf<ObjectController>(), 1);
+            EXPECT_EQ(CountOf<SliderController>(), 1);
+            EXPECT_GE(CountOf<SliderObject>(), 1);
+            EXPECT_EQ(CountOf<UIManager>(), 1);
+            EXPECT_EQ(CountOf<GameManager>(), 1);
+            EXPECT_EQ(CountOf<LevelManager>(), 1);
+            EXPECT_EQ(CountOf<CustomEventManager>(), 1);
+            EXPECT_EQ(CountOf<CameraManager>(), 1);
+            EXPECT_EQ(CountOf<TapToPlayTrigger>(), 1);
+            const bool tutorials = index < kFirstLevelScene + 2;
+            EXPECT_EQ(CountOf<Tutorial>(), tutorials ? 1 : 0);
+            EXPECT_EQ(CountOf<SlideTutorial>(), tutorials ? 1 : 0);
+
+            ASSERT_EQ(CountOf<CoinPig>(), 1);
+            EXPECT_FALSE(Find("Level/Pig")->ActiveSelf()) << "the pig waits for the coin camera";
+
+            ObjectController* container = Find("Level/Container")->GetComponent<ObjectController>();
+            ASSERT_NE(container, nullptr);
+            EXPECT_EQ(container->layerDatas.size(), static_cast<size_t>(kLayersPerLevel));
+            EXPECT_EQ(container->currentLayerIndex, layer);
+
+            UIManager* hud = UIManager::instance.Get();
+            ASSERT_NE(hud, nullptr);
+            const Button* back = hud->backButton.Get();
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->onClick.method, "BackButton");
+            EXPECT_EQ(back->onClick.component, "HolderController");
+            const Button* next = Find("Level/HUD/Success Screen/Next")->GetComponent<Button>();
+            ASSERT_NE(next, nullptr);
+            EXPECT_EQ(next->onClick.method, "UpdateLayer");
+            EXPECT_EQ(next->onClick.Resolve(), container);
+            const Button* again = Find("Level/HUD/Fail Screen/Restart")->GetComponent<Button>();
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->onClick.method, "RestartScene");
+            EXPECT_EQ(again->onClick.Resolve(), LevelManager::instance.Get());
+
+            Frames(300);
+            EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+            EXPECT_EQ(engine.GetScene().Name(), "Level " + std::to_string(index - 1))
+                << "nothing left the level on its own";
+        }
+}
+
+// Level 1, layer 1: a 4 x 2 floor centred on the origin (cell (X, Y) at x = X - 1.5,
+// z = Y - 0.5) and one stack of two 2 x 2 boxes, seen by a camera looking straight down.
+TEST_F(ShippedLevelsTest, LevelOneIsPlayedThroughThePointerToAPlacedBox) {
+    LoadLevelScene(kFirstLevelScene, 0);
+    Frames(1);
+    HolderController& holder = *Find("Level/Holder")->GetComponent<HolderController>();
+    GridArea& floor = *Find("Level/Container/Layer 1/Floor")->GetComponent<GridArea>();
+    SliderObject& stack = *Find("Level/Conveyor/Pivot/Stack 2x2")->GetComponent<SliderObject>();
+    ASSERT_EQ(floor.GetTiles().size(), 8u);
+    const int budget = holder.moveCount;
+
+    // The first tap only clears the tap-to-play overlay.
+    const Vec2 empty = ScreenOf(Vec3(0.0f, 0.0f, 3.5f));
+    engine.GetInput().Queue(PointerAction::Press(empty, 0));
+    Frames(1);
+    engine.GetInput().Queue(PointerAction::Release(empty, 0));
+    Frames(2);
+    EXPECT_EQ(engine.GetScene().Find("Level/HUD/Tap To Play"), nullptr);
+
+    auto place = [&](float x, float z) {
+        Node* box = stack.currentObject.Get();
+        ASSERT_NE(box, nullptr);
+        engine.GetInput().Queue(
+            PointerAction::Press(ScreenOf(box->Position() + Vec3(0.0f, 1.0f, 0.0f)), 0));
+        Frames(1);
+        ASSERT_EQ(holder._selected.Get(), box->GetComponent<PlaceableObject>()) << "not taken";
+        engine.GetInput().Queue(PointerAction::Move(ScreenOf(Vec3(x, 0.0f, z)), 0));
+        Frames(60);
+        engine.GetInput().Queue(PointerAction::Release(ScreenOf(Vec3(x, 0.0f, z)), 0));
+        Frames(60);
+    };
+    auto taken = [&] {
+        std::string out;
+        for (const Ref<GridTile>& tile : floor.GetTiles()) out += tile->hasSnapped ? 'x' : '.';
+        return out;
+    };
+
+    place(-1.0f, 0.0f);
+    EXPECT_EQ(taken(), "xx..xx..") << "the left half, row by row";
+    EXPECT_EQ(holder.moveCount, budget - 1);
+    EXPECT_TRUE(UIManager::instance->backButton->interactable) << "the placement can be undone";
+    ASSERT_EQ(holder.myObjects.size(), 1u);
+    EXPECT_NEAR(holder.placedMaximumHeight, 1.0f, 1e-4f);
+
+    place(1.0f, 0.0f);
+    EXPECT_EQ(taken(), "xxxxxxxx");
+    EXPECT_EQ(holder.moveCount, budget - 2);
+    // The conveyor is empty and the boxes stand within the limit: the layer is passed and the
+    // pig drops in for the coin camera.
+    Frames(300);
+    EXPECT_TRUE(Find("Level/Pig")->ActiveSelf());
+    EXPECT_FALSE(Find("Level/HUD/Fail Screen")->ActiveSelf());
+    EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace boxpack::test
