@@ -213,5 +213,107 @@ TEST_F(ShippedLevelsTest, LevelOneIsPlayedThroughThePointerToAPlacedBox) {
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
 }
 
+// One drop of a plan: the stack's shown box, dropped with its centre over world (x, z).
+struct Drop {
+    const char* stack;
+    float x, z;
+};
+struct LayerPlan {
+    int index;  // build index
+    int layer;  // stored layer
+    std::vector<Drop> drops;
+};
+
+// A sequence that passes each layer of each level, played by pointer. Floors are centred on
+// the origin; a second drop at the same point stands on the first box.
+const std::vector<LayerPlan> kPlans = {
+    {2, 0, {{"2x2", -1, 0}, {"2x2", 1, 0}}},
+    {2, 1, {{"2x2", 0, 0}, {"2x2", 0, 0}}},
+    {3,
+     0,
+     {{"2x2", -1, -1},
+      {"2x2", -1, 1},
+      {"1x2", 0.5f, -1},
+      {"1x2", 0.5f, 1},
+      {"1x2", 1.5f, -1},
+      {"1x2", 1.5f, 1}}},
+    {3,
+     1,
+     {{"2x2", -1, -0.5f},
+      {"2x2", -1, -0.5f},
+      {"1x2", 0.5f, -0.5f},
+      {"1x2", 1.5f, -0.5f},
+      {"1x2", 0.5f, -0.5f},
+      {"1x2", 1.5f, -0.5f}}},
+    {4, 0, {{"2x2", -0.5f, -1}, {"2x2", -0.5f, 1}, {"1x2", 1, -1}, {"1x2", 1, 1}}},
+    {4, 1, {{"2x2", -0.5f, -0.5f}, {"2x2", -0.5f, -0.5f}, {"1x2", 1, -0.5f}, {"1x2", 1, -0.5f}}},
+    {5,
+     0,
+     {{"2x3", -1.5f, 0.5f},
+      {"2x3", 0.5f, 0.5f},
+      {"1x3", 2, 0.5f},
+      {"1x1", -2, -1.5f},
+      {"1x1", -1, -1.5f},
+      {"1x1", 0, -1.5f},
+      {"1x1", 1, -1.5f},
+      {"1x1", 2, -1.5f}}},
+    {5,
+     1,
+     {{"2x3", -1, -0.5f},
+      {"2x3", -1, -0.5f},
+      {"1x3", 0.5f, -0.5f},
+      {"1x1", 1.5f, -1.5f},
+      {"1x1", 1.5f, -0.5f},
+      {"1x1", 1.5f, 0.5f},
+      {"1x1", -1.5f, 1.5f},
+      {"1x1", -0.5f, 1.5f}}},
+};
+
+TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelCanBePassedByPointer) {
+    std::vector<bool> planned(static_cast<size_t>(engine.SceneCount() * kLayersPerLevel), false);
+    for (const LayerPlan& plan : kPlans) {
+        SCOPED_TRACE("build index " + std::to_string(plan.index) + ", layer " +
+                     std::to_string(plan.layer));
+        planned[static_cast<size_t>(plan.index * kLayersPerLevel + plan.layer)] = true;
+        LoadLevelScene(plan.index, plan.layer);
+        Frames(1);
+        HolderController& holder = *Find("Level/Holder")->GetComponent<HolderController>();
+        const int budget = holder.moveCount;
+        const Vec2 empty = ScreenOf(Vec3(0.0f, 0.0f, 3.5f));
+        engine.GetInput().Queue(PointerAction::Press(empty, 0));
+        Frames(1);
+        engine.GetInput().Queue(PointerAction::Release(empty, 0));
+        Frames(2);
+
+        for (size_t i = 0; i < plan.drops.size(); ++i) {
+            const Drop& drop = plan.drops[i];
+            SCOPED_TRACE("drop " + std::to_string(i + 1) + " from stack " + drop.stack);
+            SliderObject* stack = Find(std::string("Level/Conveyor/Pivot/Stack ") + drop.stack)
+                                      ->GetComponent<SliderObject>();
+            Node* box = stack->currentObject.Get();
+            ASSERT_NE(box, nullptr);
+            engine.GetInput().Queue(
+                PointerAction::Press(ScreenOf(box->Position() + Vec3(0.0f, 1.0f, 0.0f)), 0));
+            Frames(1);
+            ASSERT_EQ(holder._selected.Get(), box->GetComponent<PlaceableObject>()) << "not taken";
+            engine.GetInput().Queue(PointerAction::Move(ScreenOf(Vec3(drop.x, 0.0f, drop.z)), 0));
+            Frames(60);
+            engine.GetInput().Queue(
+                PointerAction::Release(ScreenOf(Vec3(drop.x, 0.0f, drop.z)), 0));
+            Frames(60);
+            ASSERT_EQ(holder.myObjects.size(), i + 1) << "the box found no place";
+            EXPECT_EQ(holder.moveCount, budget - static_cast<int>(i) - 1) << "struck back";
+        }
+        Frames(300);
+        EXPECT_TRUE(Find("Level/Pig")->ActiveSelf()) << "no pass";
+        EXPECT_FALSE(Find("Level/HUD/Fail Screen")->ActiveSelf());
+        EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+    }
+    for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index)
+        for (int layer = 0; layer < kLayersPerLevel; ++layer)
+            EXPECT_TRUE(planned[static_cast<size_t>(index * kLayersPerLevel + layer)])
+                << "no passing plan for build index " << index << ", layer " << layer;
+}
+
 }  // namespace
 }  // namespace boxpack::test
