@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return args.empty() ? 2 : 0;
     }
-    // Levels name the game's components as well as the engine's.
-    boxpack::RegisterGameComponents();
     if (args[0] == "play") {
+        // Levels name the game's components as well as the engine's.
+        boxpack::RegisterGameComponents();
         boxpack::NativeRunner::Options options;
         options.processStart = started;
         std::string error;
