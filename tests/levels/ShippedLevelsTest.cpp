@@ -90,6 +90,42 @@ protected:
         const Vec3 s = Camera::Main(engine.GetScene())->WorldToScreenPoint(world);
         return Vec2(s.x, s.y);
     }
+
+    // Taps above the container, where nothing can be taken: the first tap of a level only
+    // clears the tap-to-play overlay.
+    void TapToPlay() {
+        const Vec2 empty = ScreenOf(Vec3(0.0f, 0.0f, 3.5f));
+        engine.GetInput().Queue(PointerAction::Press(empty, 0));
+        Frames(1);
+        engine.GetInput().Queue(PointerAction::Release(empty, 0));
+        Frames(2);
+    }
+
+    // Presses the box that stack `footprint` shows, drags it over world (x, z), lets go there
+    // and runs `settle` frames. Fails the test when the press took no box.
+    void DropFrom(const std::string& footprint, float x, float z, int settle = 60) {
+        SliderObject* stack =
+            Find("Level/Conveyor/Pivot/Stack " + footprint)->GetComponent<SliderObject>();
+        Node* box = stack->currentObject.Get();
+        ASSERT_NE(box, nullptr) << "stack " << footprint << " shows no box";
+        engine.GetInput().Queue(
+            PointerAction::Press(ScreenOf(box->Position() + Vec3(0.0f, 1.0f, 0.0f)), 0));
+        Frames(1);
+        ASSERT_EQ(Holder()._selected.Get(), box->GetComponent<PlaceableObject>()) << "not taken";
+        const Vec2 over = ScreenOf(Vec3(x, 0.0f, z));
+        engine.GetInput().Queue(PointerAction::Move(over, 0));
+        Frames(60);
+        engine.GetInput().Queue(PointerAction::Release(over, 0));
+        Frames(settle);
+    }
+
+    HolderController& Holder() { return *Find("Level/Holder")->GetComponent<HolderController>(); }
+
+    int Reported(AnalyticsEvent::Kind kind) {
+        int n = 0;
+        for (const AnalyticsEvent& e : engine.GetAnalytics().Sent()) n += e.kind == kind ? 1 : 0;
+        return n;
+    }
 };
 
 TEST_F(ShippedLevelsTest, TheBootSceneOpensTheFirstLevelAndTheIntroRunsCleanly) {
@@ -163,46 +199,28 @@ TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly
 TEST_F(ShippedLevelsTest, LevelOneIsPlayedThroughThePointerToAPlacedBox) {
     LoadLevelScene(kFirstLevelScene, 0);
     Frames(1);
-    HolderController& holder = *Find("Level/Holder")->GetComponent<HolderController>();
+    HolderController& holder = Holder();
     GridArea& floor = *Find("Level/Container/Layer 1/Floor")->GetComponent<GridArea>();
-    SliderObject& stack = *Find("Level/Conveyor/Pivot/Stack 2x2")->GetComponent<SliderObject>();
     ASSERT_EQ(floor.GetTiles().size(), 8u);
     const int budget = holder.moveCount;
 
-    // The first tap only clears the tap-to-play overlay.
-    const Vec2 empty = ScreenOf(Vec3(0.0f, 0.0f, 3.5f));
-    engine.GetInput().Queue(PointerAction::Press(empty, 0));
-    Frames(1);
-    engine.GetInput().Queue(PointerAction::Release(empty, 0));
-    Frames(2);
+    TapToPlay();
     EXPECT_EQ(engine.GetScene().Find("Level/HUD/Tap To Play"), nullptr);
 
-    auto place = [&](float x, float z) {
-        Node* box = stack.currentObject.Get();
-        ASSERT_NE(box, nullptr);
-        engine.GetInput().Queue(
-            PointerAction::Press(ScreenOf(box->Position() + Vec3(0.0f, 1.0f, 0.0f)), 0));
-        Frames(1);
-        ASSERT_EQ(holder._selected.Get(), box->GetComponent<PlaceableObject>()) << "not taken";
-        engine.GetInput().Queue(PointerAction::Move(ScreenOf(Vec3(x, 0.0f, z)), 0));
-        Frames(60);
-        engine.GetInput().Queue(PointerAction::Release(ScreenOf(Vec3(x, 0.0f, z)), 0));
-        Frames(60);
-    };
     auto taken = [&] {
         std::string out;
         for (const Ref<GridTile>& tile : floor.GetTiles()) out += tile->hasSnapped ? 'x' : '.';
         return out;
     };
 
-    place(-1.0f, 0.0f);
+    DropFrom("2x2", -1.0f, 0.0f);
     EXPECT_EQ(taken(), "xx..xx..") << "the left half, row by row";
     EXPECT_EQ(holder.moveCount, budget - 1);
     EXPECT_TRUE(UIManager::instance->backButton->interactable) << "the placement can be undone";
     ASSERT_EQ(holder.myObjects.size(), 1u);
     EXPECT_NEAR(holder.placedMaximumHeight, 1.0f, 1e-4f);
 
-    place(1.0f, 0.0f);
+    DropFrom("2x2", 1.0f, 0.0f);
     EXPECT_EQ(taken(), "xxxxxxxx");
     EXPECT_EQ(holder.moveCount, budget - 2);
     // The conveyor is empty and the boxes stand within the limit: the layer is passed and the
@@ -210,6 +228,34 @@ TEST_F(ShippedLevelsTest, LevelOneIsPlayedThroughThePointerToAPlacedBox) {
     Frames(300);
     EXPECT_TRUE(Find("Level/Pig")->ActiveSelf());
     EXPECT_FALSE(Find("Level/HUD/Fail Screen")->ActiveSelf());
+    EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+}
+
+// Level 1, layer 1 has the limit 1: a box dropped on the first one stands too high, is struck
+// back and costs a move, until the moves run out with a box still on the conveyor.
+TEST_F(ShippedLevelsTest, LevelOneFailsWhenEveryMoveIsSpentOnDropsThatStandTooHigh) {
+    LoadLevelScene(kFirstLevelScene, 0);
+    Frames(1);
+    TapToPlay();
+    DropFrom("2x2", -1.0f, 0.0f);
+    ASSERT_EQ(Holder().myObjects.size(), 1u);
+    const int movesLeft = Holder().moveCount;
+    ASSERT_GT(movesLeft, 0);
+    for (int strike = 1; strike <= movesLeft; ++strike) {
+        SCOPED_TRACE("strike " + std::to_string(strike));
+        DropFrom("2x2", -1.0f, 0.0f, 360);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Holder().moveCount, movesLeft - strike);
+        // (The last strike ends the level, and the coin flight takes the placed box away.)
+        if (strike < movesLeft) {
+            EXPECT_EQ(Holder().myObjects.size(), 1u) << "placed on top";
+        }
+    }
+    Frames(120);
+    EXPECT_TRUE(Find("Level/HUD/Fail Screen")->ActiveSelf());
+    EXPECT_FALSE(Find("Level/HUD/Success Screen")->ActiveSelf());
+    EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelFailed), 1);
+    EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelCompleted), 0);
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
 }
 
@@ -351,30 +397,15 @@ TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelCanBePassedByPointer) {
         planned[static_cast<size_t>(plan.index * kLayersPerLevel + plan.layer)] = true;
         LoadLevelScene(plan.index, plan.layer);
         Frames(1);
-        HolderController& holder = *Find("Level/Holder")->GetComponent<HolderController>();
+        HolderController& holder = Holder();
         const int budget = holder.moveCount;
-        const Vec2 empty = ScreenOf(Vec3(0.0f, 0.0f, 3.5f));
-        engine.GetInput().Queue(PointerAction::Press(empty, 0));
-        Frames(1);
-        engine.GetInput().Queue(PointerAction::Release(empty, 0));
-        Frames(2);
+        TapToPlay();
 
         for (size_t i = 0; i < plan.drops.size(); ++i) {
             const Drop& drop = plan.drops[i];
             SCOPED_TRACE("drop " + std::to_string(i + 1) + " from stack " + drop.stack);
-            SliderObject* stack = Find(std::string("Level/Conveyor/Pivot/Stack ") + drop.stack)
-                                      ->GetComponent<SliderObject>();
-            Node* box = stack->currentObject.Get();
-            ASSERT_NE(box, nullptr);
-            engine.GetInput().Queue(
-                PointerAction::Press(ScreenOf(box->Position() + Vec3(0.0f, 1.0f, 0.0f)), 0));
-            Frames(1);
-            ASSERT_EQ(holder._selected.Get(), box->GetComponent<PlaceableObject>()) << "not taken";
-            engine.GetInput().Queue(PointerAction::Move(ScreenOf(Vec3(drop.x, 0.0f, drop.z)), 0));
-            Frames(60);
-            engine.GetInput().Queue(
-                PointerAction::Release(ScreenOf(Vec3(drop.x, 0.0f, drop.z)), 0));
-            Frames(60);
+            DropFrom(drop.stack, drop.x, drop.z);
+            if (HasFatalFailure()) return;
             ASSERT_EQ(holder.myObjects.size(), i + 1) << "the box found no place";
             EXPECT_EQ(holder.moveCount, budget - static_cast<int>(i) - 1) << "struck back";
         }
