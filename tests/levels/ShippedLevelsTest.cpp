@@ -75,8 +75,11 @@ protected:
     int CountOf() {
         int n = 0;
         Scene& s = engine.GetScene();
-        for (size_t i = 0; i < s.RootCount(); ++i)
-            n += static_cast<int>(s.Root(i)->GetComponentsInChildren<T>(true).size());
+        s.VisitNodes(true, [&n](const Node& node) {
+            for (size_t c = 0; c < node.ComponentCount(); ++c)
+                if (Component* x = node.ComponentAt(c); !x->IsDestroyed() && dynamic_cast<T*>(x)) ++n;
+            return true;
+        });
         return n;
     }
 
