@@ -1,5 +1,7 @@
 #include "flow/GameManager.h"
 
+#include <limits>
+
 #include "flow/StoredKeys.h"
 #include "hud/UIManager.h"
 #include "platform/Engine.h"
@@ -32,15 +34,16 @@ void GameManager::Start() {
     if (UIManager* ui = UIManager::instance.Get()) ui->UpdateTotalGoldCount(goldCount);
 }
 
+// Counts stop at the largest stored integer rather than wrap (a store edited to its limit).
 void GameManager::AddGold() {
-    ++goldCount;
+    if (goldCount < std::numeric_limits<int>::max()) ++goldCount;
     GetEngine().GetStore().SetInt(kGoldKey, goldCount);
     if (UIManager* ui = UIManager::instance.Get()) ui->UpdateTotalGoldCount(goldCount);
 }
 
 void GameManager::AddLevelGold() {
     GetEngine().GetErrorLog().Write("aDDgOLD");
-    ++goldLevel;
+    if (goldLevel < std::numeric_limits<int>::max()) ++goldLevel;
     AddGold();
     if (UIManager* ui = UIManager::instance.Get()) ui->UpdateFinalGoldCount(goldLevel);
 }

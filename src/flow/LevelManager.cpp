@@ -1,5 +1,7 @@
 #include "flow/LevelManager.h"
 
+#include <limits>
+
 #include "flow/CustomEventManager.h"
 #include "flow/StoredKeys.h"
 #include "hud/UIManager.h"
@@ -36,7 +38,8 @@ void LevelManager::Start() {
 }
 
 void LevelManager::OpenNextLevel() {
-    ++level_;
+    // The level stops at the largest stored integer rather than wrap into negative levels.
+    if (level_ < std::numeric_limits<int>::max()) ++level_;
     GetEngine().GetStore().SetInt(kLevelKey, level_);
     GetEngine().LoadScene(kBootScene);
 }

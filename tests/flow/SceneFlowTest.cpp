@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -108,6 +110,18 @@ TEST_F(SceneFlowTest, NextLevelStoresTheLevelAndComesBackThroughTheBootScene) {
     EXPECT_EQ(Current().BuildIndex(), 2);
     EXPECT_EQ(TextOf("Level/HUD/Gameplay/Level"), "LEVEL 3");
     EXPECT_EQ(Events(), (std::vector<AnalyticsEvent>{Started(1), Started(2), Started(3)}));
+}
+
+TEST_F(SceneFlowTest, StoredCountsAtTheirLimitStayThere) {
+    UseBuild();
+    const int top = std::numeric_limits<int>::max();
+    engine.GetStore().SetInt("Level", top);
+    engine.GetStore().SetInt("Gold", top);
+    Boot();
+    GameManager::instance->AddLevelGold();
+    EXPECT_EQ(Stored("Gold"), top);
+    LevelManager::instance->OpenNextLevel();
+    EXPECT_EQ(Stored("Level"), top);
 }
 
 TEST_F(SceneFlowTest, RestartAndSceneLoaderBringTheSameLevelBack) {
