@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,8 @@ protected:
         Scene& s = engine.GetScene();
         s.VisitNodes(true, [&n](const Node& node) {
             for (size_t c = 0; c < node.ComponentCount(); ++c)
-                if (Component* x = node.ComponentAt(c); !x->IsDestroyed() && dynamic_cast<T*>(x)) ++n;
+                if (Component* x = node.ComponentAt(c); !x->IsDestroyed() && dynamic_cast<T*>(x))
+                    ++n;
             return true;
         });
         return n;
@@ -104,20 +106,54 @@ protected:
         Frames(2);
     }
 
-    // Presses the box that stack `footprint` shows, drags it over world (x, z), lets go there
-    // and runs `settle` frames. Fails the test when the press took no box.
-    void DropFrom(const std::string& footprint, float x, float z, int settle = 60) {
+    // Presses the box that stack `footprint` shows and returns it held; null (with a failure)
+    // when the press took no box.
+    Node* Take(const std::string& footprint) {
         SliderObject* stack =
             Find("Level/Conveyor/Pivot/Stack " + footprint)->GetComponent<SliderObject>();
         Node* box = stack->currentObject.Get();
-        ASSERT_NE(box, nullptr) << "stack " << footprint << " shows no box";
+        EXPECT_NE(box, nullptr) << "stack " << footprint << " shows no box";
+        if (box == nullptr) return nullptr;
         engine.GetInput().Queue(
             PointerAction::Press(ScreenOf(box->Position() + Vec3(0.0f, 1.0f, 0.0f)), 0));
         Frames(1);
-        ASSERT_EQ(Holder()._selected.Get(), box->GetComponent<PlaceableObject>()) << "not taken";
-        const Vec2 over = ScreenOf(Vec3(x, 0.0f, z));
+        EXPECT_EQ(Holder()._selected.Get(), box->GetComponent<PlaceableObject>()) << "not taken";
+        return Holder()._selected.Get() == box->GetComponent<PlaceableObject>() ? box : nullptr;
+    }
+
+    // Drags the held `box` until it hangs over world (x, z) and returns where the pointer is
+    // then. A tilted camera puts the dragged box's point apart from the finger, so the pointer is
+    // steered by what the box does. Fails the test when the box does not get there or the pointer
+    // has to leave the screen for it.
+    Vec2 Steer(Node& box, float x, float z) {
+        Vec2 over = ScreenOf(Vec3(x, box.Position().y, z));
         engine.GetInput().Queue(PointerAction::Move(over, 0));
         Frames(60);
+        constexpr float kClose = 0.02f;
+        for (int step = 0; step < 20; ++step) {
+            const Vec3 at = box.Position();
+            if (std::abs(at.x - x) <= kClose && std::abs(at.z - z) <= kClose) break;
+            over += ScreenOf(Vec3(x, at.y, z)) - ScreenOf(at);
+            engine.GetInput().Queue(PointerAction::Move(over, 0));
+            Frames(30);
+        }
+        const Vec3 at = box.Position();
+        EXPECT_NEAR(at.x, x, kClose);
+        EXPECT_NEAR(at.z, z, kClose);
+        const float width = static_cast<float>(engine.ScreenWidth());
+        const float height = static_cast<float>(engine.ScreenHeight());
+        EXPECT_TRUE(over.x >= 0.0f && over.y >= 0.0f && over.x <= width && over.y <= height)
+            << "the pointer is off screen at " << over.x << ", " << over.y;
+        return over;
+    }
+
+    // Takes the box that stack `footprint` shows, drags it over world (x, z), lets go there and
+    // runs `settle` frames.
+    void DropFrom(const std::string& footprint, float x, float z, int settle = 60) {
+        SCOPED_TRACE("stack " + footprint);
+        Node* box = Take(footprint);
+        ASSERT_NE(box, nullptr);
+        const Vec2 over = Steer(*box, x, z);
         engine.GetInput().Queue(PointerAction::Release(over, 0));
         Frames(settle);
     }
@@ -198,7 +234,7 @@ TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly
 }
 
 // Level 1, layer 1: a 4 x 2 floor centred on the origin (cell (X, Y) at x = X - 1.5,
-// z = Y - 0.5) and one stack of two 2 x 2 boxes, seen by a camera looking straight down.
+// z = Y - 0.5) and one stack of two 2 x 2 boxes.
 TEST_F(ShippedLevelsTest, LevelOneIsPlayedThroughThePointerToAPlacedBox) {
     LoadLevelScene(kFirstLevelScene, 0);
     Frames(1);
@@ -259,6 +295,38 @@ TEST_F(ShippedLevelsTest, LevelOneFailsWhenEveryMoveIsSpentOnDropsThatStandTooHi
     EXPECT_FALSE(Find("Level/HUD/Success Screen")->ActiveSelf());
     EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelFailed), 1);
     EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelCompleted), 0);
+    EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+}
+
+// Level 4, layer 1 has the largest floor, 5 x 4, clear of obstacles. With the level's camera a box taken on the
+// conveyor can be brought over every cell of it, the pointer staying on the screen, and each cell
+// is where it would land; dropped over the far corner it takes that cell.
+TEST_F(ShippedLevelsTest, EveryCellOfTheLargestFloorIsInReachOfADraggedBox) {
+    LoadLevelScene(kFirstLevelScene + 3, 0);
+    Frames(1);
+    GridArea& floor = *Find("Level/Container/Layer 1/Floor")->GetComponent<GridArea>();
+    ASSERT_EQ(floor.GetTiles().size(), 20u);
+    TapToPlay();
+    Node* box = Take("1x1");
+    ASSERT_NE(box, nullptr);
+    Vec2 over(0.0f);
+    GridTile* far = nullptr;
+    for (const Ref<GridTile>& tile : floor.GetTiles()) {
+        const Vec3 cell = tile->GetNode().Position();
+        SCOPED_TRACE("cell at " + std::to_string(cell.x) + ", " + std::to_string(cell.z));
+        over = Steer(*box, cell.x, cell.z);
+        const SnapData landing = Holder().HasFitGrid(box->GetComponent<PlaceableObject>());
+        EXPECT_TRUE(landing.hasFitted);
+        ASSERT_EQ(landing.snappedTiles.size(), 1u);
+        EXPECT_EQ(landing.snappedTiles[0].Get(), tile.Get());
+        far = tile.Get();
+    }
+    // The tiles run row by row from the near left corner: the last one is the far right corner.
+    engine.GetInput().Queue(PointerAction::Release(over, 0));
+    Frames(60);
+    ASSERT_NE(far, nullptr);
+    EXPECT_TRUE(far->hasSnapped);
+    EXPECT_EQ(Holder().myObjects.size(), 1u);
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
 }
 
