@@ -298,9 +298,9 @@ TEST_F(ShippedLevelsTest, LevelOneFailsWhenEveryMoveIsSpentOnDropsThatStandTooHi
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
 }
 
-// Level 4, layer 1 has the largest floor, 5 x 4, clear of obstacles. With the level's camera a box taken on the
-// conveyor can be brought over every cell of it, the pointer staying on the screen, and each cell
-// is where it would land; dropped over the far corner it takes that cell.
+// Level 4, layer 1 has the largest floor, 5 x 4, clear of obstacles. With the level's camera a box
+// taken on the conveyor can be brought over every cell of it, the pointer staying on the screen,
+// and each cell is where it would land; dropped over the far corner it takes that cell.
 TEST_F(ShippedLevelsTest, EveryCellOfTheLargestFloorIsInReachOfADraggedBox) {
     LoadLevelScene(kFirstLevelScene + 3, 0);
     Frames(1);
