@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,8 @@ struct ObjectId {
     uint32_t index = 0;  // 0 is never a live object
     uint32_t generation = 0;
     bool operator==(const ObjectId&) const = default;
+    // Ordered, so that ids can key ordered containers.
+    auto operator<=>(const ObjectId&) const = default;
 };
 
 class Object;

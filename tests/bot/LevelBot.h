@@ -1,0 +1,113 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bot/Board.h"
+#include "bot/PackingPlanner.h"
+#include "bot/PlayInvariants.h"
+#include "platform/Math.h"
+
+namespace boxpack {
+class Engine;
+class HolderController;
+class Node;
+class PlaceableObject;
+}  // namespace boxpack
+
+namespace boxpack::bot {
+
+// Plays a level scene the way a player does: pointer presses, drags and releases at screen
+// points (through the engine's input queue and the main camera), never calling the game. It
+// reads the scene to plan (a Board and the PackingPlanner) and to aim: it moves the pointer,
+// watches where the held box goes and corrects, as a player's eye would. After every frame it
+// checks the PlayInvariants. Each action returns false once something went wrong; Failure()
+// then says what, and the bot stops acting.
+class LevelBot {
+public:
+    // Runs one frame of the game; by default one engine frame of 1/60 s.
+    using FrameFunction = std::function<void()>;
+    static constexpr float kFrameTime = 1.0f / 60.0f;
+
+    explicit LevelBot(Engine& engine, FrameFunction frame = {});
+
+    // What a drop did.
+    enum class Outcome { Placed, TooHigh, NoPlace };
+
+    // Runs `frames` frames, checking after each.
+    bool Run(int frames);
+    // Runs frames until `done` holds, at most `seconds` of game time; `what` names the wait in
+    // the failure.
+    bool RunUntil(const std::function<bool()>& done, float seconds, const std::string& what);
+
+    // The first press of a level: clears the tap-to-play overlay.
+    bool TapToPlay();
+    // Plans a sequence that puts every box within the limit and plays it, planning again from
+    // what the scene shows after every drop. True once the conveyor is empty.
+    bool PassLayer();
+    // Takes the shown box of the placement's stack, drags it over the placement's cells, lets
+    // go, and checks that the drop did `expected` (for a placement: the planned cells taken,
+    // one move spent; a too-high drop: a move spent, the box struck back to its stack).
+    bool Drop(const Placement& placement, Outcome expected);
+    // Presses the HUD's back button once it can be used, and checks that the container, the
+    // conveyor and the undone box are exactly as they were before that box was taken.
+    bool Undo();
+    // Waits for the pig, taps it until it bursts, and waits for the success screen.
+    bool TapPigToSuccess();
+    // Waits until the coin flight has flown every placed box.
+    bool WaitForCoinFlight();
+    // Presses and releases the screen widget at `path` (a button) at its centre.
+    bool PressWidget(const std::string& path);
+    // Spends every move without passing: a placement, then (where the level allows one) a drop
+    // that stands too high, then the undo of the placement, over and over; the last move is a
+    // placement with boxes left on the conveyor, which fails the level at once.
+    bool FailLayer();
+
+    const std::string& Failure() const { return failure_; }
+    bool Failed() const { return !failure_.empty(); }
+    // Game time the bot has run, in seconds.
+    double SimulatedSeconds() const { return simulated_; }
+
+    // What the bot did, for the reports of the tests.
+    struct Tally {
+        int placements = 0;
+        int tooHigh = 0;
+        int undos = 0;
+        int taps = 0;
+    };
+    const Tally& Counts() const { return tally_; }
+
+    // The screen point of a world point through the main camera.
+    Vec2 ScreenOf(Vec3 world);
+
+private:
+    // The state an undo must bring back: the cells of every grid, the conveyor and the box.
+    struct Snapshot;
+    Snapshot Take(const PlaceableObject& piece);
+    std::string Compare(const Snapshot& before, const Snapshot& after);
+
+    HolderController* Holder();
+    bool Fail(const std::string& why);
+    bool Tap(Vec2 at);
+    // Presses `piece` until the controller holds it.
+    bool Grab(PlaceableObject& piece, Vec2& pointer);
+    // Moves the pointer until the held piece's cells are centred over world point `target`.
+    bool Aim(PlaceableObject& piece, Vec3 target, Vec2& pointer);
+    std::optional<Board> ReadBoard();
+    std::string Describe(const Placement& p, const Board& board);
+
+    Engine& engine_;
+    FrameFunction frame_;
+    PlayInvariants invariants_;
+    PackingPlanner planner_;
+    std::string failure_;
+    double simulated_ = 0.0;
+    Tally tally_;
+    // The undo of the last placement must bring back this.
+    std::vector<std::shared_ptr<Snapshot>> beforePlacements_;
+};
+
+}  // namespace boxpack::bot

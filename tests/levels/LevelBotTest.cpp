@@ -1,0 +1,211 @@
+// The bot plays every layer of every level scene of the shipped build through the pointer:
+// once to a pass (with the pig tapped through, the coin flight and the progress checked) and
+// once to a failure (with the analytics checked). Its checks of every frame are in
+// tests/bot/PlayInvariants.h.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "bot/LevelBot.h"
+#include "box/ObjectController.h"
+#include "game/GameComponents.h"
+#include "hud/UIManager.h"
+#include "placement/HolderController.h"
+#include "platform/Engine.h"
+#include "platform/SceneReader.h"
+#include "platform/Text.h"
+#include "support/EngineFixture.h"
+
+namespace boxpack::test {
+namespace {
+
+using bot::LevelBot;
+
+constexpr int kFirstLevelScene = 2;
+
+class LevelBotTest : public EngineFixture {
+protected:
+    LevelBotTest() { RegisterGameComponents(); }
+
+    void SetUp() override {
+        BuildList build;
+        std::string error;
+        ASSERT_TRUE(
+            BuildList::Read(std::string(BOXPACK_SOURCE_DIR) + "/assets/build.json", build, &error))
+            << error;
+        engine.SetBuildList(std::move(build));
+        ASSERT_GT(engine.SceneCount(), kFirstLevelScene) << "the build has no level scene";
+        started_ = std::chrono::steady_clock::now();
+    }
+
+    void TearDown() override {
+        const double real =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        std::cout << "bot: " << runs_ << " runs, " << simulated_ << " s of game time in " << real
+                  << " s (" << (real > 0 ? simulated_ / real : 0.0) << " x real time)\n";
+        RecordProperty("simulated_seconds", std::to_string(simulated_));
+        RecordProperty("real_seconds", std::to_string(real));
+    }
+
+    // Loads build scene `index` as a player arrives there: the stored level for it and the
+    // stored layer. Returns the container's number of layers (0 on failure).
+    int LoadLevelScene(int index, int layer) {
+        engine.GetStore().SetInt("Level", index - kFirstLevelScene + 1);
+        engine.GetStore().SetInt("CurrentLayer", layer);
+        engine.GetErrorLog().Clear();
+        std::string error;
+        EXPECT_TRUE(engine.LoadBuildScene(index, &error)) << "scene " << index << ": " << error;
+        Node* container = engine.GetScene().Find("Level/Container");
+        const ObjectController* c =
+            container != nullptr ? container->GetComponent<ObjectController>() : nullptr;
+        return c != nullptr ? static_cast<int>(c->layerDatas.size()) : 0;
+    }
+
+    // The first frames of a level: everything has started and the obstacles have taken their
+    // cells (0.1 s after the start); then the overlay is tapped away.
+    void Begin(LevelBot& bot) {
+        bot.Run(12);
+        bot.TapToPlay();
+    }
+
+    void Finish(const LevelBot& bot) {
+        ++runs_;
+        simulated_ += bot.SimulatedSeconds();
+    }
+
+    // Every (build index, layer) of the build's level scenes.
+    std::vector<std::pair<int, int>> EveryLayer() {
+        std::vector<std::pair<int, int>> out;
+        for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index) {
+            const int layers = LoadLevelScene(index, 0);
+            EXPECT_GT(layers, 0) << "scene " << index << " has no container layers";
+            for (int layer = 0; layer < layers; ++layer) out.emplace_back(index, layer);
+        }
+        return out;
+    }
+
+    std::vector<AnalyticsEvent> SentSince(size_t from) {
+        const auto& sent = engine.GetAnalytics().Sent();
+        return {sent.begin() + static_cast<std::ptrdiff_t>(std::min(from, sent.size())),
+                sent.end()};
+    }
+
+    int Count(const std::vector<AnalyticsEvent>& events, AnalyticsEvent::Kind kind) {
+        int n = 0;
+        for (const AnalyticsEvent& e : events) n += e.kind == kind ? 1 : 0;
+        return n;
+    }
+
+    int LogCount(const std::string& line) {
+        int n = 0;
+        for (const std::string& l : engine.GetErrorLog().Lines()) n += l == line ? 1 : 0;
+        return n;
+    }
+
+    bool Active(const std::string& path) {
+        const Node* node = engine.GetScene().Find(path);
+        return node != nullptr && node->ActiveInHierarchy();
+    }
+
+    std::chrono::steady_clock::time_point started_;
+    int runs_ = 0;
+    double simulated_ = 0.0;
+};
+
+TEST_F(LevelBotTest, PassesEveryLayerOfEveryLevelAndTapsThePigThrough) {
+    for (const auto& [index, layer] : EveryLayer()) {
+        const int level = index - kFirstLevelScene + 1;
+        SCOPED_TRACE("level " + std::to_string(level) + ", layer " + std::to_string(layer + 1));
+        const int layers = LoadLevelScene(index, layer);
+        const int gold = engine.GetStore().GetInt("Gold", 0);
+        const size_t sent = engine.GetAnalytics().Sent().size();
+        LevelBot bot(engine);
+        Begin(bot);
+        EXPECT_TRUE(bot.PassLayer()) << bot.Failure();
+        EXPECT_TRUE(bot.TapPigToSuccess()) << bot.Failure();
+        EXPECT_FALSE(Active("Level/HUD/Fail Screen"));
+        EXPECT_TRUE(bot.WaitForCoinFlight()) << bot.Failure();
+        Finish(bot);
+        if (bot.Failed()) continue;
+
+        // Each coin flown counts one gold, stored and shown.
+        const int coins = LogCount("aDDgOLD");
+        std::cout << "level " << level << ", layer " << layer + 1 << ": " << bot.Counts().placements
+                  << " boxes placed, " << bot.Counts().taps << " taps, " << coins << " coins\n";
+        EXPECT_EQ(engine.GetStore().GetInt("Gold", 0), gold + coins);
+        const Text* label = UIManager::instance->totalGoldCount.Get();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text, std::to_string(gold + coins));
+        const std::vector<AnalyticsEvent> events = SentSince(sent);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front(), (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level}));
+        EXPECT_EQ(Count(events, AnalyticsEvent::Kind::LevelCompleted), 1);
+        EXPECT_EQ(Count(events, AnalyticsEvent::Kind::LevelFailed), 0);
+
+        // Next: the following layer, and the following level, which the boot scene opens.
+        EXPECT_TRUE(bot.PressWidget("Level/HUD/Success Screen/Next")) << bot.Failure();
+        EXPECT_EQ(engine.GetStore().GetInt("Level", 0), level + 1);
+        EXPECT_EQ(engine.GetStore().GetInt("CurrentLayer", -1), (layer + 1) % layers);
+        EXPECT_EQ(LogCount("OpenNewLevel"), layer + 1 == layers ? 1 : 0);
+        const size_t beforeNext = engine.GetAnalytics().Sent().size();
+        EXPECT_TRUE(bot.RunUntil([&] { return engine.GetAnalytics().Sent().size() > beforeNext; },
+                                 2.0f, "the next level to start"))
+            << bot.Failure();
+        EXPECT_NE(engine.GetScene().FindWithTag("HolderController"), nullptr);
+        if (index + 1 < engine.SceneCount()) {
+            EXPECT_EQ(engine.GetScene().Name(), "Level " + std::to_string(level + 1));
+        }
+        EXPECT_EQ(SentSince(beforeNext).front(),
+                  (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level + 1}));
+    }
+}
+
+TEST_F(LevelBotTest, FailsEveryLayerOfEveryLevel) {
+    int struck = 0;
+    for (const auto& [index, layer] : EveryLayer()) {
+        const int level = index - kFirstLevelScene + 1;
+        SCOPED_TRACE("level " + std::to_string(level) + ", layer " + std::to_string(layer + 1));
+        LoadLevelScene(index, layer);
+        const int gold = engine.GetStore().GetInt("Gold", 0);
+        const size_t sent = engine.GetAnalytics().Sent().size();
+        LevelBot bot(engine);
+        Begin(bot);
+        EXPECT_TRUE(bot.FailLayer()) << bot.Failure();
+        // Moves out with boxes left: the fail screen at once.
+        EXPECT_TRUE(
+            bot.RunUntil([&] { return Active("Level/HUD/Fail Screen"); }, 0.5f, "the fail screen"))
+            << bot.Failure();
+        EXPECT_TRUE(bot.WaitForCoinFlight()) << bot.Failure();
+        Finish(bot);
+        if (bot.Failed()) continue;
+        EXPECT_GT(bot.Counts().undos, 0);
+        struck += bot.Counts().tooHigh > 0 ? 1 : 0;
+        EXPECT_FALSE(Active("Level/HUD/Success Screen"));
+        EXPECT_FALSE(Active("Level/Pig"));
+        EXPECT_EQ(engine.GetStore().GetInt("Gold", 0), gold) << "a failure flies no coins";
+        const std::vector<AnalyticsEvent> events = SentSince(sent);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front(), (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level}));
+        EXPECT_EQ(Count(events, AnalyticsEvent::Kind::LevelFailed), 1);
+        EXPECT_EQ(Count(events, AnalyticsEvent::Kind::LevelCompleted), 0);
+
+        // Try again: the same level and layer from the start.
+        EXPECT_TRUE(bot.PressWidget("Level/HUD/Fail Screen/Restart")) << bot.Failure();
+        const size_t beforeAgain = engine.GetAnalytics().Sent().size();
+        EXPECT_TRUE(bot.RunUntil([&] { return engine.GetAnalytics().Sent().size() > beforeAgain; },
+                                 2.0f, "the level to start again"))
+            << bot.Failure();
+        EXPECT_EQ(engine.GetScene().Name(), "Level " + std::to_string(level));
+        EXPECT_EQ(engine.GetStore().GetInt("Level", 0), level);
+        EXPECT_EQ(engine.GetStore().GetInt("CurrentLayer", -1), layer);
+        EXPECT_EQ(SentSince(beforeAgain).front(),
+                  (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level}));
+    }
+    EXPECT_GT(struck, 0) << "no failing run had a box struck back as too high";
+}
+
+}  // namespace
+}  // namespace boxpack::test
