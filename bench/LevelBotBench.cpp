@@ -1,0 +1,66 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bot/LevelBot.h"
+#include "game/GameComponents.h"
+#include "platform/BuildList.h"
+#include "platform/Engine.h"
+
+namespace {
+
+using namespace boxpack;
+
+// The shipped build, found from this file's place in the source tree.
+std::string ShippedBuild() {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "assets" / "build.json")
+        .string();
+}
+
+// The bot plays one layer of a shipped level headless through the pointer, as the level tests
+// do: to a pass, the pig tapped through and the coin flight flown (arg 0: build index, arg 1:
+// layer); or spending every move to a failure (arg 2 = 1). "x_real" is game time over real
+// time.
+void BM_Bot_PlaysALayer(benchmark::State& state) {
+    RegisterGameComponents();
+    BuildList build;
+    std::string error;
+    if (!BuildList::Read(ShippedBuild(), build, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const int index = static_cast<int>(state.range(0));
+    const int layer = static_cast<int>(state.range(1));
+    const bool fail = state.range(2) != 0;
+    double simulated = 0.0;
+    for (auto _ : state) {
+        Engine engine;
+        engine.SetBuildList(build);
+        engine.GetStore().SetInt("Level", index - 1);
+        engine.GetStore().SetInt("CurrentLayer", layer);
+        if (!engine.LoadBuildScene(index, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        bot::LevelBot bot(engine);
+        const bool played = bot.Run(12) && bot.TapToPlay() &&
+                            (fail ? bot.FailLayer() : bot.PassLayer() && bot.TapPigToSuccess()) &&
+                            bot.WaitForCoinFlight();
+        if (!played) {
+            state.SkipWithError(bot.Failure().c_str());
+            return;
+        }
+        simulated += bot.SimulatedSeconds();
+    }
+    state.counters["game_s"] = benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
+    state.counters["x_real"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Bot_PlaysALayer)
+    ->Args({2, 0, 0})
+    ->Args({6, 1, 0})
+    ->Args({11, 1, 0})
+    ->Args({6, 0, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The bot's own judgement: its packing search on small boards, and that its checks of every
+// frame and of every undo catch a level that breaks them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bot/Board.h"
+#include "bot/LevelBot.h"
+#include "bot/PackingPlanner.h"
+#include "bot/PlayInvariants.h"
+#include "game/GameComponents.h"
+#include "grid/GridArea.h"
+#include "grid/GridTile.h"
+#include "placement/HolderController.h"
+#include "placement/PlaceableObject.h"
+#include "platform/Engine.h"
+#include "platform/Node.h"
+#include "platform/SceneReader.h"
+#include "supply/SliderController.h"
+#include "support/EngineFixture.h"
+
+namespace boxpack::test {
+namespace {
+
+using bot::Board;
+using bot::LevelBot;
+using bot::PackingPlanner;
+using bot::PieceShape;
+using bot::Placement;
+using bot::PlayInvariants;
+using bot::StackState;
+using bot::Surface;
+
+// A floor of `x` by `y` free cells (those listed in `taken` excepted) resting boxes at y 0.
+Board FloorBoard(int x, int y, float limit, std::vector<int> taken = {}) {
+    Board b;
+    b.limit = limit;
+    Surface floor;
+    floor.sizeX = x;
+    floor.sizeY = y;
+    floor.taken.assign(static_cast<size_t>(x * y), 0);
+    for (int i : taken) floor.taken[static_cast<size_t>(i)] = 1;
+    b.surfaces.push_back(floor);
+    return b;
+}
+
+// A stack of `count` boxes of x by y cells, one unit high.
+void AddStack(Board& b, int x, int y, int count) {
+    StackState s;
+    s.count = count;
+    s.shape = PieceShape{x, y, 1.0f, 1.0f};
+    b.stacks.push_back(s);
+}
+
+// Plays `plan` on `board`, checking every step is allowed; the board it leaves.
+Board Played(Board board, const std::vector<Placement>& plan) {
+    for (const Placement& p : plan) {
+        EXPECT_TRUE(board.Allows(p)) << "stack " << p.stack << " on surface " << p.surface;
+        board.Place(p);
+    }
+    return board;
+}
+
+TEST(PackingPlannerTest, FindsASequenceExactlyWhenOneExists) {
+    struct Case {
+        const char* what;
+        Board board;
+        bool solvable;
+    };
+    std::vector<Case> cases;
+    {
+        Board b = FloorBoard(2, 2, 1.0f);
+        AddStack(b, 2, 2, 1);
+        cases.push_back({"one box filling the floor", b, true});
+    }
+    {
+        Board b = FloorBoard(2, 2, 1.0f);
+        AddStack(b, 2, 2, 2);
+        cases.push_back({"a second box would stand too high", b, false});
+    }
+    {
+        Board b = FloorBoard(2, 2, 2.0f);
+        AddStack(b, 2, 2, 2);
+        cases.push_back({"the second box stands on the first within the limit", b, true});
+    }
+    {
+        // A 2 x 2 and a 1 x 2 on a 3 x 2 floor: the narrow box must go to an end.
+        Board b = FloorBoard(3, 2, 1.0f);
+        AddStack(b, 1, 2, 1);
+        AddStack(b, 2, 2, 1);
+        cases.push_back({"order and place matter", b, true});
+    }
+    {
+        // The middle column taken by obstacles leaves no room for a 2 x 2.
+        Board b = FloorBoard(3, 2, 1.0f, {1, 4});
+        AddStack(b, 2, 2, 1);
+        cases.push_back({"obstacles leave no room", b, false});
+    }
+    {
+        Board b = FloorBoard(2, 2, 5.0f);
+        AddStack(b, 1, 3, 1);
+        cases.push_back({"a box longer than the floor", b, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackingPlanner planner;
+        const auto plan = planner.Solve(c.board);
+        EXPECT_FALSE(planner.GaveUp());
+        ASSERT_EQ(plan.has_value(), c.solvable);
+        if (plan) {
+            EXPECT_EQ(Played(c.board, *plan).BoxesLeft(), 0);
+        }
+    }
+}
+
+TEST(PackingPlannerTest, FindsTheShortestWayToADropThatStandsTooHigh) {
+    Board b = FloorBoard(2, 2, 1.0f);
+    AddStack(b, 2, 2, 2);
+    const auto run = PackingPlanner::TooHigh(b, 3);
+    ASSERT_TRUE(run.has_value());
+    ASSERT_EQ(run->size(), 2u);
+    EXPECT_EQ((*run)[0], (Placement{0, 0, 0, 0}));
+    EXPECT_EQ((*run)[1], (Placement{0, 1, 0, 0})) << "on top of the first";
+    const Board after = Played(b, {(*run)[0]});
+    EXPECT_TRUE(after.Fits((*run)[1]));
+    EXPECT_GT(after.TopOf((*run)[1]), after.limit);
+
+    Board roomy = FloorBoard(2, 2, 10.0f);
+    AddStack(roomy, 2, 2, 2);
+    EXPECT_FALSE(PackingPlanner::TooHigh(roomy, 3).has_value());
+}
+
+TEST(PackingPlannerTest, BoardsReachedInAnotherOrderAreTheSame) {
+    Board b = FloorBoard(2, 1, 2.0f);
+    AddStack(b, 1, 1, 1);
+    AddStack(b, 1, 1, 1);
+    const Board one = Played(b, {{0, 0, 0, 0}, {1, 0, 1, 0}});
+    const Board other = Played(b, {{1, 0, 1, 0}, {0, 0, 0, 0}});
+    EXPECT_EQ(one.Key(), other.Key());
+    const Board moved = Played(b, {{0, 0, 1, 0}, {1, 0, 0, 0}});
+    EXPECT_EQ(one.Key(), moved.Key()) << "two equal boxes swapped";
+    const Board half = Played(b, {{0, 0, 0, 0}});
+    EXPECT_NE(one.Key(), half.Key());
+}
+
+// Level 1 of the shipped build with boxes placed by the bot, then broken on purpose.
+class LevelBotChecksTest : public EngineFixture {
+public:
+    LevelBotChecksTest() { RegisterGameComponents(); }
+
+    void SetUp() override {
+        BuildList build;
+        std::string error;
+        ASSERT_TRUE(
+            BuildList::Read(std::string(BOXPACK_SOURCE_DIR) + "/assets/build.json", build, &error))
+            << error;
+        engine.SetBuildList(std::move(build));
+    }
+
+    // Level `level` on `layer`, with the bot's placements played.
+    void Play(int level, int layer, const std::vector<Placement>& placements) {
+        engine.GetStore().SetInt("Level", level);
+        engine.GetStore().SetInt("CurrentLayer", layer);
+        std::string error;
+        ASSERT_TRUE(engine.LoadBuildScene(level + 1, &error)) << error;
+        ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
+        for (const Placement& p : placements)
+            ASSERT_TRUE(bot.Drop(p, LevelBot::Outcome::Placed)) << bot.Failure();
+        holder =
+            engine.GetScene().FindWithTag("HolderController")->GetComponent<HolderController>();
+        floor = holder->myObjects.front()->GetNode().Parent()->GetComponent<GridArea>();
+    }
+
+    GridTile& Cell(int x, int y) {
+        return *floor->GetTiles()[static_cast<size_t>(x + y * floor->GeneratedSize().X)];
+    }
+
+    LevelBot bot{engine};
+    HolderController* holder = nullptr;
+    GridArea* floor = nullptr;
+};
+
+// Layer 1 of level 1 is a 4 x 2 floor with two 2 x 2 boxes; on layer 2 of level 3 the second
+// of two 2 x 2 boxes stands on the first, and more boxes wait.
+TEST_F(LevelBotChecksTest, TheChecksOfEveryFrameCatchABrokenLevel) {
+    struct Case {
+        const char* what;
+        int layer;
+        std::function<void(LevelBotChecksTest&)> breakIt;
+        const char* caught;
+    };
+    const std::vector<Case> cases = {
+        {"a cell under a placed box is free", 0, [](auto& t) { t.Cell(0, 0).hasSnapped = false; },
+         "stands on free cell"},
+        {"a free cell is taken", 0, [](auto& t) { t.Cell(3, 1).hasSnapped = true; },
+         "is taken with nothing on it"},
+        {"the moves left rise", 0, [](auto& t) { ++t.holder->moveCount; }, "moves left rose"},
+        {"two undo steps hold the same cell", 0,
+         [](auto& t) { t.holder->steps.push_back(t.holder->steps.back()); },
+         "taken by two placements"},
+        {"a placed box moved half a cell", 0,
+         [](auto& t) {
+             Node& box = t.holder->myObjects.front()->GetNode();
+             box.SetPosition(box.Position() + Vec3(0.5f, 0.0f, 0.0f));
+         },
+         "hangs off its grid"},
+        {"a box sunk into the one under it", 1,
+         [](auto& t) {
+             Node& box = t.holder->myObjects.back()->GetNode();
+             box.SetPosition(box.Position() - Vec3(0.0f, 0.5f, 0.0f));
+         },
+         "overlap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.layer == 0)
+            Play(1, 0, {{0, 0, 0, 0}});
+        else
+            Play(3, 1, {{0, 0, 0, 0}, {0, 1, 0, 0}});
+        if (HasFatalFailure()) return;
+        PlayInvariants checks;
+        Scene& level = engine.GetScene();
+        // Twice, so that the boxes count as standing still.
+        ASSERT_EQ(checks.Check(level), "");
+        ASSERT_EQ(checks.Check(level), "");
+        c.breakIt(*this);
+        std::string caught = checks.Check(level);
+        if (caught.empty()) caught = checks.Check(level);
+        EXPECT_NE(caught.find(c.caught), std::string::npos)
+            << caught;
+    }
+}
+
+TEST_F(LevelBotChecksTest, AnUndoThatDoesNotBringBackTheStateIsCaught) {
+    Play(1, 0, {{0, 0, 0, 0}});
+    ASSERT_FALSE(HasFatalFailure());
+    ++holder->sliderController->sliderData.front().count;
+    EXPECT_FALSE(bot.Undo());
+    EXPECT_NE(bot.Failure().find("counts differ"), std::string::npos) << bot.Failure();
+}
+
+TEST_F(LevelBotChecksTest, AnUndoThatBringsBackTheStatePasses) {
+    Play(1, 0, {{0, 0, 0, 0}});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(bot.Undo()) << bot.Failure();
+    EXPECT_TRUE(holder->myObjects.empty());
+    EXPECT_FALSE(Cell(0, 0).hasSnapped);
+}
+
+}  // namespace
+}  // namespace boxpack::test
