@@ -133,6 +133,7 @@ TEST_F(LevelBotTest, PassesEveryLayerOfEveryLevelAndTapsThePigThrough) {
 
         // Each coin flown counts one gold, stored and shown.
         const int coins = LogCount("aDDgOLD");
+        EXPECT_GT(coins, 0) << "no coin came to rest on the boxes";
         std::cout << "level " << level << ", layer " << layer + 1 << ": " << bot.Counts().placements
                   << " boxes placed, " << bot.Counts().taps << " taps, " << coins << " coins\n";
         EXPECT_EQ(engine.GetStore().GetInt("Gold", 0), gold + coins);
