@@ -1,5 +1,7 @@
 #include "bot/PackingPlanner.h"
 
+#include <random>
+
 namespace boxpack::bot {
 
 std::optional<std::vector<Placement>> PackingPlanner::Solve(const Board& board) {
@@ -77,6 +79,28 @@ std::optional<std::vector<Placement>> PackingPlanner::TooHigh(const Board& board
         frontier = std::move(next);
     }
     return std::nullopt;
+}
+
+double PackingPlanner::RandomPassRate(const Board& board, int trials, uint32_t seed) {
+    if (trials <= 0) return 0.0;
+    // A fixed generator and plain modulo, so a seed gives the same rate with every library.
+    std::mt19937 random(seed);
+    int passed = 0;
+    for (int t = 0; t < trials; ++t) {
+        Board play = board;
+        for (;;) {
+            if (play.BoxesLeft() == 0) {
+                ++passed;
+                break;
+            }
+            std::vector<Placement> allowed;
+            for (const Placement& p : play.Fitting())
+                if (play.TopOf(p) <= play.limit) allowed.push_back(p);
+            if (allowed.empty()) break;
+            play.Place(allowed[random() % allowed.size()]);
+        }
+    }
+    return static_cast<double>(passed) / trials;
 }
 
 }  // namespace boxpack::bot

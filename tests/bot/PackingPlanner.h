@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -25,6 +26,11 @@ public:
     // The shortest run of allowed placements (at most `depth`) after which some drop fits but
     // stands above the limit, that drop last. Nothing when there is none within that depth.
     static std::optional<std::vector<Placement>> TooHigh(const Board& board, int depth);
+
+    // The share of `trials` players who pass by putting each box, one after another, at a
+    // place chosen at random among those allowed: a measure of how forgiving a board is (1 when
+    // any order passes, near 0 when only a few careful orders do). Reproducible for a seed.
+    static double RandomPassRate(const Board& board, int trials, uint32_t seed);
 
 private:
     bool Search(Board& board, std::vector<Placement>& path);

@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bot/Board.h"
 #include "bot/LevelBot.h"
+#include "bot/PackingPlanner.h"
 #include "box/ObjectController.h"
 #include "game/GameComponents.h"
 #include "hud/UIManager.h"
@@ -42,6 +45,7 @@ protected:
     }
 
     void TearDown() override {
+        if (runs_ == 0) return;
         const double real =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         std::cout << "bot: " << runs_ << " runs, " << simulated_ << " s of game time in " << real
@@ -206,6 +210,39 @@ TEST_F(LevelBotTest, FailsEveryLayerOfEveryLevel) {
                   (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level}));
     }
     EXPECT_GT(struck, 0) << "no failing run had a box struck back as too high";
+}
+
+// How forgiving each level is: the share of players who pass by putting every box at a place
+// chosen at random among the allowed ones (both layers averaged). The first level teaches, so
+// nearly any play passes it; from then on no level is much more forgiving than the one before,
+// and the last ones need a careful order and careful stacking.
+TEST_F(LevelBotTest, DifficultyRisesFromATeachingFirstLevelToTheLast) {
+    std::vector<double> rates;
+    for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index) {
+        const int layers = LoadLevelScene(index, 0);
+        double sum = 0.0;
+        for (int layer = 0; layer < layers; ++layer) {
+            LoadLevelScene(index, layer);
+            Frames(12);
+            std::string error;
+            const std::optional<bot::Board> board = bot::Board::Read(engine.GetScene(), &error);
+            ASSERT_TRUE(board.has_value()) << error;
+            const double rate = bot::PackingPlanner::RandomPassRate(*board, 2000, 1);
+            std::cout << "level " << index - kFirstLevelScene + 1 << ", layer " << layer + 1 << ": "
+                      << board->BoxesLeft() << " boxes, " << rate * 100.0
+                      << " % of random plays pass\n";
+            sum += rate;
+        }
+        rates.push_back(layers > 0 ? sum / layers : 0.0);
+    }
+    ASSERT_GE(rates.size(), 2u);
+    EXPECT_GE(rates.front(), 0.5) << "the first level should let nearly any play pass";
+    for (size_t i = 1; i < rates.size(); ++i) {
+        EXPECT_LT(rates[i], rates.front()) << "level " << i + 1;
+        EXPECT_LE(rates[i], rates[i - 1] + 0.05)
+            << "level " << i + 1 << " is much more forgiving than level " << i;
+    }
+    EXPECT_LE(rates.back(), 0.05) << "the last level should need a careful order";
 }
 
 }  // namespace

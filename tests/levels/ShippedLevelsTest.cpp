@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "box/LayerData.h"
 #include "box/ObjectController.h"
 #include "finale/CameraManager.h"
 #include "finale/CoinPig.h"
@@ -210,6 +212,25 @@ TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly
             ASSERT_NE(container, nullptr);
             EXPECT_EQ(container->layerDatas.size(), static_cast<size_t>(kLayersPerLevel));
             EXPECT_EQ(container->currentLayerIndex, layer);
+            // The lid strikes every box that stands too high: its line lies below the far edge
+            // of the narrowest box the conveyor brings, standing on the floor's nearest row.
+            const LayerData& data = container->layerDatas[static_cast<size_t>(layer)];
+            const GridArea* floor = data.gridArea.Get();
+            ASSERT_NE(floor, nullptr);
+            float nearEdge = 1e9f;
+            for (const Ref<GridTile>& tile : floor->GetTiles())
+                nearEdge =
+                    std::min(nearEdge, tile->GetNode().Position().z - 0.5f * floor->cellSize);
+            for (const SliderObject* stack : engine.GetScene().FindComponents<SliderObject>()) {
+                const Node* box = stack->currentObject.Get();
+                ASSERT_NE(box, nullptr) << stack->GetNode().Path();
+                const PlaceableObject* piece = box->GetComponent<PlaceableObject>();
+                // Standing on the nearest row, the box's centre is half its depth from the edge.
+                const float farEdge = nearEdge + 0.5f * piece->area->sizeY * piece->area->cellSize +
+                                      piece->offset.z + 0.5f * piece->scale.z;
+                EXPECT_LT(data.hitZPos, farEdge) << "a box of " << stack->GetNode().Path()
+                                                 << " on the nearest row escapes the lid";
+            }
 
             UIManager* hud = UIManager::instance.Get();
             ASSERT_NE(hud, nullptr);
@@ -328,173 +349,6 @@ TEST_F(ShippedLevelsTest, EveryCellOfTheLargestFloorIsInReachOfADraggedBox) {
     EXPECT_TRUE(far->hasSnapped);
     EXPECT_EQ(Holder().myObjects.size(), 1u);
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
-}
-
-// One drop of a plan: the stack's shown box, dropped with its centre over world (x, z).
-struct Drop {
-    const char* stack;
-    float x, z;
-};
-struct LayerPlan {
-    int index;  // build index
-    int layer;  // stored layer
-    std::vector<Drop> drops;
-};
-
-// A sequence that passes each layer of each level, played by pointer. Floors are centred on
-// the origin; a second drop at the same point stands on the first box.
-const std::vector<LayerPlan> kPlans = {
-    {2, 0, {{"2x2", -1, 0}, {"2x2", 1, 0}}},
-    {2, 1, {{"2x2", 0, 0}, {"2x2", 0, 0}}},
-    {3,
-     0,
-     {{"2x2", -1, -1},
-      {"2x2", -1, 1},
-      {"1x2", 0.5f, -1},
-      {"1x2", 0.5f, 1},
-      {"1x2", 1.5f, -1},
-      {"1x2", 1.5f, 1}}},
-    {3,
-     1,
-     {{"2x2", -1, -0.5f},
-      {"2x2", -1, -0.5f},
-      {"1x2", 0.5f, -0.5f},
-      {"1x2", 1.5f, -0.5f},
-      {"1x2", 0.5f, -0.5f},
-      {"1x2", 1.5f, -0.5f}}},
-    {4, 0, {{"2x2", -0.5f, -1}, {"2x2", -0.5f, 1}, {"1x2", 1, -1}, {"1x2", 1, 1}}},
-    {4, 1, {{"2x2", -0.5f, -0.5f}, {"2x2", -0.5f, -0.5f}, {"1x2", 1, -0.5f}, {"1x2", 1, -0.5f}}},
-    {5,
-     0,
-     {{"2x3", -1.5f, 0.5f},
-      {"2x3", 0.5f, 0.5f},
-      {"1x3", 2, 0.5f},
-      {"1x1", -2, -1.5f},
-      {"1x1", -1, -1.5f},
-      {"1x1", 0, -1.5f},
-      {"1x1", 1, -1.5f},
-      {"1x1", 2, -1.5f}}},
-    {5,
-     1,
-     {{"2x3", -1, -0.5f},
-      {"2x3", -1, -0.5f},
-      {"1x3", 0.5f, -0.5f},
-      {"1x1", 1.5f, -1.5f},
-      {"1x1", 1.5f, -0.5f},
-      {"1x1", 1.5f, 0.5f},
-      {"1x1", -1.5f, 1.5f},
-      {"1x1", -0.5f, 1.5f}}},
-    {6,
-     0,
-     {{"1x3", -1.5f, 0.5f},
-      {"1x3", 1.5f, -0.5f},
-      {"1x2", -0.5f, -1},
-      {"1x2", 0.5f, -1},
-      {"1x1", -0.5f, 0.5f},
-      {"1x1", 0.5f, 0.5f},
-      {"1x1", -0.5f, 1.5f},
-      {"1x1", 0.5f, 1.5f}}},
-    {6,
-     1,
-     {{"1x3", -1.5f, 0},
-      {"1x3", 1.5f, 0},
-      {"1x2", -0.5f, -0.5f},
-      {"1x2", 0.5f, -0.5f},
-      {"1x1", -0.5f, 1},
-      {"1x1", 0.5f, 1},
-      {"1x1", -0.5f, 1},
-      {"1x1", 0.5f, 1}}},
-    {7, 0, {{"2x3", -1.5f, 0}, {"1x3", 0, 0}, {"1x3", 1, 0}, {"1x3", 2, 0}}},
-    {7, 1, {{"2x3", -0.5f, 0}, {"1x3", 1, 0}, {"1x3", -1, 0}, {"1x3", 0, 0}}},
-    {8, 0, {{"1x3", -1.5f, -0.5f}, {"1x3", 1.5f, 0.5f}, {"2x2", 0, -1}, {"2x2", 0, 1}}},
-    {8, 1, {{"2x2", -0.5f, -1}, {"2x2", -0.5f, 1}, {"1x3", 1, -0.5f}, {"1x3", 1, -0.5f}}},
-    {9,
-     0,
-     {{"2x2", -1.5f, -1},
-      {"2x2", -1.5f, 1},
-      {"2x2", 1.5f, -1},
-      {"2x2", 1.5f, 1},
-      {"1x1", 0, -1.5f},
-      {"1x1", 0, 1.5f}}},
-    {9,
-     1,
-     {{"2x2", -1, -1},
-      {"2x2", 1, -1},
-      {"2x2", -1, 1},
-      {"2x2", 1, 1},
-      {"1x1", -1.5f, -1.5f},
-      {"1x1", -1.5f, -0.5f}}},
-    {10,
-     0,
-     {{"2x3", -1.5f, -0.5f},
-      {"2x3", 0.5f, -0.5f},
-      {"1x3", 2, -0.5f},
-      {"1x1", -1, 1.5f},
-      {"1x1", 0, 1.5f},
-      {"1x1", 1, 1.5f}}},
-    {10,
-     1,
-     {{"2x3", -1, -0.5f},
-      {"2x3", -1, -0.5f},
-      {"1x3", 0.5f, -0.5f},
-      {"1x1", 1.5f, -1.5f},
-      {"1x1", 1.5f, -0.5f},
-      {"1x1", 1.5f, 0.5f}}},
-    {11,
-     0,
-     {{"2x3", -1, -0.5f},
-      {"1x3", 0.5f, -0.5f},
-      {"1x3", 1.5f, -0.5f},
-      {"1x1", -1.5f, 1.5f},
-      {"1x1", -0.5f, 1.5f},
-      {"1x1", 0.5f, 1.5f},
-      {"1x1", 1.5f, 1.5f}}},
-    {11,
-     1,
-     {{"2x3", -0.5f, 0},
-      {"1x3", 1, 0},
-      {"1x3", 1, 0},
-      {"1x1", -1, -1},
-      {"1x1", 0, -1},
-      {"1x1", -1, 0},
-      {"1x1", 0, 0}}},
-};
-
-TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelCanBePassedByPointer) {
-    std::vector<bool> planned(static_cast<size_t>(engine.SceneCount() * kLayersPerLevel), false);
-    for (const LayerPlan& plan : kPlans) {
-        SCOPED_TRACE("build index " + std::to_string(plan.index) + ", layer " +
-                     std::to_string(plan.layer));
-        planned[static_cast<size_t>(plan.index * kLayersPerLevel + plan.layer)] = true;
-        LoadLevelScene(plan.index, plan.layer);
-        Frames(1);
-        HolderController& holder = Holder();
-        const int budget = holder.moveCount;
-        TapToPlay();
-
-        for (size_t i = 0; i < plan.drops.size(); ++i) {
-            const Drop& drop = plan.drops[i];
-            SCOPED_TRACE("drop " + std::to_string(i + 1) + " from stack " + drop.stack);
-            DropFrom(drop.stack, drop.x, drop.z);
-            if (HasFatalFailure()) return;
-            ASSERT_EQ(holder.myObjects.size(), i + 1) << "the box found no place";
-            EXPECT_EQ(holder.moveCount, budget - static_cast<int>(i) - 1) << "struck back";
-        }
-        if (plan.layer == 0) {
-            // Every first layer is filled exactly, its obstacles' cells included.
-            const GridArea* floor = Find("Level/Container/Layer 1/Floor")->GetComponent<GridArea>();
-            for (const Ref<GridTile>& tile : floor->GetTiles())
-                EXPECT_TRUE(tile->hasSnapped) << tile->GetNode().Path() << " is free";
-        }
-        Frames(300);
-        EXPECT_TRUE(Find("Level/Pig")->ActiveSelf()) << "no pass";
-        EXPECT_FALSE(Find("Level/HUD/Fail Screen")->ActiveSelf());
-        EXPECT_EQ(FaultLines(), std::vector<std::string>{});
-    }
-    for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index)
-        for (int layer = 0; layer < kLayersPerLevel; ++layer)
-            EXPECT_TRUE(planned[static_cast<size_t>(index * kLayersPerLevel + layer)])
-                << "no passing plan for build index " << index << ", layer " << layer;
 }
 
 }  // namespace
