@@ -64,6 +64,20 @@ double SinceProcessStart() {
     return nowMs - ticks * 1e3 / static_cast<double>(perSecond);
 }
 
+// The engine's draw goes to the window's renderer only on frames that are shown.
+class GatedRenderer final : public Renderer {
+public:
+    GatedRenderer(std::unique_ptr<GlRenderer> gl, const bool& drawing)
+        : gl_(std::move(gl)), drawing_(drawing) {}
+    void Draw(Scene& scene) override {
+        if (drawing_) gl_->Draw(scene);
+    }
+
+private:
+    std::unique_ptr<GlRenderer> gl_;
+    const bool& drawing_;
+};
+
 }  // namespace
 
 bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options& out,
@@ -172,7 +186,7 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     auto renderer = GlRenderer::Create(log, &why);
     if (!renderer) return fail(1, "the renderer cannot start: " + why);
     renderer_ = renderer.get();
-    engine.SetRenderer(std::move(renderer));
+    engine.SetRenderer(std::make_unique<GatedRenderer>(std::move(renderer), drawing_));
 
     const std::filesystem::path dir(dataDir_);
     engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log));
@@ -196,7 +210,7 @@ void NativeRunner::UpdateScreenSize() {
     if (w != engine_->ScreenWidth() || h != engine_->ScreenHeight()) engine_->SetScreenSize(w, h);
 }
 
-bool NativeRunner::Step() {
+bool NativeRunner::Step(bool draw) {
     const auto frameStart = std::chrono::steady_clock::now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -220,22 +234,27 @@ bool NativeRunner::Step() {
                           : static_cast<float>(
                                 std::chrono::duration<double>(frameStart - lastFrame_).count());
     lastFrame_ = frameStart;
+    drawing_ = draw;
     engine_->Frame(dt);
-
-    double finish = 0.0;
-    if (options_.stats) {
-        const auto finishStart = std::chrono::steady_clock::now();
-        glFinish();
-        finish = Milliseconds(std::chrono::steady_clock::now() - finishStart);
-    }
-    window_->Present();
+    drawing_ = true;
     ++frames_;
-    const auto frameEnd = std::chrono::steady_clock::now();
-    if (frames_ == 1) {
-        stats_.startupMilliseconds = Milliseconds(frameEnd - options_.processStart);
-        stats_.startupSinceExecMilliseconds = SinceProcessStart();
+
+    if (draw) {
+        double finish = 0.0;
+        if (options_.stats) {
+            const auto finishStart = std::chrono::steady_clock::now();
+            glFinish();
+            finish = Milliseconds(std::chrono::steady_clock::now() - finishStart);
+        }
+        window_->Present();
+        ++shown_;
+        const auto frameEnd = std::chrono::steady_clock::now();
+        if (shown_ == 1) {
+            stats_.startupMilliseconds = Milliseconds(frameEnd - options_.processStart);
+            stats_.startupSinceExecMilliseconds = SinceProcessStart();
+        }
+        if (options_.stats) Measure(finish, Milliseconds(frameEnd - frameStart));
     }
-    if (options_.stats) Measure(finish, Milliseconds(frameEnd - frameStart));
 
     if (options_.fixedFrameTime <= 0.0f) {
         // Vsync may already have waited; this keeps to the frame rate where it does not.
@@ -250,8 +269,8 @@ bool NativeRunner::Step() {
 
 void NativeRunner::Measure(double finishMilliseconds, double frameMilliseconds) {
     const GlRenderer::Stats& s = renderer_->LastStats();
-    stats_.frames = frames_;
-    if (frames_ == 1) {
+    stats_.frames = shown_;
+    if (shown_ == 1) {
         stats_.firstFrameMilliseconds = s.drawWallMilliseconds;
         return;
     }
@@ -264,7 +283,7 @@ void NativeRunner::Measure(double finishMilliseconds, double frameMilliseconds) 
     stats_.maxDrawCalls = std::max(stats_.maxDrawCalls, s.drawCalls);
     stats_.maxSubmitCpuMilliseconds =
         std::max(stats_.maxSubmitCpuMilliseconds, s.submitCpuMilliseconds);
-    const double n = frames_ - 1;
+    const double n = shown_ - 1;
     stats_.meanGatherMilliseconds = gatherSum_ / n;
     stats_.meanSubmitCpuMilliseconds = submitSum_ / n;
     stats_.meanDrawWallMilliseconds = drawWallSum_ / n;

@@ -79,8 +79,9 @@ public:
     // the reason; `exitCode` says which kind of failure it was.
     bool Open(std::ostream& err, std::string* error, int* exitCode = nullptr);
     // One frame: window events in, the engine's frame, the picture shown. False once the
-    // window was asked to close (the frame is then not run).
-    bool Step();
+    // window was asked to close (the frame is then not run). With `draw` false the frame runs
+    // but is neither drawn nor shown (the window and ReadPixels keep the last drawn picture).
+    bool Step(bool draw = true);
     int FramesRun() const { return frames_; }
 
     Engine& GetEngine() { return *engine_; }
@@ -101,7 +102,9 @@ private:
     GlRenderer* renderer_ = nullptr;  // owned by the engine
     SdlInput input_;
     bool quit_ = false;
+    bool drawing_ = true;  // whether the engine's draw of this frame reaches the renderer
     int frames_ = 0;
+    int shown_ = 0;  // frames drawn and shown; the statistics are over these
     std::chrono::steady_clock::time_point lastFrame_;
     void Measure(double finishMilliseconds, double frameMilliseconds);
 
