@@ -43,7 +43,18 @@ void SceneLoader::OpenScene() {
         level_ = level_ % levelScenes;
         if (level_ == 0) level_ = levelScenes;
     }
+    const int stored = level_;
     level_ = passedLevel + level_ - levelStartAt;
+    // A stored level below 1 (an edited or damaged store) or a levelStartAt past the stored
+    // level picks the boot scene itself, which would load itself again on every frame, or no
+    // scene at all: say so and open the first level scene; the store is left as it is.
+    if (level_ < 1 || level_ >= n) {
+        engine.GetErrorLog().Write("SceneLoader: the stored level " + std::to_string(stored) +
+                                   " selects build index " + std::to_string(level_) +
+                                   ", which is no level scene; opening build index " +
+                                   std::to_string(passedLevel));
+        level_ = passedLevel;
+    }
     engine.LoadScene(level_);
 }
 

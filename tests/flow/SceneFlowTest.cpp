@@ -52,6 +52,20 @@ TEST_F(SceneFlowTest, BootSceneTurnsTheStoredLevelIntoABuildIndexWithWrapAround)
     for (const auto& c : cases) EXPECT_EQ(SceneFor(c.level), c.buildIndex) << "level " << c.level;
 }
 
+// A damaged store must not leave the game reloading its boot scene forever.
+TEST_F(SceneFlowTest, AStoredLevelThatSelectsNoLevelSceneOpensTheFirstOneAndSaysSo) {
+    UseBuildOf(12);
+    for (const int level : {-1, -7, -2147483647}) {
+        engine.GetErrorLog().Clear();
+        EXPECT_EQ(SceneFor(level), 2) << "level " << level;
+        const std::vector<std::string> expected = {
+            "SceneLoader: the stored level " + std::to_string(level) + " selects build index " +
+            std::to_string(2 + level - 1) + ", which is no level scene; opening build index 2"};
+        EXPECT_EQ(engine.GetErrorLog().Lines(), expected);
+        EXPECT_EQ(engine.GetStore().GetInt("Level", 1), level) << "the store is kept";
+    }
+}
+
 TEST_F(SceneFlowTest, ABootSceneMayTakeLevelScenesFromScene1On) {
     UseBuildOf(6);
     const struct {
