@@ -19,7 +19,7 @@
 #include "platform/Node.h"
 #include "platform/SceneReader.h"
 #include "supply/SliderController.h"
-#include "support/EngineFixture.h"
+#include "support/ShippedBuildFixture.h"
 
 namespace boxpack::test {
 namespace {
@@ -146,25 +146,11 @@ TEST(PackingPlannerTest, BoardsReachedInAnotherOrderAreTheSame) {
 }
 
 // Level 1 of the shipped build with boxes placed by the bot, then broken on purpose.
-class LevelBotChecksTest : public EngineFixture {
+class LevelBotChecksTest : public ShippedBuildFixture {
 public:
-    LevelBotChecksTest() { RegisterGameComponents(); }
-
-    void SetUp() override {
-        BuildList build;
-        std::string error;
-        ASSERT_TRUE(
-            BuildList::Read(std::string(BOXPACK_SOURCE_DIR) + "/assets/build.json", build, &error))
-            << error;
-        engine.SetBuildList(std::move(build));
-    }
-
     // Level `level` on `layer`, with the bot's placements played.
     void Play(int level, int layer, const std::vector<Placement>& placements) {
-        engine.GetStore().SetInt("Level", level);
-        engine.GetStore().SetInt("CurrentLayer", layer);
-        std::string error;
-        ASSERT_TRUE(engine.LoadBuildScene(level + 1, &error)) << error;
+        ASSERT_GT(LoadLevelScene(level + kFirstLevelScene - 1, layer), 0);
         ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
         for (const Placement& p : placements)
             ASSERT_TRUE(bot.Drop(p, LevelBot::Outcome::Placed)) << bot.Failure();
@@ -228,8 +214,7 @@ TEST_F(LevelBotChecksTest, TheChecksOfEveryFrameCatchABrokenLevel) {
         c.breakIt(*this);
         std::string caught = checks.Check(level);
         if (caught.empty()) caught = checks.Check(level);
-        EXPECT_NE(caught.find(c.caught), std::string::npos)
-            << caught;
+        EXPECT_NE(caught.find(c.caught), std::string::npos) << caught;
     }
 }
 

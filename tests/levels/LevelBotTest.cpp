@@ -20,27 +20,17 @@
 #include "platform/Engine.h"
 #include "platform/SceneReader.h"
 #include "platform/Text.h"
-#include "support/EngineFixture.h"
+#include "support/ShippedBuildFixture.h"
 
 namespace boxpack::test {
 namespace {
 
 using bot::LevelBot;
 
-constexpr int kFirstLevelScene = 2;
-
-class LevelBotTest : public EngineFixture {
+class LevelBotTest : public ShippedBuildFixture {
 protected:
-    LevelBotTest() { RegisterGameComponents(); }
-
     void SetUp() override {
-        BuildList build;
-        std::string error;
-        ASSERT_TRUE(
-            BuildList::Read(std::string(BOXPACK_SOURCE_DIR) + "/assets/build.json", build, &error))
-            << error;
-        engine.SetBuildList(std::move(build));
-        ASSERT_GT(engine.SceneCount(), kFirstLevelScene) << "the build has no level scene";
+        ShippedBuildFixture::SetUp();
         started_ = std::chrono::steady_clock::now();
     }
 
@@ -52,20 +42,6 @@ protected:
                   << " s (" << (real > 0 ? simulated_ / real : 0.0) << " x real time)\n";
         RecordProperty("simulated_seconds", std::to_string(simulated_));
         RecordProperty("real_seconds", std::to_string(real));
-    }
-
-    // Loads build scene `index` as a player arrives there: the stored level for it and the
-    // stored layer. Returns the container's number of layers (0 on failure).
-    int LoadLevelScene(int index, int layer) {
-        engine.GetStore().SetInt("Level", index - kFirstLevelScene + 1);
-        engine.GetStore().SetInt("CurrentLayer", layer);
-        engine.GetErrorLog().Clear();
-        std::string error;
-        EXPECT_TRUE(engine.LoadBuildScene(index, &error)) << "scene " << index << ": " << error;
-        Node* container = engine.GetScene().Find("Level/Container");
-        const ObjectController* c =
-            container != nullptr ? container->GetComponent<ObjectController>() : nullptr;
-        return c != nullptr ? static_cast<int>(c->layerDatas.size()) : 0;
     }
 
     // The first frames of a level: everything has started and the obstacles have taken their

@@ -27,40 +27,16 @@
 #include "platform/SceneReader.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
-#include "support/EngineFixture.h"
+#include "support/ShippedBuildFixture.h"
 
 namespace boxpack::test {
 namespace {
 
-// The first build index that holds a level scene.
-constexpr int kFirstLevelScene = 2;
 // Layers every shipped level is built with; the stored layer picks one of them.
 constexpr int kLayersPerLevel = 2;
 
-// The build the game ships, assets/build.json, loaded through the real loader.
-class ShippedLevelsTest : public EngineFixture {
+class ShippedLevelsTest : public ShippedBuildFixture {
 protected:
-    ShippedLevelsTest() { RegisterGameComponents(); }
-
-    void SetUp() override {
-        BuildList build;
-        std::string error;
-        ASSERT_TRUE(
-            BuildList::Read(std::string(BOXPACK_SOURCE_DIR) + "/assets/build.json", build, &error))
-            << error;
-        engine.SetBuildList(std::move(build));
-        ASSERT_GT(engine.SceneCount(), kFirstLevelScene) << "the build has no level scene";
-    }
-
-    // Loads build scene `index` with the stored level and layer a player would have there.
-    void LoadLevelScene(int index, int layer) {
-        engine.GetStore().SetInt("Level", index - kFirstLevelScene + 1);
-        engine.GetStore().SetInt("CurrentLayer", layer);
-        engine.GetErrorLog().Clear();
-        std::string error;
-        ASSERT_TRUE(engine.LoadBuildScene(index, &error)) << "scene " << index << ": " << error;
-    }
-
     // Error-log lines that are not the game's own diagnostics (the sweep probe's report, coins
     // counted, the coin flight's waits, the layer index wrapping).
     std::vector<std::string> FaultLines() {
