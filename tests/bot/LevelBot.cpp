@@ -291,20 +291,36 @@ bool LevelBot::Drop(const Placement& p, Outcome expected) {
             Node* slot = stack.slot ? &stack.slot->GetNode() : nullptr;
             Vec3 last = piece->GetNode().Position();
             return RunUntil(
-                [&] {
-                    const Vec3 now = piece->GetNode().Position();
-                    const bool still = now == last;
-                    last = now;
-                    return still && piece->GetNode().Parent() == slot &&
-                           Contains(holder->BlockTiles(), piece) && !holder->_selected &&
-                           glm::length(piece->GetNode().LocalPosition()) < 1e-3f;
-                },
-                10.0f, "the struck box to be back in its stack");
+                       [&] {
+                           const Vec3 now = piece->GetNode().Position();
+                           const bool still = now == last;
+                           last = now;
+                           return still && piece->GetNode().Parent() == slot &&
+                                  Contains(holder->BlockTiles(), piece) && !holder->_selected &&
+                                  glm::length(piece->GetNode().LocalPosition()) < 1e-3f;
+                       },
+                       10.0f, "the struck box to be back in its stack") &&
+                   WaitUntilStill(holder->objectController.Get());
         }
         case Outcome::NoPlace:
             return Run(40);
     }
     return true;
+}
+
+bool LevelBot::WaitUntilStill(const Component* component) {
+    if (component == nullptr) return true;
+    const Node& node = component->GetNode();
+    Vec3 last = node.Position();
+    int still = 0;
+    return RunUntil(
+        [&] {
+            const Vec3 now = node.Position();
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 10;
+        },
+        5.0f, node.Path() + " to stand still");
 }
 
 LevelBot::Snapshot LevelBot::Take(const PlaceableObject& piece) {

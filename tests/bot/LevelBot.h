@@ -12,6 +12,7 @@
 #include "platform/Math.h"
 
 namespace boxpack {
+class Component;
 class Engine;
 class HolderController;
 class Node;
@@ -96,6 +97,9 @@ private:
     bool Grab(PlaceableObject& piece, Vec2& pointer);
     // Moves the pointer until the held piece's cells are centred over world point `target`.
     bool Aim(PlaceableObject& piece, Vec3 target, Vec2& pointer);
+    // Runs frames until the component's node has not moved for ten frames (the container shakes
+    // after a strike: heights read off it are right once it stands still again).
+    bool WaitUntilStill(const Component* component);
     std::optional<Board> ReadBoard();
     std::string Describe(const Placement& p, const Board& board);
 
