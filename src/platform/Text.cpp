@@ -164,6 +164,8 @@ void Text::Reflect(Reflector& r) {
     r.Field("fontSize", fontSize, {.min = 0.0, .max = std::nullopt});
     r.Field("color", color);
     r.Field("alignment", alignment);
+    r.Field("outlineColor", outlineColor);
+    r.Field("outlineWidth", outlineWidth, {.min = 0.0, .max = 0.45});
     r.Field("raycastTarget", raycastTarget);
 }
 

@@ -53,6 +53,13 @@ public:
     // The colour of text outside any colour tag.
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     TextAlignment alignment = TextAlignment::MiddleCenter;
+    // An edge drawn round every glyph, so the text reads over any background: its colour (alpha
+    // 0 draws none) and its width as a share of a glyph's distance field (0 to 0.45; about 0.1
+    // is a few pixels at 64 points).
+    Color outlineColor{0.0f, 0.0f, 0.0f, 0.0f};
+    float outlineWidth = 0.0f;
+    // Whether an outline is drawn.
+    bool HasOutline() const { return outlineWidth > 0.0f && outlineColor.a > 0.0f; }
     // Whether the label takes pointer presses on a canvas (and so hides what is under it).
     bool raycastTarget = true;
 

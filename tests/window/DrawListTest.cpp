@@ -208,6 +208,37 @@ TEST_F(DrawListTest, LabelsOutsideCanvasesStandInTheWorldAndWidgetsOnTheScreen) 
     EXPECT_LT(x1 - x0, 200.0f);
 }
 
+TEST_F(DrawListTest, AnOutlinedTextDrawsItsGlyphsTwiceTheOutlineFirst) {
+    Node* canvas = CanvasNode();
+    auto* text = Widget(canvas, "Hint", {0, 0}, {400, 100})->AddComponent<Text>();
+    text->text = "<color=#ff0000>A</color>B";
+    Build();
+    ASSERT_EQ(list.quadVertices.size(), 8u);
+    EXPECT_EQ(list.quadVertices[0].fill, Vec4(0.0f));
+
+    text->outlineColor = Color{1.0f, 1.0f, 1.0f, 1.0f};
+    text->outlineWidth = 0.2f;
+    Build();
+    ASSERT_EQ(list.quadVertices.size(), 16u);
+    for (size_t i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        const UiVertex& v = list.quadVertices[i];
+        // The same glyph places, first in the outline's colour with the edge moved out.
+        EXPECT_EQ(v.position, list.quadVertices[i % 8].position);
+        if (i < 8) {
+            EXPECT_EQ(v.color, Vec4(1.0f));
+            EXPECT_EQ(v.fill, Vec4(0.0f, 0.2f, 0.0f, 0.0f));
+        } else {
+            EXPECT_EQ(v.fill, Vec4(0.0f));
+        }
+    }
+    EXPECT_EQ(list.quadVertices[8].color, Vec4(1.0f, 0.0f, 0.0f, 1.0f)) << "the glyphs keep theirs";
+
+    text->outlineColor.a = 0.0f;
+    Build();
+    EXPECT_EQ(list.quadVertices.size(), 8u) << "a clear outline is not drawn";
+}
+
 TEST_F(DrawListTest, FillsCutTheBarAndMarkTheSweep) {
     Node* canvas = CanvasNode();
     auto* bar = Widget(canvas, "Bar", {0, 0}, {400, 40})->AddComponent<Image>();

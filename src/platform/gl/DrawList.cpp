@@ -339,6 +339,23 @@ void DrawList::AddQuad(const Vec3 corners[4], const UiAtlas::Region& region, Col
     for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) quadIndices.push_back(base + i);
 }
 
+void DrawList::AddGlyphs(const Text& text, const std::vector<GlyphQuad>& quads, Color tint,
+                         const std::function<Vec3(Vec2)>& place) {
+    // The outline first, so the glyphs lie over it: the same quads, their edge taken further
+    // out in the distance field (the fill's y carries how far; its x stays 0, no sweep).
+    const int passes = text.HasOutline() ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const bool outline = pass + 1 < passes;
+        for (const GlyphQuad& q : quads) {
+            const Vec3 corners[4] = {place(q.min), place({q.max.x, q.min.y}), place(q.max),
+                                     place({q.min.x, q.max.y})};
+            AddQuad(corners, q.region, Multiply(outline ? text.outlineColor : q.color, tint),
+                    Vec2(0.0f), Vec2(1.0f),
+                    outline ? Vec4(0.0f, text.outlineWidth, 0.0f, 0.0f) : Vec4(0.0f));
+        }
+    }
+}
+
 void DrawList::AddLabels(Scene& scene, const UiAtlas& atlas) {
     for (Text* text : scene.FindComponents<Text>()) {
         if (!text->Enabled() || text->GetNode().GetComponentInParent<Canvas>() != nullptr) continue;
@@ -349,13 +366,8 @@ void DrawList::AddLabels(Scene& scene, const UiAtlas& atlas) {
         const auto layout = TextLayout::Layout(atlas, text->Runs(), options);
         const Mat4 toWorld =
             text->GetNode().LocalToWorld() * glm::scale(Mat4(1.0f), Vec3(kWorldUnitsPerPoint));
-        for (const GlyphQuad& q : layout.quads) {
-            const Vec3 corners[4] = {Vec3(toWorld * Vec4(q.min, 0.0f, 1.0f)),
-                                     Vec3(toWorld * Vec4(q.max.x, q.min.y, 0.0f, 1.0f)),
-                                     Vec3(toWorld * Vec4(q.max, 0.0f, 1.0f)),
-                                     Vec3(toWorld * Vec4(q.min.x, q.max.y, 0.0f, 1.0f))};
-            AddQuad(corners, q.region, q.color, Vec2(0.0f), Vec2(1.0f), Vec4(0.0f));
-        }
+        AddGlyphs(*text, layout.quads, Color{1.0f, 1.0f, 1.0f, 1.0f},
+                  [&toWorld](Vec2 p) { return Vec3(toWorld * Vec4(p, 0.0f, 1.0f)); });
     }
 }
 
@@ -429,12 +441,7 @@ void DrawList::AddCanvases(Scene& scene, const UiAtlas& atlas, ErrorLog& log) {
                     options.alignment = text->alignment;
                     options.rect = local;
                     const auto layout = TextLayout::Layout(atlas, text->Runs(), options);
-                    for (const GlyphQuad& q : layout.quads) {
-                        const Vec3 corners[4] = {place(q.min), place({q.max.x, q.min.y}),
-                                                 place(q.max), place({q.min.x, q.max.y})};
-                        AddQuad(corners, q.region, Multiply(q.color, tint), Vec2(0.0f), Vec2(1.0f),
-                                Vec4(0.0f));
-                    }
+                    AddGlyphs(*text, layout.quads, tint, place);
                 }
             }
             return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "platform/Math.h"
 #include "platform/Mesh.h"
+#include "platform/gl/TextLayout.h"
 #include "platform/gl/UiAtlas.h"
 
 namespace boxpack {
@@ -15,6 +17,7 @@ namespace boxpack {
 class Camera;
 class ErrorLog;
 class Scene;
+class Text;
 
 // An axis-aligned box in world space; empty until something is added.
 struct Bounds {
@@ -126,6 +129,10 @@ private:
     const Bounds& LocalBounds(const MeshRef& mesh);
     void AddQuad(const Vec3 corners[4], const UiAtlas::Region& region, Color color, Vec2 localMin,
                  Vec2 localMax, Vec4 fill);
+    // A text's glyph quads (its outline's first, when it has one), each corner put in place by
+    // `place`, their colours multiplied by `tint`.
+    void AddGlyphs(const Text& text, const std::vector<GlyphQuad>& quads, Color tint,
+                   const std::function<Vec3(Vec2)>& place);
 
     struct CachedBounds {
         std::weak_ptr<const Mesh> mesh;

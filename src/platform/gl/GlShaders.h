@@ -157,7 +157,8 @@ void main() {
 }
 )";
 
-// Widgets and labels from the distance-field atlas, with the radial fill cut per fragment.
+// Widgets and labels from the distance-field atlas, with the radial fill cut per fragment
+// and text outlines drawn as the glyphs with their edge moved outward.
 inline constexpr const char* kUiVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -190,7 +191,9 @@ const float kTurn = 6.2831853;
 void main() {
     float d = texture(uAtlas, vUv).r;
     float w = max(fwidth(d) * 0.7, 0.5 / 255.0);
-    float a = smoothstep(0.5 - w, 0.5 + w, d);
+    // Without a sweep, the fill's y moves the edge outward (a text's outline).
+    float edge = vFill.x > 0.5 ? 0.5 : 0.5 - vFill.y;
+    float a = smoothstep(edge - w, edge + w, d);
     if (vFill.x > 0.5) {
         // The sweep starts at the bottom, right, top or left and runs clockwise (angles fall)
         // or counter-clockwise.
