@@ -126,7 +126,9 @@ struct PhysicsBodyEntry {
     std::vector<PhysicsColliderEntry*> wanted;    // scratch: the children the sync wants
     bool childReshaped = false;                   // scratch: one of them needs its shape rebuilt
 
-    std::unique_ptr<btCollisionShape> shape;  // compound, or empty for a body without colliders
+    // The body's own shape: a compound of its colliders, or empty for a body without any; none
+    // when its one collider sits at its origin and the body uses that collider's shape.
+    std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btRigidBody> rigid;
     uint64_t nodeVersion = 0;  // the node transform the body last matched
     btTransform written;       // the pose last written back to the node
@@ -611,10 +613,20 @@ void Physics::World::BuildBody(PhysicsBodyEntry& b) {
     b.layer = node.Layer();
 
     btVector3 inertia(0, 0, 0);
+    btCollisionShape* shape = nullptr;
     if (b.children.empty()) {
         b.shape = std::make_unique<btEmptyShape>();
+        shape = b.shape.get();
         // A body without colliders still moves; give it the inertia of a unit cube.
         if (!b.kinematic) inertia = btVector3(1, 1, 1) * (b.mass / 6.0f);
+    } else if (b.children.size() == 1 && b.children.front()->localOffset == Vec3(0.0f)) {
+        // One collider at the body's origin (a coin, a ball): its own shape, which collides
+        // far faster than a compound of one. The body is rebuilt before that shape changes.
+        PhysicsColliderEntry* child = b.children.front();
+        b.shape.reset();
+        shape = child->shape.get();
+        child->body = &b;
+        if (!b.kinematic) shape->calculateLocalInertia(b.mass, inertia);
     } else {
         auto compound =
             std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
@@ -627,10 +639,11 @@ void Physics::World::BuildBody(PhysicsBodyEntry& b) {
         }
         if (!b.kinematic) compound->calculateLocalInertia(b.mass, inertia);
         b.shape = std::move(compound);
+        shape = b.shape.get();
     }
 
-    btRigidBody::btRigidBodyConstructionInfo info(b.kinematic ? 0.0f : b.mass, nullptr,
-                                                  b.shape.get(), inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(b.kinematic ? 0.0f : b.mass, nullptr, shape,
+                                                  inertia);
     info.m_startWorldTransform = btTransform(ToBt(node.Rotation()), ToBt(node.Position()));
     info.m_friction = kFriction;
     info.m_angularDamping = kAngularDamping;
