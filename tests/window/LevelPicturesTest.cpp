@@ -29,6 +29,7 @@
 #include "platform/gl/PixelImage.h"
 #include "platform/sdl/NativeRunner.h"
 #include "window/GlDriver.h"
+#include "window/PictureMatch.h"
 
 namespace boxpack {
 namespace {
@@ -41,10 +42,6 @@ constexpr int kWidth = 540;
 constexpr int kHeight = 960;
 constexpr int kFirstLevelScene = 2;
 constexpr uint64_t kSeed = 7;
-// As in ScreenshotTest: a pixel matches when no channel is further off than this; a picture
-// matches when all but a few pixels (edges that rasterise a little differently) match.
-constexpr int kChannelTolerance = 24;
-constexpr double kMismatchAllowed = 0.005;
 
 enum class Ending { Success, Fail };
 
@@ -156,16 +153,9 @@ protected:
             << error << " (BOXPACK_UPDATE_REFERENCE=1 makes it)";
         ASSERT_EQ(expected.width, kWidth);
         ASSERT_EQ(expected.height, kHeight);
-        int mismatched = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                for (int c = 0; c < 3; ++c)
-                    if (std::abs(picture.At(x, y)[c] - expected.At(x, y)[c]) > kChannelTolerance) {
-                        ++mismatched;
-                        break;
-                    }
+        const int mismatched = test::MismatchedPixels(picture, expected);
         const double share = static_cast<double>(mismatched) / (kWidth * kHeight);
-        if (share > kMismatchAllowed) {
+        if (share > test::kMismatchAllowed) {
             const fs::path kept =
                 fs::path(BOXPACK_BINARY_DIR) / ("LevelPicturesTest-" + name + ".png");
             ASSERT_TRUE(picture.WritePng(kept.string(), &error)) << error;

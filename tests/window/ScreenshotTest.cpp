@@ -18,6 +18,7 @@
 #include "platform/MeshRenderer.h"
 #include "platform/Text.h"
 #include "platform/gl/PixelImage.h"
+#include "window/PictureMatch.h"
 
 namespace boxpack {
 namespace {
@@ -28,10 +29,6 @@ const std::string kScene = BOXPACK_SOURCE_DIR "/tests/data/window/scene.json";
 const std::string kReference = BOXPACK_SOURCE_DIR "/tests/data/window/reference.png";
 constexpr int kWidth = 540;
 constexpr int kHeight = 960;
-// A pixel matches when no channel is further off than this; a picture matches when all but a
-// few pixels (edges that rasterise a little differently) match.
-constexpr int kChannelTolerance = 24;
-constexpr double kMismatchAllowed = 0.005;
 
 struct Result {
     int code = -1;
@@ -107,16 +104,9 @@ TEST_F(ScreenshotTest, TheTestSceneLooksLikeItsReference) {
     ASSERT_TRUE(PixelImage::ReadPng(kReference, reference, &error)) << error;
     ASSERT_EQ(reference.width, kWidth);
     ASSERT_EQ(reference.height, kHeight);
-    int mismatched = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(picture.At(x, y)[c] - reference.At(x, y)[c]) > kChannelTolerance) {
-                    ++mismatched;
-                    break;
-                }
+    const int mismatched = test::MismatchedPixels(picture, reference);
     const double share = static_cast<double>(mismatched) / (kWidth * kHeight);
-    if (share > kMismatchAllowed) {
+    if (share > test::kMismatchAllowed) {
         const fs::path kept = fs::path(BOXPACK_BINARY_DIR) / "ScreenshotTest-actual.png";
         fs::copy_file(dir / "shot.png", kept, fs::copy_options::overwrite_existing);
         ADD_FAILURE() << mismatched << " pixels (" << share * 100.0
