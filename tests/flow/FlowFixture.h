@@ -25,12 +25,6 @@ inline std::string FlowData(const std::string& file) {
     return std::string(BOXPACK_SOURCE_DIR) + "/tests/data/flow/" + file;
 }
 
-inline void ExpectVec(Vec3 actual, Vec3 expected, float eps = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-    EXPECT_NEAR(actual.z, expected.z, eps);
-}
-
 // An engine with the game's components registered and the test build (boot scene, a scene no
 // level selects, two level scenes made from templates/level.json).
 class FlowFixture : public EngineFixture {

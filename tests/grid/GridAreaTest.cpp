@@ -51,11 +51,11 @@ TEST_F(GridAreaTest, GeneratesOneTilePerCellInRowMajorOrderCentredOnTheNode) {
         EXPECT_FALSE(tile->hasSnapped);
         EXPECT_TRUE(ColliderOn(*tile));
         EXPECT_EQ(tile->GetNode().Parent(), &area->GetNode());
-        ExpectVec(tile->GetNode().LocalPosition(), expected[i].local);
-        ExpectVec(area->Coord2Position(expected[i].coord), expected[i].local);
+        ExpectVec(tile->GetNode().LocalPosition(), expected[i].local, kGridTolerance);
+        ExpectVec(area->Coord2Position(expected[i].coord), expected[i].local, kGridTolerance);
         EXPECT_NEAR(std::fabs(glm::dot(tile->GetNode().LocalRotation(), kIdentityRotation)), 1.0f,
                     1e-6f);
-        ExpectVec(tile->GetNode().LocalScale(), Vec3(1.0f));
+        ExpectVec(tile->GetNode().LocalScale(), Vec3(1.0f), kGridTolerance);
     }
 }
 
@@ -77,10 +77,10 @@ TEST_F(GridAreaTest, CellPositionsScaleWithCellSize) {
     area->sizeX = 3;
     area->sizeY = 2;
     area->cellSize = 2.0f;
-    ExpectVec(area->Coord2Position({0, 0}), {-2, 0, -1});
-    ExpectVec(area->Coord2Position({2, 1}), {2, 0, 1});
+    ExpectVec(area->Coord2Position({0, 0}), {-2, 0, -1}, kGridTolerance);
+    ExpectVec(area->Coord2Position({2, 1}), {2, 0, 1}, kGridTolerance);
     // Coordinates outside the grid continue the same lattice.
-    ExpectVec(area->Coord2Position({-1, 3}), {-4, 0, 5});
+    ExpectVec(area->Coord2Position({-1, 3}), {-4, 0, 5}, kGridTolerance);
 }
 
 TEST_F(GridAreaTest, IndexConversionsAndLookups) {
@@ -225,7 +225,8 @@ TEST_F(GridAreaTest, CentreOfTilesIsTheMeanWorldXAndZ) {
     GridArea* area = MakeArea(3, 2, Vec3(5, 7, 1));
     const Vec3 centre = GridArea::GetCenterOfGridTiles(
         {area->GetTiles()[0], area->GetTiles()[1], area->GetTiles()[4]});
-    ExpectVec(centre, Vec3(5 + (-1 + 0 + 0) / 3.0f, 0, 1 + (-0.5f - 0.5f + 0.5f) / 3.0f));
+    ExpectVec(centre, Vec3(5 + (-1 + 0 + 0) / 3.0f, 0, 1 + (-0.5f - 0.5f + 0.5f) / 3.0f),
+              kGridTolerance);
     EXPECT_TRUE(std::isnan(GridArea::GetCenterOfGridTiles({}).x));
 }
 

@@ -18,11 +18,8 @@ inline std::string GridData(const std::string& file) {
     return std::string(BOXPACK_SOURCE_DIR) + "/tests/data/grid/" + file;
 }
 
-inline void ExpectVec(Vec3 actual, Vec3 expected, float eps = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-    EXPECT_NEAR(actual.z, expected.z, eps);
-}
+// Cell positions are sums of a few cell sizes: they are held to a tighter tolerance.
+inline constexpr float kGridTolerance = 1e-5f;
 
 // An engine with the game's components registered, reading scenes and templates from files.
 class GridFixture : public EngineFixture {

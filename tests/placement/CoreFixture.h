@@ -38,12 +38,6 @@ inline std::string CoreData(const std::string& file) {
     return std::string(BOXPACK_SOURCE_DIR) + "/tests/data/core/" + file;
 }
 
-inline void ExpectVec(Vec3 actual, Vec3 expected, float eps = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-    EXPECT_NEAR(actual.z, expected.z, eps);
-}
-
 // The level's JSON with `patch` applied.
 inline Json LevelJson(const std::function<void(Json& level)>& patch = {}) {
     std::ifstream in(CoreData("level.json"));

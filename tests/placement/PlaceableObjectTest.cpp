@@ -69,7 +69,7 @@ TEST_F(PlaceableObjectTest, PointerDownDetachesAndShowsThePreviewThenCallsBack) 
     Press();
     EXPECT_TRUE(piece->IsSelected());
     EXPECT_EQ(preview->Parent(), nullptr);
-    ExpectVec(preview->Position(), previewAt);
+    ExpectVec(preview->Position(), previewAt, kGridTolerance);
     EXPECT_NEAR(std::fabs(glm::dot(preview->Rotation(), kIdentityRotation)), 1.0f, 1e-6f);
     EXPECT_TRUE(preview->ActiveSelf());
     ASSERT_EQ(clicks.size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(PlaceableObjectTest, WrongPlaceMarkerFollowsTheProbeWhileSelected) {
 
     piece->SnapFadeObject(Vec3(1, 2, 3), false);  // no place found: preview hidden
     EXPECT_FALSE(preview->ActiveSelf());
-    ExpectVec(preview->Position(), Vec3(1, 2, 3));
+    ExpectVec(preview->Position(), Vec3(1, 2, 3), kGridTolerance);
     EXPECT_FALSE(marker->ActiveSelf());  // shown by the next physics step
     Frames(2);
     EXPECT_TRUE(marker->ActiveSelf());
@@ -114,7 +114,7 @@ TEST_F(PlaceableObjectTest, WrongPlaceMarkerFollowsTheProbeWhileSelected) {
     piece->SnapFadeObject(Vec3(-1, 0.1f, -1), true);  // a place: preview shown, marker off
     EXPECT_TRUE(preview->ActiveSelf());
     EXPECT_FALSE(marker->ActiveSelf());
-    ExpectVec(preview->Position(), Vec3(-1, 0.1f, -1));
+    ExpectVec(preview->Position(), Vec3(-1, 0.1f, -1), kGridTolerance);
     Frames(2);
     EXPECT_FALSE(marker->ActiveSelf());
 
@@ -195,7 +195,7 @@ TEST_F(CoinGatheringTest, TakesCoinsStrictlyInsideTheCaptureBox) {
         EXPECT_EQ(taken, cases[i].taken);
         EXPECT_EQ(coin->Parent() == &piece->GetNode(), cases[i].taken);
         EXPECT_EQ(coin->GetComponent<Rigidbody>() == nullptr, cases[i].taken);
-        ExpectVec(coin->Position(), cases[i].at);  // world position kept
+        ExpectVec(coin->Position(), cases[i].at, kGridTolerance);  // world position kept
     }
 }
 

@@ -68,16 +68,16 @@ TEST_F(SnapEvaluationTest, AllRaysOnFreeFloorCellsPlaceThePieceOnTheFloor) {
     EXPECT_EQ(Cells(r.snappedTiles), FloorCells({{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
     EXPECT_FLOAT_EQ(r.targetYPos, 0.1f);  // the hit cell's height plus the floor's height
     // Shifted by the offset from the piece's last cell to the floor cell under it.
-    ExpectVec(r.anchorOffset, Vec3(-0.1f, -3, 0.1f));
-    ExpectVec(r.lastSnapPos, Vec3(-1, 0.1f, -1));
+    ExpectVec(r.anchorOffset, Vec3(-0.1f, -3, 0.1f), kGridTolerance);
+    ExpectVec(r.lastSnapPos, Vec3(-1, 0.1f, -1), kGridTolerance);
     ASSERT_EQ(holder->areaDatas.size(), 1u);
     EXPECT_EQ(holder->areaDatas[0].gridArea.Get(), floor);
     EXPECT_EQ(holder->areaDatas[0].tileCount, 4);
     EXPECT_EQ(holder->tempDatas.gridArea.Get(), floor);
     // The preview shows where the piece would land; nothing moved, no cell taken.
     EXPECT_TRUE(piece->fadeObject->ActiveSelf());
-    ExpectVec(piece->fadeObject->Position(), r.lastSnapPos);
-    ExpectVec(piece->GetNode().Position(), Vec3(-0.9f, 3, -1.1f));
+    ExpectVec(piece->fadeObject->Position(), r.lastSnapPos, kGridTolerance);
+    ExpectVec(piece->GetNode().Position(), Vec3(-0.9f, 3, -1.1f), kGridTolerance);
     for (const auto& t : floor->GetTiles()) EXPECT_FALSE(t->hasSnapped);
 }
 
@@ -101,7 +101,7 @@ TEST_F(SnapEvaluationTest, TwoRaysOnTheFloorAndTwoOnAPlacedBoxStackOnTheTopGrid)
     EXPECT_EQ(Cells(r.snappedTiles),
               (std::vector<const GridTile*>{Cell(*floor, 1, 0), Cell(*top, 0, 0),
                                             Cell(*floor, 1, 1), Cell(*top, 0, 1)}));
-    ExpectVec(r.lastSnapPos, Vec3(0, 1.1f, -1));
+    ExpectVec(r.lastSnapPos, Vec3(0, 1.1f, -1), kGridTolerance);
 }
 
 TEST_F(SnapEvaluationTest, ThreeRaysOnOneGridAndOneOnAnotherHangUnderTheOther) {
@@ -120,7 +120,7 @@ TEST_F(SnapEvaluationTest, ThreeRaysOnOneGridAndOneOnAnotherHangUnderTheOther) {
     EXPECT_EQ(Cells(r.snappedTiles),
               (std::vector<const GridTile*>{Cell(*floor, 1, 1), Cell(*top, 0, 1),
                                             Cell(*floor, 1, 2), Cell(*floor, 2, 2)}));
-    ExpectVec(r.lastSnapPos, Vec3(0, 1.1f, 0));
+    ExpectVec(r.lastSnapPos, Vec3(0, 1.1f, 0), kGridTolerance);
 }
 
 TEST_F(SnapEvaluationTest, MoreThanHalfButNotAllRaysWithoutATopGridPlaceNothing) {
@@ -149,8 +149,8 @@ TEST_F(SnapEvaluationTest, ARayThatMissesLeadsToTheNearestFreePlacement) {
     EXPECT_EQ(Cells(r.snappedTiles), FloorCells({{2, 0}, {2, 1}, {3, 0}, {3, 1}}));
     EXPECT_EQ(r.snappedTransform.Get(), &Cell(*floor, 2, 0)->GetNode());  // the corner cell
     EXPECT_FLOAT_EQ(r.targetYPos, 0.1f);
-    ExpectVec(r.anchorOffset, Vec3(-1, -3, 0));
-    ExpectVec(r.lastSnapPos, Vec3(1, 0.1f, -1));
+    ExpectVec(r.anchorOffset, Vec3(-1, -3, 0), kGridTolerance);
+    ExpectVec(r.lastSnapPos, Vec3(1, 0.1f, -1), kGridTolerance);
     EXPECT_TRUE(piece->fadeObject->ActiveSelf());
 }
 
@@ -174,7 +174,7 @@ TEST_F(SnapEvaluationTest, NearPassTriesTheGridWithFewestRaysFirst) {
     EXPECT_EQ(r.snappedTransform.Get(), &Cell(*box->area, 0, 0)->GetNode());
     // Same footprint size: the box's sameHeight, equal topHeights.
     EXPECT_FLOAT_EQ(r.targetYPos, 0.1f + 1.0f);
-    ExpectVec(r.lastSnapPos, Vec3(1, 1.1f, -1));
+    ExpectVec(r.lastSnapPos, Vec3(1, 1.1f, -1), kGridTolerance);
 }
 
 TEST_F(SnapEvaluationTest, NearPassMovesOnWhenAGridHasNoFreePlacement) {
@@ -228,9 +228,9 @@ TEST_F(SnapEvaluationTest, NothingFitsWhenEveryPlacementIsTaken) {
     EXPECT_FALSE(r.hasFitted);
     EXPECT_EQ(r.snappedTransform.Get(), nullptr);
     EXPECT_TRUE(r.snappedTiles.empty());
-    ExpectVec(r.lastSnapPos, Vec3(0.0f));
+    ExpectVec(r.lastSnapPos, Vec3(0.0f), kGridTolerance);
     EXPECT_FALSE(piece->fadeObject->ActiveSelf());  // the preview hides at (0, 0, 0)
-    ExpectVec(piece->fadeObject->Position(), Vec3(0.0f));
+    ExpectVec(piece->fadeObject->Position(), Vec3(0.0f), kGridTolerance);
 }
 
 TEST_F(SnapEvaluationTest, APieceOverNothingPlacesNothing) {
@@ -239,7 +239,7 @@ TEST_F(SnapEvaluationTest, APieceOverNothingPlacesNothing) {
     EXPECT_FALSE(r.hasFitted);
     EXPECT_TRUE(holder->areaDatas.empty());
     EXPECT_TRUE(r.areaData.empty());
-    ExpectVec(r.lastSnapPos, Vec3(0.0f));
+    ExpectVec(r.lastSnapPos, Vec3(0.0f), kGridTolerance);
     EXPECT_FALSE(piece->fadeObject->ActiveSelf());
 }
 

@@ -141,12 +141,6 @@ protected:
     }
 };
 
-void ExpectVec(Vec3 actual, Vec3 expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
-
 TEST_F(SceneReaderTest, ReadsNodesWithTheirKeysAndLocalTransforms) {
     Write("scene.json", R"({"scene": "Yard", "nodes": [
         {"name": "Container", "tag": "Holder", "layer": 8, "position": [1, 2, 3],

@@ -7,12 +7,20 @@
 
 #include "platform/Component.h"
 #include "platform/Engine.h"
+#include "platform/Math.h"
 #include "platform/Reflection.h"
 #include "platform/Scene.h"
 
 namespace boxpack::test {
 
 inline constexpr float kFrame = 1.0f / 60.0f;
+
+// Each axis of `actual` within `eps` of `expected`.
+inline void ExpectVec(Vec3 actual, Vec3 expected, float eps = 1e-4f) {
+    EXPECT_NEAR(actual.x, expected.x, eps);
+    EXPECT_NEAR(actual.y, expected.y, eps);
+    EXPECT_NEAR(actual.z, expected.z, eps);
+}
 
 // A fresh engine with an empty scene built in code.
 class EngineFixture : public ::testing::Test {
