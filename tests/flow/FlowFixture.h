@@ -70,16 +70,6 @@ protected:
         return error;
     }
 
-    Node* Find(const std::string& path) {
-        Node* node = Current().Find(path);
-        EXPECT_NE(node, nullptr) << path;
-        return node;
-    }
-    template <class T>
-    T* Get(const std::string& path) {
-        Node* node = Find(path);
-        return node != nullptr ? node->GetComponent<T>() : nullptr;
-    }
     std::string TextOf(const std::string& path) {
         Text* text = Get<Text>(path);
         return text != nullptr ? text->text : "<no text at " + path + ">";

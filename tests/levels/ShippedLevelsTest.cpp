@@ -63,12 +63,6 @@ protected:
         return n;
     }
 
-    Node* Find(const std::string& path) {
-        Node* node = engine.GetScene().Find(path);
-        EXPECT_NE(node, nullptr) << path;
-        return node;
-    }
-
     Vec2 ScreenOf(Vec3 world) {
         const Vec3 s = Camera::Main(engine.GetScene())->WorldToScreenPoint(world);
         return Vec2(s.x, s.y);

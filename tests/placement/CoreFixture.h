@@ -126,16 +126,6 @@ protected:
 
     // --- the scene ---
     Scene& Current() { return engine.GetScene(); }
-    Node* Find(const std::string& path) {
-        Node* node = Current().Find(path);
-        EXPECT_NE(node, nullptr) << path;
-        return node;
-    }
-    template <class T>
-    T* Get(const std::string& path) {
-        Node* node = Find(path);
-        return node != nullptr ? node->GetComponent<T>() : nullptr;
-    }
     HolderController& Holder() { return *Get<HolderController>("Holder"); }
     ObjectController& Container() { return *Get<ObjectController>("Container"); }
     SliderController& Conveyor() { return *Get<SliderController>("Conveyor"); }

@@ -8,6 +8,7 @@
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/Math.h"
+#include "platform/Node.h"
 #include "platform/Reflection.h"
 #include "platform/Scene.h"
 
@@ -30,6 +31,19 @@ protected:
 
     void Frames(int count, float seconds = kFrame) { engine.RunFrames(count, seconds); }
     double Now() const { return engine.GetClock().Time(); }
+
+    // The node at `path` in the current scene; a test failure when there is none.
+    Node* Find(const std::string& path) {
+        Node* node = engine.GetScene().Find(path);
+        EXPECT_NE(node, nullptr) << path;
+        return node;
+    }
+    // The component T on the node at `path`; null when either is missing.
+    template <class T>
+    T* Get(const std::string& path) {
+        Node* node = Find(path);
+        return node != nullptr ? node->GetComponent<T>() : nullptr;
+    }
 };
 
 // Writes each lifecycle call into a shared journal as "<name>.<call>".
