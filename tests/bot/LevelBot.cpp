@@ -209,6 +209,11 @@ bool LevelBot::Aim(PlaceableObject& piece, Vec3 target, Vec2& pointer) {
     return Fail("cannot bring " + Name(&piece.GetNode()) + " over its cells");
 }
 
+bool LevelBot::Release(Vec2 pointer) {
+    engine_.GetInput().Queue(PointerAction::Release(pointer, 0));
+    return Run(1);
+}
+
 bool LevelBot::Drop(const Placement& p, Outcome expected) {
     if (Failed()) return false;
     std::optional<Board> board = ReadBoard();
@@ -242,8 +247,7 @@ bool LevelBot::Drop(const Placement& p, Outcome expected) {
     const size_t steps = holder->steps.size();
     Vec2 pointer(0.0f);
     if (!Grab(*piece, pointer) || !Aim(*piece, target, pointer)) return false;
-    engine_.GetInput().Queue(PointerAction::Release(pointer, 0));
-    if (!Run(1)) return false;
+    if (!Release(pointer)) return false;
 
     // (A placement that spends the last move with boxes left fails the level, which empties the
     // placed boxes' list at once; its undo step stays.)

@@ -81,6 +81,14 @@ public:
     };
     const Tally& Counts() const { return tally_; }
 
+    // The steps of a drop, for tests that steer a box themselves. Grab presses `piece` (a box a
+    // stack shows) until the controller holds it, leaving `pointer` where it pressed; Aim moves
+    // the pointer until the held piece's cells are centred over world point `target` (x, z),
+    // failing when the pointer would have to leave the screen; Release lets go there.
+    bool Grab(PlaceableObject& piece, Vec2& pointer);
+    bool Aim(PlaceableObject& piece, Vec3 target, Vec2& pointer);
+    bool Release(Vec2 pointer);
+
     // The screen point of a world point through the main camera.
     Vec2 ScreenOf(Vec3 world);
 
@@ -93,10 +101,6 @@ private:
     HolderController* Holder();
     bool Fail(const std::string& why);
     bool Tap(Vec2 at);
-    // Presses `piece` until the controller holds it.
-    bool Grab(PlaceableObject& piece, Vec2& pointer);
-    // Moves the pointer until the held piece's cells are centred over world point `target`.
-    bool Aim(PlaceableObject& piece, Vec3 target, Vec2& pointer);
     // Runs frames until the component's node has not moved for ten frames (the container shakes
     // after a strike: heights read off it are right once it stands still again).
     bool WaitUntilStill(const Component* component);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bot/LevelBot.h"
 #include "box/LayerData.h"
 #include "box/ObjectController.h"
 #include "finale/CameraManager.h"
@@ -22,7 +23,6 @@
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/Button.h"
-#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/SceneReader.h"
 #include "supply/SliderController.h"
@@ -37,6 +37,9 @@ constexpr int kLayersPerLevel = 2;
 
 class ShippedLevelsTest : public ShippedBuildFixture {
 protected:
+    // Plays by pointer, checking the play on every frame.
+    bot::LevelBot bot{engine};
+
     // Error-log lines that are not the game's own diagnostics (the sweep probe's report, coins
     // counted, the coin flight's waits, the layer index wrapping).
     std::vector<std::string> FaultLines() {
@@ -63,72 +66,25 @@ protected:
         return n;
     }
 
-    Vec2 ScreenOf(Vec3 world) {
-        const Vec3 s = Camera::Main(engine.GetScene())->WorldToScreenPoint(world);
-        return Vec2(s.x, s.y);
-    }
-
-    // Taps above the container, where nothing can be taken: the first tap of a level only
-    // clears the tap-to-play overlay.
-    void TapToPlay() {
-        const Vec2 empty = ScreenOf(Vec3(0.0f, 0.0f, 3.5f));
-        engine.GetInput().Queue(PointerAction::Press(empty, 0));
-        Frames(1);
-        engine.GetInput().Queue(PointerAction::Release(empty, 0));
-        Frames(2);
-    }
-
-    // Presses the box that stack `footprint` shows and returns it held; null (with a failure)
-    // when the press took no box.
-    Node* Take(const std::string& footprint) {
-        SliderObject* stack =
-            Find("Level/Conveyor/Pivot/Stack " + footprint)->GetComponent<SliderObject>();
-        Node* box = stack->currentObject.Get();
-        EXPECT_NE(box, nullptr) << "stack " << footprint << " shows no box";
-        if (box == nullptr) return nullptr;
-        engine.GetInput().Queue(
-            PointerAction::Press(ScreenOf(box->Position() + Vec3(0.0f, 1.0f, 0.0f)), 0));
-        Frames(1);
-        EXPECT_EQ(Holder()._selected.Get(), box->GetComponent<PlaceableObject>()) << "not taken";
-        return Holder()._selected.Get() == box->GetComponent<PlaceableObject>() ? box : nullptr;
-    }
-
-    // Drags the held `box` until it hangs over world (x, z) and returns where the pointer is
-    // then. A tilted camera puts the dragged box's point apart from the finger, so the pointer is
-    // steered by what the box does. Fails the test when the box does not get there or the pointer
-    // has to leave the screen for it.
-    Vec2 Steer(Node& box, float x, float z) {
-        Vec2 over = ScreenOf(Vec3(x, box.Position().y, z));
-        engine.GetInput().Queue(PointerAction::Move(over, 0));
-        Frames(60);
-        constexpr float kClose = 0.02f;
-        for (int step = 0; step < 20; ++step) {
-            const Vec3 at = box.Position();
-            if (std::abs(at.x - x) <= kClose && std::abs(at.z - z) <= kClose) break;
-            over += ScreenOf(Vec3(x, at.y, z)) - ScreenOf(at);
-            engine.GetInput().Queue(PointerAction::Move(over, 0));
-            Frames(30);
-        }
-        const Vec3 at = box.Position();
-        EXPECT_NEAR(at.x, x, kClose);
-        EXPECT_NEAR(at.z, z, kClose);
-        const float width = static_cast<float>(engine.ScreenWidth());
-        const float height = static_cast<float>(engine.ScreenHeight());
-        EXPECT_TRUE(over.x >= 0.0f && over.y >= 0.0f && over.x <= width && over.y <= height)
-            << "the pointer is off screen at " << over.x << ", " << over.y;
-        return over;
-    }
-
-    // Takes the box that stack `footprint` shows, drags it over world (x, z), lets go there and
-    // runs `settle` frames.
+    // Takes the box that stack `footprint` shows, drags it until its cells are centred over
+    // world (x, z) (steered by where the box goes: the tilted camera puts it apart from the
+    // finger), lets go there and runs `settle` frames.
     void DropFrom(const std::string& footprint, float x, float z, int settle = 60) {
         SCOPED_TRACE("stack " + footprint);
-        Node* box = Take(footprint);
-        ASSERT_NE(box, nullptr);
-        const Vec2 over = Steer(*box, x, z);
-        engine.GetInput().Queue(PointerAction::Release(over, 0));
-        Frames(settle);
+        PlaceableObject& box = Shown(footprint);
+        Vec2 pointer(0.0f);
+        ASSERT_TRUE(bot.Grab(box, pointer) && bot.Aim(box, Vec3(x, 0.0f, z), pointer) &&
+                    bot.Release(pointer) && bot.Run(settle))
+            << bot.Failure();
     }
+
+    PlaceableObject& Shown(const std::string& footprint) {
+        const Node* box =
+            Get<SliderObject>("Level/Conveyor/Pivot/Stack " + footprint)->currentObject.Get();
+        return *box->GetComponent<PlaceableObject>();
+    }
+
+    void TapToPlay() { ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure(); }
 
     HolderController& Holder() { return *Find("Level/Holder")->GetComponent<HolderController>(); }
 
@@ -298,23 +254,22 @@ TEST_F(ShippedLevelsTest, EveryCellOfTheLargestFloorIsInReachOfADraggedBox) {
     GridArea& floor = *Find("Level/Container/Layer 1/Floor")->GetComponent<GridArea>();
     ASSERT_EQ(floor.GetTiles().size(), 20u);
     TapToPlay();
-    Node* box = Take("1x1");
-    ASSERT_NE(box, nullptr);
+    PlaceableObject& box = Shown("1x1");
     Vec2 over(0.0f);
+    ASSERT_TRUE(bot.Grab(box, over)) << bot.Failure();
     GridTile* far = nullptr;
     for (const Ref<GridTile>& tile : floor.GetTiles()) {
         const Vec3 cell = tile->GetNode().Position();
         SCOPED_TRACE("cell at " + std::to_string(cell.x) + ", " + std::to_string(cell.z));
-        over = Steer(*box, cell.x, cell.z);
-        const SnapData landing = Holder().HasFitGrid(box->GetComponent<PlaceableObject>());
+        ASSERT_TRUE(bot.Aim(box, cell, over)) << bot.Failure();
+        const SnapData landing = Holder().HasFitGrid(&box);
         EXPECT_TRUE(landing.hasFitted);
         ASSERT_EQ(landing.snappedTiles.size(), 1u);
         EXPECT_EQ(landing.snappedTiles[0].Get(), tile.Get());
         far = tile.Get();
     }
     // The tiles run row by row from the near left corner: the last one is the far right corner.
-    engine.GetInput().Queue(PointerAction::Release(over, 0));
-    Frames(60);
+    ASSERT_TRUE(bot.Release(over) && bot.Run(60)) << bot.Failure();
     ASSERT_NE(far, nullptr);
     EXPECT_TRUE(far->hasSnapped);
     EXPECT_EQ(Holder().myObjects.size(), 1u);
