@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/Routine.h"
-#include "platform/Scene.h"
-#include "platform/TweenSystem.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Scene.h"
+#include "platform/anim/TweenSystem.h"
 
 namespace {
 

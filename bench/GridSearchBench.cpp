@@ -16,9 +16,9 @@
 #include "grid/GridTile.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
-#include "platform/Engine.h"
-#include "platform/Physics.h"
-#include "platform/SceneReader.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/data/SceneReader.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "bot/LevelBot.h"
 #include "game/GameComponents.h"
-#include "platform/BuildList.h"
-#include "platform/Engine.h"
+#include "platform/data/BuildList.h"
+#include "platform/core/Engine.h"
 
 namespace {
 

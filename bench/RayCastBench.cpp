@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/BoxCollider.h"
-#include "platform/Engine.h"
-#include "platform/Physics.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Physics.h"
 
 namespace boxpack {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/GameComponents.h"
-#include "platform/Simulation.h"
+#include "platform/sim/Simulation.h"
 #include "platform/sdl/NativeRunner.h"
 
 namespace {

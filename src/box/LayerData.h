@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "grid/GridArea.h"
-#include "platform/AudioClip.h"
-#include "platform/Node.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Node.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

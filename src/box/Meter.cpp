@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "placement/HolderController.h"
-#include "platform/Engine.h"
-#include "platform/LineRenderer.h"
-#include "platform/Scene.h"
+#include "platform/core/Engine.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/core/Scene.h"
 
 namespace boxpack {
 

@@ -7,9 +7,9 @@
 #include "flow/StoredKeys.h"
 #include "hud/UIManager.h"
 #include "placement/PlaceableObject.h"
-#include "platform/AudioSource.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "supply/SliderController.h"
 
 namespace boxpack {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "box/LayerData.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
+#include "platform/core/Routine.h"
 
 namespace boxpack {
 

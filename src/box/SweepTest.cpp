@@ -1,8 +1,8 @@
 #include "box/SweepTest.h"
 
-#include "platform/Engine.h"
-#include "platform/ErrorLog.h"
-#include "platform/Rigidbody.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ErrorLog.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace boxpack {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Physics.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/physics/Physics.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

@@ -1,8 +1,8 @@
 #include "finale/CameraManager.h"
 
 #include "box/ObjectController.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "supply/SliderController.h"
 
 namespace boxpack {

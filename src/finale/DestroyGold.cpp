@@ -1,10 +1,10 @@
 #include "finale/DestroyGold.h"
 
-#include "platform/Collider.h"
-#include "platform/Engine.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
-#include "platform/TweenSystem.h"
+#include "platform/physics/Collider.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/core/Scene.h"
+#include "platform/anim/TweenSystem.h"
 
 namespace boxpack {
 

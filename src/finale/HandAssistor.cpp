@@ -1,9 +1,9 @@
 #include "finale/HandAssistor.h"
 
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/Input.h"
-#include "platform/TweenSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Image.h"
+#include "platform/input/Input.h"
+#include "platform/anim/TweenSystem.h"
 
 namespace boxpack {
 

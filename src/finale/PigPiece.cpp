@@ -1,14 +1,14 @@
 #include "finale/PigPiece.h"
 
-#include "platform/Engine.h"
-#include "platform/Mesh.h"
-#include "platform/MeshCollider.h"
-#include "platform/MeshLibrary.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
-#include "platform/Tween.h"
-#include "platform/TweenSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/render/Mesh.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/render/MeshLibrary.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/core/Scene.h"
+#include "platform/anim/Tween.h"
+#include "platform/anim/TweenSystem.h"
 
 namespace boxpack {
 

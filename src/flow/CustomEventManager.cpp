@@ -1,7 +1,7 @@
 #include "flow/CustomEventManager.h"
 
 #include "flow/StoredKeys.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace boxpack {
 

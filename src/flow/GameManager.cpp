@@ -4,7 +4,7 @@
 
 #include "flow/StoredKeys.h"
 #include "hud/UIManager.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace boxpack {
 

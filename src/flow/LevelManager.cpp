@@ -5,7 +5,7 @@
 #include "flow/CustomEventManager.h"
 #include "flow/StoredKeys.h"
 #include "hud/UIManager.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace boxpack {
 

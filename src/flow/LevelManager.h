@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

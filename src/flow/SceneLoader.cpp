@@ -1,8 +1,8 @@
 #include "flow/SceneLoader.h"
 
 #include "flow/StoredKeys.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 
 namespace boxpack {
 

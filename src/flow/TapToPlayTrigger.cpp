@@ -1,6 +1,6 @@
 #include "flow/TapToPlayTrigger.h"
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace boxpack {
 

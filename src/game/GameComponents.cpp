@@ -29,8 +29,8 @@
 #include "hud/UIManager.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/SceneChecks.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/data/SceneChecks.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
 

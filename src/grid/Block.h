@@ -1,7 +1,7 @@
 #pragma once
 
 #include "grid/Coord.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace boxpack {
 

@@ -1,6 +1,6 @@
 #include "grid/BlockTile.h"
 
-#include "platform/Reflection.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

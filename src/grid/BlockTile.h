@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "grid/Block.h"
-#include "platform/Component.h"
-#include "platform/PointerHandler.h"
-#include "platform/Ref.h"
+#include "platform/core/Component.h"
+#include "platform/input/PointerHandler.h"
+#include "platform/core/Ref.h"
 
 namespace boxpack {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Reflection.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

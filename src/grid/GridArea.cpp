@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/Collider.h"
-#include "platform/Engine.h"
-#include "platform/ErrorLog.h"
-#include "platform/Node.h"
-#include "platform/Scene.h"
-#include "platform/SceneReader.h"
+#include "platform/physics/Collider.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ErrorLog.h"
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
+#include "platform/data/SceneReader.h"
 
 namespace boxpack {
 

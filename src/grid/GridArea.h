@@ -11,10 +11,10 @@
 #include "grid/Coord.h"
 #include "grid/GridTile.h"
 #include "grid/SnapableData.h"
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

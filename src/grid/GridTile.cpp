@@ -1,9 +1,9 @@
 #include "grid/GridTile.h"
 
 #include "grid/GridArea.h"
-#include "platform/Collider.h"
-#include "platform/Node.h"
-#include "platform/Reflection.h"
+#include "platform/physics/Collider.h"
+#include "platform/core/Node.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

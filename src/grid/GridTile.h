@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "grid/Coord.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "grid/GridTile.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

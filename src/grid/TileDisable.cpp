@@ -2,9 +2,9 @@
 
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
-#include "platform/Engine.h"
-#include "platform/Node.h"
-#include "platform/Physics.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Node.h"
+#include "platform/physics/Physics.h"
 
 namespace boxpack {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/LayerMask.h"
-#include "platform/Ref.h"
+#include "platform/core/Component.h"
+#include "platform/physics/LayerMask.h"
+#include "platform/core/Ref.h"
 
 namespace boxpack {
 

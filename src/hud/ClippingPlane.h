@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Material.h"
-#include "platform/Reflection.h"
+#include "platform/core/Component.h"
+#include "platform/render/Material.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

@@ -1,9 +1,9 @@
 #include "hud/Follow.h"
 
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/RectTransform.h"
-#include "platform/TweenSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/anim/TweenSystem.h"
 
 namespace boxpack {
 

@@ -1,7 +1,7 @@
 #include "hud/MaterialTiling.h"
 
-#include "platform/Engine.h"
-#include "platform/LineRenderer.h"
+#include "platform/core/Engine.h"
+#include "platform/render/LineRenderer.h"
 
 namespace boxpack {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

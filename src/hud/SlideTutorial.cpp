@@ -2,10 +2,10 @@
 
 #include "flow/StoredKeys.h"
 #include "placement/HolderController.h"
-#include "platform/BoxCollider.h"
-#include "platform/Engine.h"
-#include "platform/KeyValueStore.h"
-#include "platform/Text.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/core/Engine.h"
+#include "platform/storage/KeyValueStore.h"
+#include "platform/ui/Text.h"
 #include "supply/SliderController.h"
 
 namespace boxpack {

@@ -1,11 +1,11 @@
 #include "hud/TapTapShow.h"
 
-#include "platform/Engine.h"
-#include "platform/Random.h"
-#include "platform/RectTransform.h"
-#include "platform/Scene.h"
-#include "platform/SceneReader.h"
-#include "platform/TweenSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/core/Scene.h"
+#include "platform/data/SceneReader.h"
+#include "platform/anim/TweenSystem.h"
 
 namespace boxpack {
 

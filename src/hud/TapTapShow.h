@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Reflection.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/data/Reflection.h"
+#include "platform/core/Routine.h"
 
 namespace boxpack {
 

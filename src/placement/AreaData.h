@@ -1,8 +1,8 @@
 #pragma once
 
 #include "grid/GridArea.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

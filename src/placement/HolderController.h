@@ -6,12 +6,12 @@
 #include "placement/PlaceableObject.h"
 #include "placement/SnapData.h"
 #include "placement/StepData.h"
-#include "platform/AudioClip.h"
-#include "platform/Component.h"
-#include "platform/LayerMask.h"
-#include "platform/Math.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Component.h"
+#include "platform/physics/LayerMask.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "grid/GridArea.h"
-#include "platform/Engine.h"
-#include "platform/Node.h"
-#include "platform/Physics.h"
-#include "platform/Reflection.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Node.h"
+#include "platform/physics/Physics.h"
+#include "platform/data/Reflection.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/core/Scene.h"
 
 namespace boxpack {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/LayerMask.h"
-#include "platform/Math.h"
-#include "platform/PointerHandler.h"
-#include "platform/Ref.h"
+#include "platform/core/Component.h"
+#include "platform/physics/LayerMask.h"
+#include "platform/core/Math.h"
+#include "platform/input/PointerHandler.h"
+#include "platform/core/Ref.h"
 
 namespace boxpack {
 

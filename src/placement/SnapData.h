@@ -4,10 +4,10 @@
 
 #include "grid/GridTile.h"
 #include "placement/AreaData.h"
-#include "platform/Math.h"
-#include "platform/Node.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/core/Math.h"
+#include "platform/core/Node.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

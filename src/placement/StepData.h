@@ -4,9 +4,9 @@
 
 #include "grid/GridTile.h"
 #include "placement/PlaceableObject.h"
-#include "platform/Node.h"
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/core/Node.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

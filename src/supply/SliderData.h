@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Ref.h"
-#include "platform/Reflection.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
 #include "supply/SliderObject.h"
 
 namespace boxpack {

@@ -3,10 +3,10 @@
 #include "grid/GridArea.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
-#include "platform/SceneReader.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/data/SceneReader.h"
+#include "platform/ui/Text.h"
 #include "supply/SliderController.h"
 
 namespace boxpack {

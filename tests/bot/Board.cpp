@@ -8,8 +8,8 @@
 #include "grid/GridTile.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
-#include "platform/Node.h"
-#include "platform/Scene.h"
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
 

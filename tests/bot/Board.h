@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/Ref.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
 
 namespace boxpack {
 class GridArea;

@@ -9,7 +9,7 @@
 #include "bot/Board.h"
 #include "bot/PackingPlanner.h"
 #include "bot/PlayInvariants.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace boxpack {
 class Component;

@@ -10,8 +10,8 @@
 #include "grid/TileDisable.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
-#include "platform/Node.h"
-#include "platform/Scene.h"
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
 
 namespace boxpack::bot {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "box/Meter.h"
 #include "finale/LevelFixture.h"
-#include "platform/LineRenderer.h"
+#include "platform/render/LineRenderer.h"
 
 namespace boxpack::test {
 namespace {

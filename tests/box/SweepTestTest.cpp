@@ -2,7 +2,7 @@
 
 #include "box/SweepTest.h"
 #include "finale/FinaleFixture.h"
-#include "platform/Rigidbody.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace boxpack::test {
 namespace {

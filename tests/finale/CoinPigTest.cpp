@@ -3,7 +3,7 @@
 #include "finale/CoinPig.h"
 #include "finale/FinaleFixture.h"
 #include "finale/PigPiece.h"
-#include "platform/Rigidbody.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace boxpack::test {
 namespace {

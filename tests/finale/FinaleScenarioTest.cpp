@@ -2,7 +2,7 @@
 
 #include "finale/CoinPig.h"
 #include "finale/LevelFixture.h"
-#include "platform/Rigidbody.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace boxpack::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "finale/FinaleFixture.h"
 #include "finale/HandAssistor.h"
-#include "platform/Image.h"
+#include "platform/ui/Image.h"
 
 namespace boxpack::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "finale/FinaleFixture.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
-#include "platform/Camera.h"
+#include "platform/render/Camera.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
 

@@ -5,10 +5,10 @@
 #include "finale/DestroyGold.h"
 #include "finale/FinaleFixture.h"
 #include "finale/PigPiece.h"
-#include "platform/Mesh.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Rigidbody.h"
-#include "platform/SphereCollider.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
 
 namespace boxpack::test {
 namespace {

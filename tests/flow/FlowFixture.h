@@ -10,12 +10,12 @@
 #include "flow/LevelManager.h"
 #include "game/GameComponents.h"
 #include "hud/UIManager.h"
-#include "platform/Analytics.h"
-#include "platform/BuildList.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/SceneReader.h"
-#include "platform/Text.h"
+#include "platform/storage/Analytics.h"
+#include "platform/data/BuildList.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Image.h"
+#include "platform/data/SceneReader.h"
+#include "platform/ui/Text.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {

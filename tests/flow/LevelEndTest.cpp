@@ -11,9 +11,9 @@
 #include "finale/CoinPig.h"
 #include "flow/FlowFixture.h"
 #include "placement/HolderController.h"
-#include "platform/AnalyticsQueue.h"
-#include "platform/FileStore.h"
-#include "platform/RectTransform.h"
+#include "platform/storage/AnalyticsQueue.h"
+#include "platform/storage/FileStore.h"
+#include "platform/ui/RectTransform.h"
 
 namespace boxpack::test {
 namespace {

@@ -8,8 +8,8 @@
 #include "flow/FlowFixture.h"
 #include "flow/SceneLoader.h"
 #include "flow/TapToPlayTrigger.h"
-#include "platform/Button.h"
-#include "platform/RectTransform.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 
 namespace boxpack::test {
 namespace {

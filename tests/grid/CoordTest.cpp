@@ -5,7 +5,7 @@
 #include "grid/Coord.h"
 #include "grid/GridFixture.h"
 #include "grid/GridTile.h"
-#include "platform/SceneReader.h"
+#include "platform/data/SceneReader.h"
 
 namespace boxpack::test {
 namespace {

@@ -5,9 +5,9 @@
 #include "grid/GridArea.h"
 #include "grid/GridFixture.h"
 #include "grid/GridTile.h"
-#include "platform/Collider.h"
-#include "platform/LayerMask.h"
-#include "platform/Physics.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/LayerMask.h"
+#include "platform/physics/Physics.h"
 
 namespace boxpack::test {
 namespace {

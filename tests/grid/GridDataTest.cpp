@@ -5,8 +5,8 @@
 #include "grid/GridFixture.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
-#include "platform/SceneReader.h"
-#include "platform/StateDump.h"
+#include "platform/data/SceneReader.h"
+#include "platform/data/StateDump.h"
 
 namespace boxpack::test {
 namespace {

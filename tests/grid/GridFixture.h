@@ -7,8 +7,8 @@
 #include "game/GameComponents.h"
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
-#include "platform/Engine.h"
-#include "platform/SceneReader.h"
+#include "platform/core/Engine.h"
+#include "platform/data/SceneReader.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {

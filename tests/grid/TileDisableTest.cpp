@@ -3,7 +3,7 @@
 #include "grid/GridArea.h"
 #include "grid/GridFixture.h"
 #include "grid/GridTile.h"
-#include "platform/Collider.h"
+#include "platform/physics/Collider.h"
 
 namespace boxpack::test {
 namespace {

@@ -7,8 +7,8 @@
 #include "hud/Follow.h"
 #include "hud/SlideAnimation.h"
 #include "hud/TapTapShow.h"
-#include "platform/Image.h"
-#include "platform/RectTransform.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 
 namespace boxpack::test {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "flow/FlowFixture.h"
-#include "platform/Button.h"
-#include "platform/Camera.h"
-#include "platform/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Image.h"
 
 namespace boxpack::test {
 

@@ -5,11 +5,11 @@
 #include "finale/LevelFixture.h"
 #include "hud/SlideTutorial.h"
 #include "hud/Tutorial.h"
-#include "platform/BoxCollider.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/KeyValueStore.h"
-#include "platform/LineRenderer.h"
-#include "platform/Text.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/storage/KeyValueStore.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/ui/Text.h"
 
 namespace boxpack::test {
 namespace {

@@ -3,8 +3,8 @@
 #include "finale/FinaleFixture.h"
 #include "hud/ClippingPlane.h"
 #include "hud/MaterialTiling.h"
-#include "platform/LineRenderer.h"
-#include "platform/Material.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Material.h"
 
 namespace boxpack::test {
 namespace {

@@ -15,9 +15,9 @@
 #include "grid/GridTile.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
-#include "platform/Engine.h"
-#include "platform/Node.h"
-#include "platform/SceneReader.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Node.h"
+#include "platform/data/SceneReader.h"
 #include "supply/SliderController.h"
 #include "support/ShippedBuildFixture.h"
 

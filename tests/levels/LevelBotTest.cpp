@@ -17,9 +17,9 @@
 #include "game/GameComponents.h"
 #include "hud/UIManager.h"
 #include "placement/HolderController.h"
-#include "platform/Engine.h"
-#include "platform/SceneReader.h"
-#include "platform/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/data/SceneReader.h"
+#include "platform/ui/Text.h"
 #include "support/ShippedBuildFixture.h"
 
 namespace boxpack::test {

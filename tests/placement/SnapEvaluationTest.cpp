@@ -7,7 +7,7 @@
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "placement/SnapData.h"
-#include "platform/Collider.h"
+#include "platform/physics/Collider.h"
 
 namespace boxpack::test {
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/Math.h"
-#include "platform/Node.h"
-#include "platform/Reflection.h"
-#include "platform/Scene.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "platform/core/Node.h"
+#include "platform/data/Reflection.h"
+#include "platform/core/Scene.h"
 
 namespace boxpack::test {
 

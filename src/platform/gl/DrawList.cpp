@@ -7,17 +7,17 @@
 
 #include <glm/gtc/matrix_inverse.hpp>
 
-#include "platform/Button.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/Engine.h"
-#include "platform/ErrorLog.h"
-#include "platform/Image.h"
-#include "platform/LineRenderer.h"
-#include "platform/MeshRenderer.h"
-#include "platform/RectTransform.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/ui/Button.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ErrorLog.h"
+#include "platform/ui/Image.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/Text.h"
 #include "platform/gl/TextLayout.h"
 #include "platform/gl/TextureLibrary.h"
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/Mesh.h"
+#include "platform/core/Math.h"
+#include "platform/render/Mesh.h"
 #include "platform/gl/TextLayout.h"
 #include "platform/gl/UiAtlas.h"
 

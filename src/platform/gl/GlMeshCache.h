@@ -3,7 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/Mesh.h"
+#include "platform/render/Mesh.h"
 #include "platform/gl/GlApi.h"
 
 namespace boxpack {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/Camera.h"
-#include "platform/ErrorLog.h"
-#include "platform/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/core/ErrorLog.h"
+#include "platform/core/Scene.h"
 #include "platform/gl/GlShaders.h"
 
 namespace boxpack {

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/Renderer.h"
+#include "platform/render/Renderer.h"
 #include "platform/gl/DrawList.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlMeshCache.h"

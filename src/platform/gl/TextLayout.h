@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/RectTransform.h"
-#include "platform/Text.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "platform/gl/UiAtlas.h"
 
 namespace boxpack {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 #include "platform/gl/FontData.h"
 
 namespace boxpack {

@@ -15,10 +15,10 @@
 
 #include <unistd.h>
 
-#include "platform/AnalyticsQueue.h"
-#include "platform/Engine.h"
-#include "platform/FileStore.h"
-#include "platform/Simulation.h"
+#include "platform/storage/AnalyticsQueue.h"
+#include "platform/core/Engine.h"
+#include "platform/storage/FileStore.h"
+#include "platform/sim/Simulation.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/sdl/SdlAudioDevice.h"

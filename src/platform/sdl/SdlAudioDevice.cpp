@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include "platform/AudioClip.h"
-#include "platform/ErrorLog.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/core/ErrorLog.h"
 #include "platform/sdl/SoundBank.h"
 
 namespace boxpack {

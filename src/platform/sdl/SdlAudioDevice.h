@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioDevice.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/sdl/Mixer.h"
 
 namespace boxpack {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/Input.h"
-#include "platform/Math.h"
+#include "platform/input/Input.h"
+#include "platform/core/Math.h"
 
 union SDL_Event;
 

@@ -1,0 +1,113 @@
+#include "platform/core/Engine.h"
+
+#include "platform/core/Component.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/data/SceneReader.h"
+
+namespace boxpack {
+
+Engine::Engine()
+    : scheduler_(clock_, log_),
+      tweens_(clock_, random_),
+      renderer_(std::make_unique<HeadlessRenderer>()),
+      audio_(std::make_unique<SilentAudioDevice>()),
+      store_(std::make_unique<MemoryStore>()),
+      analytics_(std::make_unique<AnalyticsRecorder>()),
+      scene_(std::make_unique<Scene>(*this, "Empty")) {
+    RegisterEngineComponents();
+}
+
+Engine::~Engine() { UnloadScene(); }
+
+void Engine::SetScreenSize(int width, int height) {
+    screenWidth_ = width > 0 ? width : 1;
+    screenHeight_ = height > 0 ? height : 1;
+    scene_->NoteChange();
+}
+
+void Engine::LoadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= SceneCount()) {
+        log_.Write("LoadScene: no scene at build index " + std::to_string(buildIndex) + " (the build has " +
+                   std::to_string(SceneCount()) + ")");
+        return;
+    }
+    pendingLoad_ = buildIndex;
+}
+
+void Engine::UnloadScene() {
+    if (!scene_) return;
+    scene_->DestroyAll();
+    scheduler_.Clear();
+    tweens_.Clear();
+    input_.Clear();
+    scene_->Reclaim();
+    scene_.reset();
+}
+
+bool Engine::ReplaceScene(std::unique_ptr<Scene> next, std::string* error) {
+    (void)error;
+    UnloadScene();
+    scene_ = std::move(next);
+    // Every object exists before the first Awake; every Awake runs before the first Start.
+    for (size_t i = 0; i < scene_->RootCount(); ++i)
+        if (Node* root = scene_->Root(i); !root->IsDestroyed() && root->ActiveInHierarchy())
+            root->WakeSubtree();
+    return true;
+}
+
+bool Engine::LoadSceneFile(const std::string& path, std::string* error, int buildIndex) {
+    auto next = std::make_unique<Scene>(*this);
+    next->SetFile(path);
+    next->SetBuildIndex(buildIndex);
+    if (!SceneReader::ReadScene(*next, path, error)) return false;
+    return ReplaceScene(std::move(next), error);
+}
+
+bool Engine::LoadBuildScene(int buildIndex, std::string* error) {
+    if (buildIndex < 0 || buildIndex >= SceneCount()) {
+        if (error) *error = "no scene at build index " + std::to_string(buildIndex);
+        return false;
+    }
+    return LoadSceneFile(build_.scenes[static_cast<size_t>(buildIndex)], error, buildIndex);
+}
+
+Scene& Engine::ResetScene(std::string name) {
+    ReplaceScene(std::make_unique<Scene>(*this, std::move(name)), nullptr);
+    return *scene_;
+}
+
+void Engine::Frame(float seconds) {
+    clock_.BeginFrame(seconds);
+    Scene& scene = *scene_;
+
+    // 1. Physics steps.
+    while (clock_.TakeFixedStep()) {
+        scene.RunPendingStarts();
+        scene.ForEachRunning([](Component& c) { c.FixedUpdate(); });
+        physics_.Step(scene, Clock::kFixedDeltaTime);
+    }
+    // 2. Input.
+    input_.Dispatch(*this);
+    // 3. Starts, then Update.
+    scene.RunPendingStarts();
+    scene.ForEachRunning([](Component& c) { c.Update(); });
+    // 4. Delayed calls and routines.
+    scheduler_.RunDue();
+    // 5. Tweens.
+    tweens_.Advance(clock_.DeltaTime());
+    // 6. Reclaim, load, draw.
+    scene.Reclaim();
+    if (pendingLoad_) {
+        const int index = *pendingLoad_;
+        pendingLoad_.reset();
+        std::string error;
+        if (!LoadBuildScene(index, &error)) log_.Write("LoadScene: " + error);
+    }
+    renderer_->Draw(*scene_);
+}
+
+void Engine::RunFrames(int count, float seconds) {
+    for (int i = 0; i < count; ++i) Frame(seconds);
+}
+
+}  // namespace boxpack

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/storage/Analytics.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/data/BuildList.h"
+#include "platform/core/Clock.h"
+#include "platform/core/ErrorLog.h"
+#include "platform/input/Input.h"
+#include "platform/storage/KeyValueStore.h"
+#include "platform/physics/Physics.h"
+#include "platform/core/Random.h"
+#include "platform/render/Renderer.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Scheduler.h"
+#include "platform/data/TemplateCache.h"
+#include "platform/anim/TweenSystem.h"
+
+namespace boxpack {
+
+// The engine: owns the current scene and every service the game's components reach through
+// their node (clock, scheduler, tweens, physics, input, audio, rendering, store, analytics,
+// random source, error log). One frame runs in this order:
+//   1. physics steps: while a fixed step of 0.02 s fits the accumulated game time: pending
+//      Starts, FixedUpdate of every running component, one simulation step, trigger entries;
+//   2. input: pointer state latched, pointer-down / pointer-up events dispatched;
+//   3. pending Starts, then Update of every running component in scene order;
+//   4. due delayed calls and routine resumptions;
+//   5. tweens advance;
+//   6. destroyed objects reclaimed; a scene load asked for this frame happens; the frame is
+//      drawn.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Clock& GetClock() { return clock_; }
+    const Clock& GetClock() const { return clock_; }
+    Scheduler& GetScheduler() { return scheduler_; }
+    TweenSystem& GetTweens() { return tweens_; }
+    Physics& GetPhysics() { return physics_; }
+    Input& GetInput() { return input_; }
+    Random& GetRandom() { return random_; }
+    ErrorLog& GetErrorLog() { return log_; }
+    TemplateCache& GetTemplates() { return templates_; }
+
+    // Shared assets (materials, meshes, sounds) by key, loaded once per engine.
+    template <class T>
+    std::shared_ptr<T> FindAsset(const std::string& key) const {
+        auto it = assets_.find(key);
+        return it == assets_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+    }
+    void AddAsset(const std::string& key, std::shared_ptr<void> asset) {
+        assets_[key] = std::move(asset);
+    }
+    Scene& GetScene() { return *scene_; }
+
+    // Back ends; the defaults are headless (draw nothing, record sounds, keep the store and the
+    // analytics events in memory).
+    Renderer& GetRenderer() { return *renderer_; }
+    void SetRenderer(std::unique_ptr<Renderer> renderer) { renderer_ = std::move(renderer); }
+    AudioDevice& GetAudio() { return *audio_; }
+    void SetAudio(std::unique_ptr<AudioDevice> audio) { audio_ = std::move(audio); }
+    KeyValueStore& GetStore() { return *store_; }
+    void SetStore(std::unique_ptr<KeyValueStore> store) { store_ = std::move(store); }
+    Analytics& GetAnalytics() { return *analytics_; }
+    void SetAnalytics(std::unique_ptr<Analytics> analytics) { analytics_ = std::move(analytics); }
+
+    // Screen size in pixels (origin bottom-left, y up).
+    int ScreenWidth() const { return screenWidth_; }
+    int ScreenHeight() const { return screenHeight_; }
+    void SetScreenSize(int width, int height);
+
+    // --- scenes ---
+    void SetBuildList(BuildList list) { build_ = std::move(list); }
+    const BuildList& GetBuildList() const { return build_; }
+    int SceneCount() const { return static_cast<int>(build_.scenes.size()); }
+    // Asks for the scene at a build index; it replaces the current scene at the end of this
+    // frame. Out-of-range indices are written to the error log and ignored.
+    void LoadScene(int buildIndex);
+    bool IsLoadPending() const { return pendingLoad_.has_value(); }
+    // Replaces the current scene now with the scene file at `path`; false with a message on a
+    // broken file (the current scene is then left as it was).
+    bool LoadSceneFile(const std::string& path, std::string* error, int buildIndex = -1);
+    // Replaces the current scene now with the build's scene at `buildIndex`.
+    bool LoadBuildScene(int buildIndex, std::string* error);
+    // Replaces the current scene with an empty one (tests build scenes in code).
+    Scene& ResetScene(std::string name = "Test");
+
+    // Runs one frame of `seconds` real time (see the order above).
+    void Frame(float seconds);
+    // Runs `count` frames of `seconds` each.
+    void RunFrames(int count, float seconds);
+
+private:
+    void UnloadScene();
+    bool ReplaceScene(std::unique_ptr<Scene> next, std::string* error);
+
+    Clock clock_;
+    ErrorLog log_;
+    Random random_;
+    Scheduler scheduler_;
+    TweenSystem tweens_;
+    Physics physics_;
+    Input input_;
+    TemplateCache templates_;
+    std::map<std::string, std::shared_ptr<void>> assets_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<AudioDevice> audio_;
+    std::unique_ptr<KeyValueStore> store_;
+    std::unique_ptr<Analytics> analytics_;
+    BuildList build_;
+    std::optional<int> pendingLoad_;
+    int screenWidth_ = 1080;
+    int screenHeight_ = 1920;
+    std::unique_ptr<Scene> scene_;
+};
+
+}  // namespace boxpack

@@ -1,0 +1,55 @@
+#include "platform/data/BuildList.h"
+
+#include "platform/data/JsonFile.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+namespace boxpack {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+bool Refuse(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+}  // namespace
+
+bool BuildList::Read(const std::string& path, BuildList& out, std::string* error) {
+    Json data;
+    if (std::string why; !ReadJsonFile(path, data, why)) return Refuse(error, path + ": " + why);
+    if (!data.is_object() || !data.contains("scenes"))
+        return Refuse(error, path + ": expected a build list {\"scenes\": [\"boot.json\", ...]}");
+    for (auto it = data.begin(); it != data.end(); ++it)
+        if (it.key() != "scenes")
+            return Refuse(error, path + ": unknown key '" + it.key() + "' (known keys: scenes)");
+    const Json& scenes = data["scenes"];
+    if (!scenes.is_array())
+        return Refuse(
+            error, path + ": 'scenes': expected a list of scene file paths, got " + scenes.dump());
+    if (scenes.empty())
+        return Refuse(error, path + ": 'scenes': the list is empty (scene 0 is the boot scene)");
+
+    BuildList read;
+    const fs::path base = fs::path(path).parent_path();
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const std::string where = path + ": scenes[" + std::to_string(i) + "]";
+        if (!scenes[i].is_string() || scenes[i].get_ref<const std::string&>().empty())
+            return Refuse(error, where + ": expected a scene file path, got " + scenes[i].dump());
+        fs::path scene{scenes[i].get<std::string>()};
+        if (scene.is_relative()) scene = base / scene;
+        const std::string file = scene.lexically_normal().string();
+        // A missing scene would only show when the game asks for it; refuse it now.
+        if (std::error_code ec; !fs::is_regular_file(file, ec))
+            return Refuse(error, where + ": no scene file at " + file);
+        read.scenes.push_back(file);
+    }
+    out = std::move(read);
+    return true;
+}
+
+}  // namespace boxpack

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "platform/core/Math.h"
+#include "platform/data/Reflection.h"
+
+namespace boxpack {
+
+class Engine;
+class Node;
+class Scene;
+
+// A template file, read and checked: a node tree that Instantiate copies. Immutable once made;
+// shared by the template cache and every field that names it.
+class TemplateAsset {
+public:
+    TemplateAsset(std::string file, Json root, std::string name = {})
+        : file_(std::move(file)), root_(std::move(root)), name_(std::move(name)) {
+        if (name_.empty()) name_ = file_;
+    }
+    // Canonical path of the file.
+    const std::string& File() const { return file_; }
+    // The template's root node entry, as written in the file.
+    const Json& Root() const { return root_; }
+    // The path the file was first named by, for messages.
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string file_;
+    Json root_;
+    std::string name_;
+};
+
+// Reads scene and template files (the format is in docs/scene-format.md). Every broken file is
+// refused with one message naming the file, the node path, the field and what was expected.
+// A read either succeeds whole or leaves nothing behind: no nodes, no cached templates.
+class SceneReader {
+public:
+    // Deepest nesting of nodes (children and templates together) a file may have.
+    static constexpr int kMaxDepth = 256;
+
+    // Builds the scene file at `path` into `scene` (which must be empty) without waking anything.
+    // False with a message on a broken file; the scene is then left empty.
+    static bool ReadScene(Scene& scene, const std::string& path, std::string* error);
+    // The same from JSON already parsed; `file` names it in messages and anchors relative paths.
+    static bool ReadSceneJson(Scene& scene, const Json& data, const std::string& file,
+                              std::string* error);
+    // Loads (once per engine) and checks a template file. Null with a message when broken.
+    static Template LoadTemplate(Engine& engine, const std::string& path, std::string* error);
+    // A copy of a template's tree under `parent`, at `pose` (world) when given, else at the
+    // template's own local transform; its components wake as objects made during play do.
+    // Null (with the reason in the error log) for a null template or a destroyed parent.
+    static Node* Instantiate(Scene& scene, const Template& source, Node* parent,
+                             const std::pair<Vec3, Quat>* pose);
+};
+
+}  // namespace boxpack

@@ -1,0 +1,129 @@
+#include "platform/sim/InputScript.h"
+
+#include <algorithm>
+
+#include "platform/render/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/data/JsonFile.h"
+
+namespace boxpack {
+
+namespace {
+
+bool Fail(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+bool ReadVector(const Json& v, float* out, size_t n) {
+    if (!v.is_array() || v.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (!v[i].is_number()) return false;
+        out[i] = v[i].get<float>();
+    }
+    return true;
+}
+
+}  // namespace
+
+bool InputScript::Read(const std::string& path, InputScript& out, std::string* error) {
+    Json data;
+    if (std::string why; !ReadJsonFile(path, data, why)) return Fail(error, path + ": " + why);
+    return Parse(data, path, out, error);
+}
+
+bool InputScript::Parse(const Json& data, const std::string& file, InputScript& out,
+                        std::string* error) {
+    if (!data.is_object() || !data.contains("actions") || !data["actions"].is_array())
+        return Fail(error, file + ": expected {\"actions\": [...]}");
+    out = InputScript();
+    const Json& actions = data["actions"];
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const Json& a = actions[i];
+        const std::string where = file + ": action " + std::to_string(i) + ": ";
+        if (!a.is_object()) return Fail(error, where + "expected an object");
+        Step step;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const std::string& key = it.key();
+            const Json& v = it.value();
+            if (key == "frame") {
+                if (!v.is_number_unsigned() || v.get<uint64_t>() < 1)
+                    return Fail(error, where + "'frame': expected a frame number from 1");
+                step.frame = v.get<uint64_t>();
+            } else if (key == "action") {
+                const std::string s = v.is_string() ? v.get<std::string>() : "";
+                if (s == "press") step.action = Action::Press;
+                else if (s == "move") step.action = Action::Move;
+                else if (s == "release") step.action = Action::Release;
+                else return Fail(error, where + "'action': expected \"press\", \"move\" or \"release\"");
+            } else if (key == "pointer") {
+                if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 9)
+                    return Fail(error, where + "'pointer': expected a pointer id from 0 to 9");
+                step.pointer = v.get<int>();
+            } else if (key == "button") {
+                const std::string s = v.is_string() ? v.get<std::string>() : "";
+                if (s != "primary" && s != "secondary")
+                    return Fail(error, where + "'button': expected \"primary\" or \"secondary\"");
+                step.secondary = s == "secondary";
+            } else if (key == "screen") {
+                Vec2 p;
+                if (!ReadVector(v, &p[0], 2)) return Fail(error, where + "'screen': expected [x, y] in pixels");
+                step.screen = p;
+            } else if (key == "world") {
+                Vec3 p;
+                if (!ReadVector(v, &p[0], 3)) return Fail(error, where + "'world': expected [x, y, z]");
+                step.world = p;
+            } else {
+                return Fail(error, where + "unknown key '" + key + "'");
+            }
+        }
+        if (!a.contains("frame")) return Fail(error, where + "'frame' is missing");
+        if (!a.contains("action")) return Fail(error, where + "'action' is missing");
+        if (step.screen && step.world) return Fail(error, where + "give 'screen' or 'world', not both");
+        if (step.action == Action::Press && !step.screen && !step.world)
+            return Fail(error, where + "a press needs 'screen' or 'world'");
+        out.Add(step);
+    }
+    return true;
+}
+
+void InputScript::Add(Step step) {
+    auto at = std::upper_bound(steps_.begin(), steps_.end(), step.frame,
+                               [](uint64_t f, const Step& s) { return f < s.frame; });
+    steps_.insert(at, step);
+}
+
+void InputScript::QueueFrame(Engine& engine, uint64_t frame) {
+    while (next_ < steps_.size() && steps_[next_].frame <= frame) {
+        const Step& s = steps_[next_++];
+        auto last = std::find_if(lastPosition_.begin(), lastPosition_.end(),
+                                 [&](auto& p) { return p.first == s.pointer; });
+        Vec2 position = last != lastPosition_.end() ? last->second : Vec2(0.0f);
+        if (s.screen) {
+            position = *s.screen;
+        } else if (s.world) {
+            if (Camera* camera = Camera::Main(engine.GetScene())) {
+                const Vec3 p = camera->WorldToScreenPoint(*s.world);
+                position = Vec2(p.x, p.y);
+            } else {
+                engine.GetErrorLog().Write("InputScript: no main camera to project a world point");
+            }
+        }
+        if (last != lastPosition_.end())
+            last->second = position;
+        else
+            lastPosition_.emplace_back(s.pointer, position);
+
+        PointerAction action;
+        action.kind = s.action == Action::Press     ? PointerActionKind::Press
+                      : s.action == Action::Release ? PointerActionKind::Release
+                                                    : PointerActionKind::Move;
+        action.pointerId = s.pointer;
+        action.position = position;
+        action.button = s.secondary ? PointerButton::Secondary : PointerButton::Primary;
+        engine.GetInput().Queue(action);
+    }
+}
+
+}  // namespace boxpack

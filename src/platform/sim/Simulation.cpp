@@ -1,0 +1,142 @@
+#include "platform/sim/Simulation.h"
+
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/data/BuildList.h"
+#include "platform/core/Engine.h"
+#include "platform/storage/FileStore.h"
+#include "platform/sim/InputScript.h"
+#include "platform/data/StateDump.h"
+
+namespace boxpack {
+
+namespace {
+
+bool ParseInt(const std::string& text, long long min, long long max, long long& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && out >= min && out <= max;
+}
+
+bool ParseFloat(const std::string& text, float& out) {
+    try {
+        size_t used = 0;
+        out = std::stof(text, &used);
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+// A build list is a JSON object with "scenes"; anything else is taken for a scene file.
+bool IsBuildList(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    const Json data = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    return data.is_object() && data.contains("scenes");
+}
+
+}  // namespace
+
+bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& out,
+                                std::string* error) {
+    auto fail = [&](const std::string& m) {
+        if (error) *error = m;
+        return false;
+    };
+    out = Options();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) {
+            if (!out.path.empty()) return fail("more than one build or scene file: '" + a + "'");
+            out.path = a;
+            continue;
+        }
+        if (i + 1 >= args.size()) return fail(a + " needs a value");
+        const std::string& v = args[++i];
+        long long n = 0;
+        if (a == "--frames") {
+            if (!ParseInt(v, 0, 100000000, n)) return fail("--frames: expected a whole number from 0, got '" + v + "'");
+            out.frames = static_cast<int>(n);
+        } else if (a == "--dt") {
+            if (!ParseFloat(v, out.dt) || !(out.dt > 0.0f) || out.dt > 1.0f)
+                return fail("--dt: expected seconds per frame above 0 and at most 1, got '" + v + "'");
+        } else if (a == "--seed") {
+            if (!ParseInt(v, 0, INT64_MAX, n)) return fail("--seed: expected a whole number from 0, got '" + v + "'");
+            out.seed = static_cast<uint64_t>(n);
+        } else if (a == "--store") {
+            out.storePath = v;
+        } else if (a == "--input") {
+            out.inputPath = v;
+        } else if (a == "--dump") {
+            out.dumpPath = v;
+        } else {
+            return fail("unknown option '" + a + "'");
+        }
+    }
+    if (out.path.empty()) return fail("no build list or scene file given");
+    return true;
+}
+
+bool Simulation::Load(Engine& engine, const std::string& path, std::string* error) {
+    if (IsBuildList(path)) {
+        BuildList build;
+        if (!BuildList::Read(path, build, error)) return false;
+        if (build.scenes.empty()) {
+            if (error) *error = path + ": the build list has no scenes";
+            return false;
+        }
+        engine.SetBuildList(std::move(build));
+        return engine.LoadBuildScene(0, error);
+    }
+    return engine.LoadSceneFile(path, error);
+}
+
+int Simulation::Run(const Options& options, std::ostream& out, std::ostream& err) {
+    Engine engine;
+    engine.GetRandom().Seed(options.seed);
+    engine.GetErrorLog().SetListener([&err](const std::string& line) { err << line << '\n'; });
+    if (!options.storePath.empty())
+        engine.SetStore(std::make_unique<FileStore>(options.storePath, engine.GetErrorLog()));
+
+    InputScript input;
+    std::string error;
+    if (!options.inputPath.empty() && !InputScript::Read(options.inputPath, input, &error)) {
+        err << "boxpack sim: " << error << '\n';
+        return 2;
+    }
+    if (!Load(engine, options.path, &error)) {
+        err << "boxpack sim: " << error << '\n';
+        return 2;
+    }
+    for (int frame = 1; frame <= options.frames; ++frame) {
+        input.QueueFrame(engine, static_cast<uint64_t>(frame));
+        engine.Frame(options.dt);
+    }
+
+    if (options.dumpPath.empty()) {
+        out << "ran " << options.frames << " frames (" << engine.GetClock().Time()
+            << " s of game time) of '" << engine.GetScene().Name() << "'\n";
+        return 0;
+    }
+    const std::string dump = DumpWorld(engine).dump(2) + "\n";
+    if (options.dumpPath == "-") {
+        out << dump;
+        return 0;
+    }
+    std::ofstream file(options.dumpPath, std::ios::binary | std::ios::trunc);
+    file << dump;
+    file.close();
+    if (!file) {
+        err << "boxpack sim: cannot write the dump to '" << options.dumpPath << "'\n";
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace boxpack

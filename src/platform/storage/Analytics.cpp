@@ -1,0 +1,25 @@
+#include "platform/storage/Analytics.h"
+
+namespace boxpack {
+
+std::string_view AnalyticsKindName(AnalyticsEvent::Kind kind) {
+    switch (kind) {
+        case AnalyticsEvent::Kind::LevelStarted: return "level_started";
+        case AnalyticsEvent::Kind::LevelCompleted: return "level_completed";
+        case AnalyticsEvent::Kind::LevelFailed: return "level_failed";
+        case AnalyticsEvent::Kind::Design: return "design";
+    }
+    return "unknown";
+}
+
+Json AnalyticsEventToJson(const AnalyticsEvent& event) {
+    Json out{{"kind", AnalyticsKindName(event.kind)}};
+    if (event.kind == AnalyticsEvent::Kind::LevelStarted) out["level"] = event.level;
+    if (event.kind == AnalyticsEvent::Kind::Design) {
+        out["name"] = event.name;
+        out["value"] = FloatJson(event.value);
+    }
+    return out;
+}
+
+}  // namespace boxpack

@@ -1,0 +1,291 @@
+// Draws small scenes with the OpenGL ES renderer in a real context (under Xvfb and Mesa) and
+// reads the pixels back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Image.h"
+#include "platform/render/MeshLibrary.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/sdl/SdlWindow.h"
+#include "support/GlDriver.h"
+
+namespace boxpack {
+namespace {
+
+constexpr int kSize = 200;
+
+struct Rgb {
+    int r, g, b;
+};
+
+class RendererTest : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<SdlWindow> window;
+
+    static void SetUpTestSuite() {
+        std::string error;
+        window = SdlWindow::Open({kSize, kSize, "renderer test", true}, &error);
+        ASSERT_TRUE(window) << error;
+        test::KeepGlDriverLoaded();
+    }
+    static void TearDownTestSuite() { window.reset(); }
+
+    Engine engine;
+    Scene& scene = engine.ResetScene();
+    GlRenderer* renderer = nullptr;
+    Camera* camera = nullptr;
+    MeshRef quad = MeshLibrary::MakeBuiltIn("quad");
+    MeshRef cube = MeshLibrary::MakeBuiltIn("cube");
+    PixelImage picture;
+
+    void SetUp() override {
+        ASSERT_TRUE(window);
+        std::string error;
+        auto r = GlRenderer::Create(engine.GetErrorLog(), &error);
+        ASSERT_TRUE(r) << error;
+        renderer = r.get();
+        engine.SetRenderer(std::move(r));
+        engine.SetScreenSize(kSize, kSize);
+        // Looks along +z from 5 units before the origin; 2 units of the world fill the view.
+        Node* eye = scene.CreateNode("Camera");
+        eye->SetPosition({0.0f, 0.0f, -5.0f});
+        camera = eye->AddComponent<Camera>();
+        camera->orthographic = true;
+        camera->orthographicSize = 1.0f;
+        camera->backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(engine.GetErrorLog().Lines().empty()) << engine.GetErrorLog().Lines().front();
+    }
+
+    MeshRenderer* Mesh(MeshRef mesh, Vec3 at, Color color, bool transparent = false) {
+        Node* n = scene.CreateNode("Mesh");
+        n->SetPosition(at);
+        auto* r = n->AddComponent<MeshRenderer>();
+        r->mesh = std::move(mesh);
+        r->GetMaterial()->color = color;
+        r->GetMaterial()->transparent = transparent;
+        return r;
+    }
+
+    void Draw() {
+        renderer->Draw(scene);
+        picture = renderer->ReadPixels();
+        ASSERT_EQ(picture.width, engine.ScreenWidth());
+        ASSERT_EQ(picture.height, engine.ScreenHeight());
+    }
+    // A pixel by screen coordinates (origin bottom-left, as the engine counts them).
+    Rgb At(int x, int y) const {
+        const uint8_t* p = picture.At(x, picture.height - 1 - y);
+        EXPECT_EQ(p[3], 255);
+        return {p[0], p[1], p[2]};
+    }
+    Rgb AtWorld(Vec3 world) const {
+        const Vec3 s = camera->WorldToScreenPoint(world);
+        return At(static_cast<int>(s.x), static_cast<int>(s.y));
+    }
+    static bool IsBlack(Rgb c) { return c.r < 8 && c.g < 8 && c.b < 8; }
+};
+
+TEST_F(RendererTest, FrontFacesShowAndBackFacesAreCulled) {
+    MeshRenderer* q = Mesh(quad, {0, 0, 0}, {1, 0, 0, 1});
+    Draw();
+    const Rgb front = At(100, 100);
+    EXPECT_GT(front.r, 100);
+    EXPECT_LT(front.g, 20);
+    EXPECT_TRUE(IsBlack(At(5, 5)));
+    // Turned away from the camera it shows its back, which is not drawn.
+    q->GetNode().SetEulerAngles({0.0f, 180.0f, 0.0f});
+    Draw();
+    EXPECT_TRUE(IsBlack(At(100, 100)));
+    // A mirroring scale turns the winding over; the face still shows.
+    q->GetNode().SetEulerAngles({0.0f, 0.0f, 0.0f});
+    q->GetNode().SetLocalScale({-1.0f, 1.0f, 1.0f});
+    Draw();
+    EXPECT_GT(At(100, 100).r, 100);
+}
+
+TEST_F(RendererTest, TransparentSurfacesBlendOverWhatIsBehind) {
+    Mesh(quad, {0, 0, 1}, {1, 1, 1, 1})->GetNode().SetLocalScale(Vec3(3.0f));
+    Mesh(quad, {0, 0, 0}, {1, 0, 0, 0.5f}, true);
+    Draw();
+    const Rgb both = At(100, 100);
+    const Rgb white = At(20, 20);
+    EXPECT_GT(both.r, white.r * 0.8);
+    EXPECT_GT(both.g, white.g * 0.3);  // the white shows through
+    EXPECT_LT(both.g, white.g * 0.7);  // under the red
+}
+
+TEST_F(RendererTest, TheClippingPlaneCutsTheSurface) {
+    MeshRenderer* r = Mesh(quad, {0, 0, 0}, {0, 1, 0, 1});
+    r->GetNode().SetLocalScale(Vec3(1.5f));
+    r->GetMaterial()->SetVector("_Plane", {0.0f, -1.0f, 0.0f, 0.0f});  // keeps y ≤ 0
+    Draw();
+    EXPECT_TRUE(IsBlack(AtWorld({0.0f, 0.3f, 0.0f})));
+    EXPECT_GT(AtWorld({0.0f, -0.3f, 0.0f}).g, 100);
+}
+
+TEST_F(RendererTest, ATextureOffsetScrollsThePattern) {
+    MeshRenderer* r = Mesh(quad, {0, 0, 0}, {1, 1, 1, 1});
+    r->GetNode().SetLocalScale(Vec3(2.0f));
+    r->GetMaterial()->texture = "checker";  // 8 × 8 squares
+    const auto sample = [&] {
+        Draw();
+        return At(100 + 100 / 8, 100 + 100 / 8);  // the middle of a square
+    };
+    const Rgb still = sample();
+    r->SetTextureOffset({1.0f / 8.0f, 0.0f});  // one square along
+    const Rgb moved = sample();
+    r->SetTextureOffset({2.0f / 8.0f, 0.0f});
+    const Rgb twice = sample();
+    EXPECT_GT(std::abs(still.r - moved.r), 20);
+    EXPECT_NEAR(still.r, twice.r, 3);
+}
+
+TEST_F(RendererTest, ShadowsFallAwayFromTheLight) {
+    // Looking straight down on a floor with a box floating a unit above it.
+    camera->GetNode().SetPosition({0.0f, 10.0f, 0.0f});
+    camera->GetNode().SetEulerAngles({90.0f, 0.0f, 0.0f});
+    camera->orthographicSize = 3.0f;
+    Mesh(MeshLibrary::MakeBuiltIn("plane"), {0, 0, 0}, {1, 1, 1, 1});
+    Mesh(cube, {0, 1.5f, 0}, {0.2f, 0.2f, 1.0f, 1});
+    Draw();
+    // Where the box's shadow lands: along the light from the box, down to the floor.
+    const Vec3 light = GlRenderer::LightDirection();
+    const Vec3 shadow = Vec3(0, 1.5f, 0) - light * (1.5f / light.y);
+    const Rgb shaded = AtWorld({shadow.x + 0.1f, 0.0f, shadow.z + 0.1f});
+    const Rgb lit = AtWorld({-2.0f, 0.0f, -2.0f});
+    EXPECT_LT(shaded.r, lit.r * 0.8) << shaded.r << " vs " << lit.r;
+    // The box itself covers the floor under it.
+    EXPECT_GT(AtWorld({0, 2.0f, 0}).b, AtWorld({0, 2.0f, 0}).r + 50);
+}
+
+TEST_F(RendererTest, WidgetsFillTheirRectangles) {
+    Node* canvas = scene.CreateNode("Canvas");
+    canvas->AddComponent<Canvas>()->referenceResolution = {kSize, kSize};
+    const auto widget = [&](const char* name, Vec2 at, Vec2 size) {
+        Node* n = scene.CreateNode(name, canvas);
+        auto* rect = n->AddComponent<RectTransform>();
+        rect->SetAnchoredPosition(at);
+        rect->SetSizeDelta(size);
+        return n->AddComponent<Image>();
+    };
+    widget("Bar", {0, 70}, {100, 20})->color = {0, 1, 0, 1};
+    Image* half = widget("Half", {0, 40}, {100, 20});
+    half->color = {1, 1, 0, 1};
+    half->SetFillAmount(0.5f);
+    Image* quarter = widget("Sweep", {0, -40}, {80, 80});
+    quarter->color = {1, 0, 1, 1};
+    quarter->sprite = "circle";
+    quarter->fillMethod = FillMethod::Radial360;
+    quarter->fillOrigin = 2;  // from the top
+    quarter->SetFillAmount(0.25f);
+    Draw();
+    // The bar: x 50 to 150, y 160 to 180.
+    EXPECT_GT(At(60, 170).g, 200);
+    EXPECT_TRUE(IsBlack(At(100, 185)));
+    EXPECT_TRUE(IsBlack(At(45, 170)));
+    // Half a bar from the left: x 50 to 100.
+    EXPECT_GT(At(60, 140).r, 200);
+    EXPECT_TRUE(IsBlack(At(140, 140)));
+    // A quarter of the disc, clockwise from the top: the upper right.
+    EXPECT_GT(At(115, 75).r, 200);
+    EXPECT_TRUE(IsBlack(At(85, 75)));
+    EXPECT_TRUE(IsBlack(At(115, 45)));
+    EXPECT_TRUE(IsBlack(At(85, 45)));
+}
+
+TEST_F(RendererTest, TextIsDrawnInItsColours) {
+    Node* canvas = scene.CreateNode("Canvas");
+    canvas->AddComponent<Canvas>()->referenceResolution = {kSize, kSize};
+    Node* n = scene.CreateNode("Label", canvas);
+    n->AddComponent<RectTransform>()->SetSizeDelta({200, 100});
+    auto* text = n->AddComponent<Text>();
+    text->text = "<color=#ff0000>HH</color>HH";
+    text->fontSize = 60.0f;
+    Draw();
+    int red = 0, white = 0, other = 0;
+    double redX = 0.0, whiteX = 0.0;
+    for (int y = 50; y < 150; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const Rgb c = At(x, y);
+            if (c.r > 200 && c.g < 40 && c.b < 40) {
+                ++red;
+                redX += x;
+            } else if (c.r > 200 && c.g > 200 && c.b > 200) {
+                ++white;
+                whiteX += x;
+            } else if (!IsBlack(c) && (c.g > c.r + 40 || c.b > c.r + 40)) {
+                ++other;
+            }
+        }
+    EXPECT_GT(red, 300);
+    EXPECT_GT(white, 300);
+    EXPECT_EQ(other, 0);
+    // The red half comes first.
+    EXPECT_LT(redX / red, whiteX / white);
+}
+
+TEST_F(RendererTest, EdgesAreSmoothedWhereTheContextOffersSamples) {
+    MeshRenderer* r = Mesh(quad, {0, 0, 0}, {1, 1, 1, 1});
+    r->GetNode().SetEulerAngles({0.0f, 0.0f, 30.0f});
+    Draw();
+    // Rows across the tilted square: each crosses two edges.
+    int partial = 0;
+    for (int y = 80; y < 120; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const int v = At(x, y).r;
+            if (v > 10 && v < At(100, 100).r - 10) ++partial;
+        }
+    if (renderer->Samples() > 1)
+        EXPECT_GE(partial, 40);
+    else
+        EXPECT_EQ(partial, 0);
+}
+
+TEST_F(RendererTest, MeshesNobodyHoldsLeaveTheGpu) {
+    MeshRenderer* ball = Mesh(MeshLibrary::MakeBuiltIn("sphere"), {0, 0, 0}, {1, 0, 0, 1});
+    Mesh(quad, {0, 0, 1}, {0, 0, 1, 1})->GetNode().SetLocalScale(Vec3(3.0f));
+    engine.Frame(1.0f / 60.0f);
+    EXPECT_EQ(renderer->CachedMeshCount(), 2u);
+    scene.Destroy(&ball->GetNode());
+    engine.Frame(1.0f / 60.0f);
+    EXPECT_EQ(renderer->CachedMeshCount(), 1u);
+    // A new mesh, wherever it lands in memory, is uploaded as itself: a cube, not a sphere.
+    Mesh(cube, {0, 0, 0}, {1, 0, 0, 1})->GetNode().SetEulerAngles({30.0f, 45.0f, 0.0f});
+    engine.Frame(1.0f / 60.0f);
+    EXPECT_EQ(renderer->CachedMeshCount(), 2u);
+    picture = renderer->ReadPixels();
+    // A corner of the turned cube where a ball of the same size would leave the quad showing.
+    EXPECT_GT(AtWorld({0.55f, 0.0f, 0.0f}).r, 60);
+}
+
+TEST_F(RendererTest, FollowsTheScreenSize) {
+    Mesh(quad, {0, 0, 0}, {1, 0, 0, 1});
+    engine.SetScreenSize(120, 90);
+    Draw();
+    EXPECT_GT(At(60, 45).r, 100);
+}
+
+TEST_F(RendererTest, TheTestSceneDrawsInAtMostAHundredCallsWithoutErrors) {
+    std::string error;
+    ASSERT_TRUE(engine.LoadSceneFile(BOXPACK_SOURCE_DIR "/tests/data/window/scene.json", &error))
+        << error;
+    engine.SetScreenSize(540, 960);
+    engine.Frame(1.0f / 60.0f);
+    const auto& stats = renderer->LastStats();
+    EXPECT_LE(stats.drawCalls, 100);
+    EXPECT_EQ(stats.drawCalls, renderer->LastDrawList().DrawCallCount());
+    EXPECT_GT(stats.instances, 20);
+}
+
+}  // namespace
+}  // namespace boxpack

@@ -1,0 +1,218 @@
+// Three shipped levels played by the level bot in a real window (under Xvfb, 540 x 960): one
+// picture during play (boxes placed, a box held over the container with its preview showing)
+// and one on the end screen, each against its reference in tests/data/window/levels/.
+//
+// The bot drives the runner's frames; only the frames that are pictured are drawn. The seed,
+// the stored level and layer, and 1/60 s frames make every run the same.
+//
+// To make new references on purpose (after a change to the look), run
+//   BOXPACK_UPDATE_REFERENCE=1 ctest --test-dir build/release -R LevelPicturesTest
+// and look at every picture before committing them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "bot/LevelBot.h"
+#include "game/GameComponents.h"
+#include "placement/HolderController.h"
+#include "placement/PlaceableObject.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Node.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/gl/PixelImage.h"
+#include "platform/sdl/NativeRunner.h"
+#include "support/GlDriver.h"
+#include "support/PictureMatch.h"
+
+namespace boxpack {
+namespace {
+
+namespace fs = std::filesystem;
+using bot::LevelBot;
+
+const fs::path kReferences = BOXPACK_SOURCE_DIR "/tests/data/window/levels";
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+constexpr int kFirstLevelScene = 2;
+constexpr uint64_t kSeed = 7;
+
+enum class Ending { Success, Fail };
+
+struct LevelCase {
+    const char* name;  // names the reference files: <name>-play.png, <name>-<ending>.png
+    int buildIndex;
+    Ending ending;
+    size_t placedBeforePicture;  // boxes in the container in the play picture
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LevelPicturesTest : public ::testing::TestWithParam<LevelCase> {
+protected:
+    fs::path data =
+        fs::temp_directory_path() / ("boxpack-level-pictures-" + std::to_string(getpid()));
+    std::ostringstream log;
+    std::unique_ptr<NativeRunner> runner;
+    Engine* engine = nullptr;
+
+    static void SetUpTestSuite() {
+        RegisterGameComponents();
+        // The display's own pointer is parked in a corner, so that only the bot moves the game's
+        // pointer (see WindowTest).
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_WarpMouseGlobal(0, 0);
+    }
+    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+    void SetUp() override {
+        fs::remove_all(data);
+        NativeRunner::Options options;
+        options.path = BOXPACK_SOURCE_DIR "/assets/build.json";
+        options.dataDir = data.string();
+        options.width = kWidth;
+        options.height = kHeight;
+        options.fixedFrameTime = LevelBot::kFrameTime;
+        options.hidden = true;
+        runner = std::make_unique<NativeRunner>(options);
+        std::string error;
+        ASSERT_TRUE(runner->Open(log, &error)) << error;
+        test::KeepGlDriverLoaded();
+        engine = &runner->GetEngine();
+    }
+    void TearDown() override {
+        runner.reset();
+        fs::remove_all(data);
+    }
+
+    // The level as a player arrives at it on its first layer, with the same random draws.
+    void Load(int buildIndex) {
+        engine->GetRandom().Seed(kSeed);
+        engine->GetStore().SetInt("Level", buildIndex - kFirstLevelScene + 1);
+        engine->GetStore().SetInt("CurrentLayer", 0);
+        std::string error;
+        ASSERT_TRUE(engine->LoadBuildScene(buildIndex, &error)) << error;
+    }
+
+    HolderController* Holder() {
+        Node* node = engine->GetScene().FindWithTag("HolderController");
+        return node != nullptr ? node->GetComponent<HolderController>() : nullptr;
+    }
+
+    // One frame for the bot. While a box is held with enough boxes placed, frames are drawn;
+    // the last one that shows the box held over its preview is the play picture (the frame
+    // before the drop, when the bot's aim has settled).
+    void Frame() {
+        const bool candidate = !playTaken_ && Held(placedBeforePicture) != nullptr;
+        if (!runner->Step(candidate)) closed = true;
+        if (!candidate) return;
+        const PlaceableObject* held = Held(placedBeforePicture);
+        const Node* preview = held != nullptr ? held->fadeObject.Get() : nullptr;
+        if (preview != nullptr && preview->ActiveInHierarchy())
+            play = runner->Renderer().ReadPixels();
+        else if (held == nullptr && !play.Empty())
+            playTaken_ = true;
+    }
+
+    // The held box, when at least `placed` boxes are in the container.
+    const PlaceableObject* Held(size_t placed) {
+        HolderController* holder = Holder();
+        const PlaceableObject* held = holder != nullptr ? holder->_selected.Get() : nullptr;
+        return held != nullptr && holder->myObjects.size() >= placed ? held : nullptr;
+    }
+
+    // Draws the frame after this one and returns it.
+    PixelImage Picture() {
+        EXPECT_TRUE(runner->Step(true));
+        return runner->Renderer().ReadPixels();
+    }
+
+    // Compares with the reference `name`.png, or writes it when asked to.
+    void Compare(const PixelImage& picture, const std::string& name) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(picture.width, kWidth);
+        ASSERT_EQ(picture.height, kHeight);
+        const fs::path reference = kReferences / (name + ".png");
+        std::string error;
+        if (std::getenv("BOXPACK_UPDATE_REFERENCE") != nullptr) {
+            fs::create_directories(kReferences);
+            ASSERT_TRUE(picture.WritePng(reference.string(), &error)) << error;
+            std::cout << "wrote a new reference: " << reference << "\n";
+            return;
+        }
+        PixelImage expected;
+        ASSERT_TRUE(PixelImage::ReadPng(reference.string(), expected, &error))
+            << error << " (BOXPACK_UPDATE_REFERENCE=1 makes it)";
+        ASSERT_EQ(expected.width, kWidth);
+        ASSERT_EQ(expected.height, kHeight);
+        const int mismatched = test::MismatchedPixels(picture, expected);
+        const double share = static_cast<double>(mismatched) / (kWidth * kHeight);
+        if (share > test::kMismatchAllowed) {
+            const fs::path kept =
+                fs::path(BOXPACK_BINARY_DIR) / ("LevelPicturesTest-" + name + ".png");
+            ASSERT_TRUE(picture.WritePng(kept.string(), &error)) << error;
+            ADD_FAILURE() << mismatched << " pixels (" << share * 100.0
+                          << "%) differ from the reference " << reference
+                          << "; the picture is kept at " << kept;
+        }
+    }
+
+    size_t placedBeforePicture = 1;
+    PixelImage play;
+    bool closed = false;
+
+private:
+    bool playTaken_ = false;
+};
+
+TEST_P(LevelPicturesTest, PlayAndTheEndScreenLookLikeTheirReferences) {
+    const LevelCase& level = GetParam();
+    placedBeforePicture = level.placedBeforePicture;
+    ASSERT_NO_FATAL_FAILURE(Load(level.buildIndex));
+    LevelBot bot(*engine, [this] { Frame(); });
+    // Everything has started and the obstacles have taken their cells; then the overlay goes.
+    ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
+
+    std::string ending;
+    if (level.ending == Ending::Success) {
+        ASSERT_TRUE(bot.PassLayer()) << bot.Failure();
+        ASSERT_TRUE(bot.TapPigToSuccess()) << bot.Failure();
+        ending = "success";
+    } else {
+        // Every move spent: placements and their undos, and drops that stand too high.
+        ASSERT_TRUE(bot.FailLayer()) << bot.Failure();
+        const auto failed = [this] {
+            const Node* screen = engine->GetScene().Find("Level/HUD/Fail Screen");
+            return screen != nullptr && screen->ActiveInHierarchy();
+        };
+        ASSERT_TRUE(bot.RunUntil(failed, 0.5f, "the fail screen")) << bot.Failure();
+        ending = "fail";
+    }
+    // The end screen is pictured once the coin flight is over.
+    ASSERT_TRUE(bot.WaitForCoinFlight()) << bot.Failure();
+    ASSERT_FALSE(closed) << "the window closed";
+
+    ASSERT_FALSE(play.Empty()) << "no frame had " << level.placedBeforePicture
+                               << " boxes placed and a box held over its preview";
+    Compare(play, std::string(level.name) + "-play");
+    Compare(Picture(), std::string(level.name) + "-" + ending);
+    if (std::getenv("BOXPACK_UPDATE_REFERENCE") != nullptr)
+        GTEST_SKIP() << "wrote new references for " << level.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelPicturesTest,
+                         ::testing::Values(LevelCase{"level1", 2, Ending::Success, 1},
+                                           LevelCase{"level5", 6, Ending::Fail, 1},
+                                           LevelCase{"level10", 11, Ending::Success, 2}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace boxpack

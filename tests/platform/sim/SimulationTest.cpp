@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/data/Reflection.h"
+#include "platform/sim/Simulation.h"
+
+namespace boxpack::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExample = std::string(BOXPACK_SOURCE_DIR) + "/assets/examples/yard.json";
+
+struct SimRun {
+    int code;
+    std::string out, err;
+};
+
+SimRun Sim(const std::vector<std::string>& args) {
+    Simulation::Options options;
+    std::string error;
+    if (!Simulation::ParseArguments(args, options, &error)) return {2, "", error};
+    std::ostringstream out, err;
+    const int code = Simulation::Run(options, out, err);
+    return {code, out.str(), err.str()};
+}
+
+class SimulationTest : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() /
+                   ("boxpack-sim-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                    "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+};
+
+TEST_F(SimulationTest, SameSeedGivesTheSameDump) {
+    const std::string input = Write("input.json", R"({"actions": [
+        {"frame": 5, "action": "press", "screen": [540, 960]},
+        {"frame": 9, "action": "move", "world": [0.5, 0, 0.5]},
+        {"frame": 20, "action": "release"}]})");
+    const SimRun a = Sim({kExample, "--frames", "120", "--seed", "7", "--input", input, "--dump", "-"});
+    const SimRun b = Sim({kExample, "--frames", "120", "--seed", "7", "--input", input, "--dump", "-"});
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    const Json dump = Json::parse(a.out);
+    EXPECT_TRUE(dump.contains("nodes"));
+    EXPECT_TRUE(dump.contains("analytics"));
+    EXPECT_TRUE(dump.contains("store"));
+    EXPECT_EQ(dump["time"]["frames"], 120);
+}
+
+TEST_F(SimulationTest, StoreFileSurvivesBetweenRuns) {
+    const std::string store = (dir / "store.json").string();
+    Write("store.json", R"({"Level": 4})");
+    const SimRun a = Sim({kExample, "--frames", "3", "--store", store, "--dump", "-"});
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_EQ(Json::parse(a.out)["store"]["Level"], 4);
+}
+
+TEST_F(SimulationTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
+    const std::string broken = Write("broken.json", "{\"nodes\": [ {\"name\": 3} ]}");
+    const std::string badInput = Write("input.json", R"({"actions": [{"frame": 0, "action": "press"}]})");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "no build list or scene file"},
+        {{kExample, "--frames", "ten"}, "--frames"},
+        {{kExample, "--dt", "0"}, "--dt"},
+        {{kExample, "--bogus", "1"}, "unknown option '--bogus'"},
+        {{kExample, "--frames"}, "--frames needs a value"},
+        {{(dir / "missing.json").string()}, "missing.json"},
+        {{broken}, "broken.json"},
+        {{kExample, "--input", badInput}, "action 0: 'frame'"},
+    };
+    for (const Case& c : cases) {
+        const SimRun r = Sim(c.args);
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace boxpack::test

@@ -1,0 +1,412 @@
+#include "platform/storage/AnalyticsQueue.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "platform/core/ErrorLog.h"
+#include "platform/storage/FileOps.h"
+
+namespace boxpack::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::system_clock;
+using Kind = AnalyticsEvent::Kind;
+
+constexpr const char* kPath = "queue.jsonl";
+constexpr CrashKeeps kAllCrashKinds[] = {CrashKeeps::Durable, CrashKeeps::Everything,
+                                         CrashKeeps::Names, CrashKeeps::Data};
+
+// 2024-05-01T12:34:56.789Z
+const system_clock::time_point kMay1 = system_clock::time_point(milliseconds(1714566896789));
+
+std::string Lines(const ErrorLog& log) {
+    std::string out;
+    for (const auto& line : log.Lines()) out += line + "\n";
+    return out;
+}
+
+bool IsHexId(const std::string& id) {
+    static const std::regex hex("[0-9a-f]{32}");
+    return std::regex_match(id, hex);
+}
+
+std::vector<AnalyticsEvent> EventsOf(const std::vector<QueuedEvent>& queued) {
+    std::vector<AnalyticsEvent> out;
+    for (const auto& q : queued) out.push_back(q.event);
+    return out;
+}
+
+// A clock that starts at kMay1 and moves on by 1.5 s each time it is read.
+AnalyticsQueue::WallClock SteppingClock() {
+    auto now = std::make_shared<system_clock::time_point>(kMay1);
+    return [now] {
+        const auto t = *now;
+        *now += milliseconds(1500);
+        return t;
+    };
+}
+
+class AnalyticsQueueTest : public ::testing::Test {
+protected:
+    SimulatedFileOps files;
+    ErrorLog log;
+
+    AnalyticsQueue Open() { return AnalyticsQueue(kPath, log, files, SteppingClock()); }
+};
+
+TEST_F(AnalyticsQueueTest, EachEventIsOneJsonLine) {
+    AnalyticsQueue queue = Open();
+    queue.LevelStarted(3);
+    queue.DesignEvent("coins", 2.5f);
+    queue.LevelCompleted();
+    queue.LevelFailed();
+
+    const std::string text = files.FileData(kPath).value_or("<no file>");
+    const std::regex format(
+        "\\{\"id\": \"[0-9a-f]{32}\", \"seq\": 1, \"time\": \"2024-05-01T12:34:56.789Z\", "
+        "\"kind\": \"level_started\", \"level\": 3\\}\n"
+        "\\{\"id\": \"[0-9a-f]{32}\", \"seq\": 2, \"time\": \"2024-05-01T12:34:58.289Z\", "
+        "\"kind\": \"design\", \"name\": \"coins\", \"value\": 2.5\\}\n"
+        "\\{\"id\": \"[0-9a-f]{32}\", \"seq\": 3, \"time\": \"2024-05-01T12:34:59.789Z\", "
+        "\"kind\": \"level_completed\"\\}\n"
+        "\\{\"id\": \"[0-9a-f]{32}\", \"seq\": 4, \"time\": \"2024-05-01T12:35:01.289Z\", "
+        "\"kind\": \"level_failed\"\\}\n");
+    EXPECT_TRUE(std::regex_match(text, format)) << text;
+
+    const std::vector<AnalyticsEvent> expected = {{Kind::LevelStarted, 3, {}, 0.0f},
+                                                  {Kind::Design, 0, "coins", 2.5f},
+                                                  {Kind::LevelCompleted, 0, {}, 0.0f},
+                                                  {Kind::LevelFailed, 0, {}, 0.0f}};
+    EXPECT_EQ(queue.Sent(), expected);
+    EXPECT_EQ(EventsOf(queue.ReadAll()), expected);
+    EXPECT_TRUE(log.Lines().empty()) << Lines(log);
+}
+
+TEST_F(AnalyticsQueueTest, EventsSurviveARestartInOrderAndSeqContinues) {
+    std::vector<QueuedEvent> firstRun;
+    {
+        AnalyticsQueue queue = Open();
+        queue.LevelStarted(1);
+        queue.DesignEvent("moves", 12.0f);
+        queue.LevelCompleted();
+        firstRun = queue.ReadAll();
+    }
+    AnalyticsQueue queue = Open();
+    EXPECT_EQ(queue.ReadAll(), firstRun);
+    EXPECT_EQ(queue.NextSeq(), 4);
+    EXPECT_TRUE(queue.Sent().empty());
+
+    queue.LevelStarted(2);
+    queue.LevelFailed();
+    const auto all = queue.ReadAll();
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(std::vector<QueuedEvent>(all.begin(), all.begin() + 3), firstRun);
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].seq, static_cast<int64_t>(i) + 1);
+    EXPECT_EQ(all[3].event, (AnalyticsEvent{Kind::LevelStarted, 2, {}, 0.0f}));
+    EXPECT_EQ(all[4].event.kind, Kind::LevelFailed);
+    EXPECT_EQ(queue.Sent().size(), 2u);
+    EXPECT_TRUE(log.Lines().empty()) << Lines(log);
+}
+
+// The program stops dead after k steps of a send, for every k and every kind of crash: on the
+// way back the earlier events are all there, the new one is there whole or not at all, and
+// numbering carries on from what the file holds.
+TEST_F(AnalyticsQueueTest, CrashAtAnyStepOfASendKeepsTheEarlierEvents) {
+    const AnalyticsEvent next{Kind::LevelStarted, 9, {}, 0.0f};
+    for (int earlier : {0, 2}) {
+        int steps = 0;
+        {
+            SimulatedFileOps clean;
+            AnalyticsQueue queue(kPath, log, clean, SteppingClock());
+            for (int i = 0; i < earlier; ++i) queue.LevelStarted(i);
+            const int start = clean.StepsTaken();
+            queue.Send(next);
+            steps = clean.StepsTaken() - start;
+        }
+        ASSERT_GE(steps, 3);
+
+        for (CrashKeeps keeps : kAllCrashKinds) {
+            for (int k = 0; k <= steps; ++k) {
+                SCOPED_TRACE(std::to_string(earlier) + " earlier events, crash mode " +
+                             std::to_string(static_cast<int>(keeps)) + ", after step " +
+                             std::to_string(k) + " of " + std::to_string(steps));
+                SimulatedFileOps disk;
+                std::vector<QueuedEvent> before;
+                {
+                    ErrorLog firstRun;
+                    AnalyticsQueue queue(kPath, firstRun, disk, SteppingClock());
+                    for (int i = 0; i < earlier; ++i) queue.LevelStarted(i);
+                    before = queue.ReadAll();
+                    disk.CrashAfter(k);
+                    if (k < steps)
+                        EXPECT_THROW(queue.Send(next), SimulatedCrash);
+                    else
+                        queue.Send(next);
+                }
+                disk.Restart(keeps);
+
+                ErrorLog secondRun;
+                AnalyticsQueue queue(kPath, secondRun, disk, SteppingClock());
+                auto after = queue.ReadAll();
+                ASSERT_GE(after.size(), before.size());
+                ASSERT_LE(after.size(), before.size() + 1);
+                EXPECT_EQ(std::vector<QueuedEvent>(after.begin(), after.begin() + earlier), before);
+                if (after.size() > before.size()) {
+                    EXPECT_EQ(after.back().event, next);
+                    EXPECT_EQ(after.back().seq, earlier + 1);
+                }
+                if (k == steps) {
+                    EXPECT_EQ(after.size(), before.size() + 1) << "a finished send must be durable";
+                }
+                for (const auto& line : secondRun.Lines())
+                    EXPECT_NE(line.find("is incomplete"), std::string::npos) << line;
+
+                queue.LevelCompleted();
+                after = queue.ReadAll();
+                ASSERT_FALSE(after.empty());
+                EXPECT_EQ(after.back().seq, static_cast<int64_t>(after.size()));
+                EXPECT_EQ(after.back().event.kind, Kind::LevelCompleted);
+            }
+        }
+    }
+}
+
+TEST_F(AnalyticsQueueTest, TornLastLineIsReportedAndCutOff) {
+    {
+        AnalyticsQueue queue = Open();
+        queue.LevelStarted(1);
+        queue.LevelCompleted();
+    }
+    const std::string whole = files.FileData(kPath).value_or("<no file>");
+    files.PutFile(kPath, whole + "{\"id\": \"0123456789abcdef0123456789abcdef\", \"se");
+
+    AnalyticsQueue queue = Open();
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("queue.jsonl: line 3 is incomplete")) << Lines(log);
+    EXPECT_EQ(files.FileData(kPath), whole);
+    EXPECT_EQ(queue.ReadAll().size(), 2u);
+
+    queue.LevelStarted(2);
+    const auto all = queue.ReadAll();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2].seq, 3);
+    EXPECT_EQ(all[2].event.level, 2);
+}
+
+TEST_F(AnalyticsQueueTest, LinesThatAreNotEventsAreReportedAndSkipped) {
+    const std::string good1 =
+        "{\"id\": \"aa\", \"seq\": 1, \"time\": \"t\", \"kind\": \"level_completed\"}\n";
+    const std::string good2 =
+        "{\"id\": \"bb\", \"seq\": 2, \"time\": \"t\", \"kind\": \"level_started\", \"level\": "
+        "4}\n";
+    const std::vector<std::string> bad = {
+        "garbage\n",
+        "\n",
+        "[1]\n",
+        "{\"id\": \"cc\", \"seq\": 0, \"time\": \"t\", \"kind\": \"level_failed\"}\n",
+        "{\"id\": \"\", \"seq\": 3, \"time\": \"t\", \"kind\": \"level_failed\"}\n",
+        "{\"id\": \"dd\", \"seq\": 3, \"time\": \"t\", \"kind\": \"level_won\"}\n",
+        "{\"id\": \"ee\", \"seq\": 3, \"time\": \"t\", \"kind\": \"level_started\"}\n",
+        "{\"id\": \"ff\", \"seq\": 3, \"time\": \"t\", \"kind\": \"design\", \"name\": \"x\"}\n",
+        "{\"id\": \"gg\", \"seq\": \"3\", \"time\": \"t\", \"kind\": \"level_failed\"}\n",
+    };
+    std::string text = good1;
+    for (const auto& line : bad) text += line;
+    text += good2;
+    files.PutFile(kPath, text);
+
+    AnalyticsQueue queue = Open();
+    EXPECT_EQ(log.Lines().size(), bad.size()) << Lines(log);
+    for (size_t i = 0; i < bad.size(); ++i)
+        EXPECT_TRUE(log.Contains("line " + std::to_string(i + 2) + " is not an event"))
+            << Lines(log);
+    const auto all = queue.ReadAll();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].id, "aa");
+    EXPECT_EQ(all[1].id, "bb");
+    EXPECT_EQ(all[1].event.level, 4);
+    EXPECT_EQ(files.FileData(kPath), text) << "complete lines are never removed";
+    EXPECT_EQ(queue.NextSeq(), 3);
+}
+
+TEST_F(AnalyticsQueueTest, IdsAreUniqueAcrossThousandsOfEventsAndRestarts) {
+    constexpr int kRuns = 3;
+    constexpr int kPerRun = 2000;
+    for (int run = 0; run < kRuns; ++run) {
+        AnalyticsQueue queue = Open();
+        for (int i = 0; i < kPerRun; ++i) queue.LevelStarted(i);
+    }
+    const auto all = Open().ReadAll();
+    ASSERT_EQ(all.size(), static_cast<size_t>(kRuns * kPerRun));
+    std::set<std::string> ids;
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_TRUE(IsHexId(all[i].id)) << all[i].id;
+        ids.insert(all[i].id);
+        ASSERT_EQ(all[i].seq, static_cast<int64_t>(i) + 1);
+        ASSERT_EQ(all[i].event.level, static_cast<int>(i) % kPerRun);
+    }
+    EXPECT_EQ(ids.size(), all.size());
+    EXPECT_TRUE(log.Lines().empty()) << Lines(log);
+}
+
+// A failure at any step of a send is reported; the event waits and goes out with the next one,
+// so the file ends up with each event exactly once, in order, with its first id.
+TEST_F(AnalyticsQueueTest, FailedWriteIsRetriedWithoutLossOrDoubles) {
+    const int steps = 3;  // open, write, fsync for a file that already exists
+    for (int k = 0; k <= steps; ++k) {
+        SCOPED_TRACE("failure at step " + std::to_string(k + 1));
+        SimulatedFileOps disk;
+        ErrorLog errors;
+        AnalyticsQueue queue(kPath, errors, disk, SteppingClock());
+        queue.LevelStarted(1);
+        disk.FailAfter(k, std::make_error_code(std::errc::io_error));
+        queue.LevelStarted(2);
+        disk.FailAfter(-1, {});
+        EXPECT_EQ(errors.Lines().size(), k < steps ? 1u : 0u) << Lines(errors);
+        if (k < steps) {
+            EXPECT_TRUE(errors.Contains("could not write to queue.jsonl")) << Lines(errors);
+            EXPECT_TRUE(errors.Contains("1 event waits")) << Lines(errors);
+        }
+        queue.LevelStarted(3);
+
+        const auto all = AnalyticsQueue(kPath, errors, disk).ReadAll();
+        ASSERT_EQ(all.size(), 3u) << disk.FileData(kPath).value_or("<no file>");
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(all[i].seq, i + 1);
+            EXPECT_EQ(all[i].event.level, i + 1);
+        }
+        EXPECT_EQ(all[1].time, "2024-05-01T12:34:58.289Z") << "stamped once, when sent";
+    }
+}
+
+TEST_F(AnalyticsQueueTest, EventsWaitWhileTheDiskIsFull) {
+    AnalyticsQueue queue = Open();
+    queue.LevelStarted(1);
+    const std::string before = files.FileData(kPath).value_or("<no file>");
+    files.FailEvery(FileStep::Write, std::make_error_code(std::errc::no_space_on_device));
+    queue.LevelStarted(2);
+    queue.LevelStarted(3);
+    EXPECT_EQ(files.FileData(kPath), before);
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_TRUE(log.Contains("No space left on device")) << Lines(log);
+    EXPECT_TRUE(log.Contains("2 events wait")) << Lines(log);
+
+    files.FailEvery(FileStep::Write, {});
+    queue.LevelStarted(4);
+    const auto all = queue.ReadAll();
+    ASSERT_EQ(all.size(), 4u);
+    std::set<std::string> ids;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(all[i].seq, i + 1);
+        EXPECT_EQ(all[i].event.level, i + 1);
+        ids.insert(all[i].id);
+    }
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_EQ(queue.Sent().size(), 4u);
+}
+
+TEST_F(AnalyticsQueueTest, UnusualDesignEventsStayReadable) {
+    {
+        AnalyticsQueue queue = Open();
+        queue.DesignEvent("not a number", std::nanf(""));
+        queue.DesignEvent("bad \xff byte", 1.0f);
+        queue.DesignEvent("quote \" and\nnewline", -0.25f);
+    }
+    const auto all = Open().ReadAll();
+    EXPECT_TRUE(log.Lines().empty()) << Lines(log);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_TRUE(std::isnan(all[0].event.value));
+    EXPECT_EQ(all[1].event.name, "bad \xef\xbf\xbd byte");
+    EXPECT_EQ(all[2].event.name, "quote \" and\nnewline");
+    EXPECT_EQ(all[2].event.value, -0.25f);
+}
+
+TEST(AnalyticsQueueTime, FormatsUtcWithMillisecondsRoundedDown) {
+    using std::chrono::microseconds;
+    const struct {
+        system_clock::time_point time;
+        const char* text;
+    } cases[] = {
+        {system_clock::time_point{}, "1970-01-01T00:00:00.000Z"},
+        {kMay1, "2024-05-01T12:34:56.789Z"},
+        {kMay1 + microseconds(999), "2024-05-01T12:34:56.789Z"},
+        {system_clock::time_point(milliseconds(1709251199999)), "2024-02-29T23:59:59.999Z"},
+        {system_clock::time_point(milliseconds(-1)), "1969-12-31T23:59:59.999Z"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AnalyticsQueue::FormatTime(c.time), c.text);
+}
+
+TEST(AnalyticsQueueIds, AreThirtyTwoHexDigits) {
+    const std::string a = AnalyticsQueue::NewId();
+    const std::string b = AnalyticsQueue::NewId();
+    EXPECT_TRUE(IsHexId(a)) << a;
+    EXPECT_TRUE(IsHexId(b)) << b;
+    EXPECT_NE(a, b);
+}
+
+// ---- On the real file system ----
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "boxpack-queue-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+TEST(AnalyticsQueueOnDisk, EventsSurviveARestartInOrder) {
+    TempDir dir;
+    const std::string path = dir / "analytics.jsonl";
+    ErrorLog log;
+    std::vector<QueuedEvent> firstRun;
+    {
+        AnalyticsQueue queue(path, log);
+        queue.LevelStarted(1);
+        queue.DesignEvent("moves", 3.0f);
+        queue.LevelCompleted();
+        firstRun = queue.ReadAll();
+    }
+    ASSERT_EQ(firstRun.size(), 3u);
+    AnalyticsQueue queue(path, log);
+    queue.LevelFailed();
+    const auto all = queue.ReadAll();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(std::vector<QueuedEvent>(all.begin(), all.begin() + 3), firstRun);
+    EXPECT_EQ(all[3].seq, 4);
+    EXPECT_EQ(all[3].event.kind, Kind::LevelFailed);
+    EXPECT_TRUE(IsHexId(all[3].id));
+    EXPECT_TRUE(log.Lines().empty()) << Lines(log);
+}
+
+TEST(AnalyticsQueueOnDisk, QueueThatCannotBeReadIsLeftAlone) {
+    TempDir dir;
+    const std::string path = dir / "analytics.jsonl";
+    fs::create_directory(path);
+    ErrorLog log;
+    AnalyticsQueue queue(path, log);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("could not read " + path)) << Lines(log);
+    queue.LevelStarted(1);
+    EXPECT_EQ(queue.Sent().size(), 1u);
+    EXPECT_EQ(log.Lines().size(), 1u) << Lines(log);
+    EXPECT_TRUE(fs::is_empty(path));
+}
+
+}  // namespace
+}  // namespace boxpack::test
