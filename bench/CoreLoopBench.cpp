@@ -7,8 +7,8 @@
 #include "game/GameComponents.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
-#include "platform/render/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/render/Camera.h"
 #include "supply/SliderObject.h"
 
 namespace {

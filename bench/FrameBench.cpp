@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include "platform/anim/TweenSystem.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
-#include "platform/anim/TweenSystem.h"
 
 namespace {
 

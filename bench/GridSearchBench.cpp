@@ -17,8 +17,8 @@
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/core/Engine.h"
-#include "platform/physics/Physics.h"
 #include "platform/data/SceneReader.h"
+#include "platform/physics/Physics.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "bot/LevelBot.h"
 #include "game/GameComponents.h"
-#include "platform/data/BuildList.h"
 #include "platform/core/Engine.h"
+#include "platform/data/BuildList.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "platform/physics/BoxCollider.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/physics/BoxCollider.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 
 namespace boxpack {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "game/GameComponents.h"
-#include "platform/sim/Simulation.h"
 #include "platform/sdl/NativeRunner.h"
+#include "platform/sim/Simulation.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "placement/HolderController.h"
 #include "platform/core/Engine.h"
-#include "platform/render/LineRenderer.h"
 #include "platform/core/Scene.h"
+#include "platform/render/LineRenderer.h"
 
 namespace boxpack {
 

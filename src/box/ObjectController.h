@@ -7,8 +7,8 @@
 #include "box/LayerData.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
-#include "platform/data/Reflection.h"
 #include "platform/core/Routine.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

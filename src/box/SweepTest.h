@@ -4,9 +4,9 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/physics/Physics.h"
 #include "platform/core/Ref.h"
 #include "platform/data/Reflection.h"
+#include "platform/physics/Physics.h"
 
 namespace boxpack {
 

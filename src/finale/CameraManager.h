@@ -5,8 +5,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
-#include "platform/data/Reflection.h"
 #include "platform/core/Routine.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

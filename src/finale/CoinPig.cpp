@@ -4,13 +4,13 @@
 
 #include "finale/PigPiece.h"
 #include "hud/UIManager.h"
+#include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
-#include "platform/input/Input.h"
 #include "platform/core/Random.h"
-#include "platform/physics/Rigidbody.h"
 #include "platform/core/Scene.h"
 #include "platform/data/SceneReader.h"
-#include "platform/anim/TweenSystem.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace boxpack {
 

@@ -7,8 +7,8 @@
 #include "platform/core/Math.h"
 #include "platform/core/Node.h"
 #include "platform/core/Ref.h"
-#include "platform/data/Reflection.h"
 #include "platform/core/Routine.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

@@ -1,10 +1,10 @@
 #include "finale/DestroyGold.h"
 
-#include "platform/physics/Collider.h"
-#include "platform/core/Engine.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/core/Scene.h"
 #include "platform/anim/TweenSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace boxpack {
 

@@ -1,9 +1,9 @@
 #include "finale/HandAssistor.h"
 
-#include "platform/core/Engine.h"
-#include "platform/ui/Image.h"
-#include "platform/input/Input.h"
 #include "platform/anim/TweenSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Image.h"
 
 namespace boxpack {
 

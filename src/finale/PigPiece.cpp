@@ -1,14 +1,14 @@
 #include "finale/PigPiece.h"
 
-#include "platform/core/Engine.h"
-#include "platform/render/Mesh.h"
-#include "platform/physics/MeshCollider.h"
-#include "platform/render/MeshLibrary.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/core/Scene.h"
 #include "platform/anim/Tween.h"
 #include "platform/anim/TweenSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshLibrary.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace boxpack {
 

@@ -2,9 +2,9 @@
 
 #include "box/Meter.h"
 #include "box/ObjectController.h"
+#include "box/SweepTest.h"
 #include "finale/CameraManager.h"
 #include "finale/CoinPig.h"
-#include "box/SweepTest.h"
 #include "finale/DestroyGold.h"
 #include "finale/HandAssistor.h"
 #include "finale/PigPiece.h"

@@ -5,8 +5,8 @@
 
 #include "grid/Block.h"
 #include "platform/core/Component.h"
-#include "platform/input/PointerHandler.h"
 #include "platform/core/Ref.h"
+#include "platform/input/PointerHandler.h"
 
 namespace boxpack {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/physics/Collider.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ErrorLog.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 #include "platform/data/SceneReader.h"
+#include "platform/physics/Collider.h"
 
 namespace boxpack {
 

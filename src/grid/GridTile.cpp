@@ -1,9 +1,9 @@
 #include "grid/GridTile.h"
 
 #include "grid/GridArea.h"
-#include "platform/physics/Collider.h"
 #include "platform/core/Node.h"
 #include "platform/data/Reflection.h"
+#include "platform/physics/Collider.h"
 
 namespace boxpack {
 

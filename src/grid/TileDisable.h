@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/core/Component.h"
-#include "platform/physics/LayerMask.h"
 #include "platform/core/Ref.h"
+#include "platform/physics/LayerMask.h"
 
 namespace boxpack {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/core/Component.h"
-#include "platform/render/Material.h"
 #include "platform/data/Reflection.h"
+#include "platform/render/Material.h"
 
 namespace boxpack {
 

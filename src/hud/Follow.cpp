@@ -1,9 +1,9 @@
 #include "hud/Follow.h"
 
+#include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/anim/TweenSystem.h"
 
 namespace boxpack {
 

@@ -1,10 +1,10 @@
 #include "hud/SlideAnimation.h"
 
+#include "platform/anim/Tween.h"
+#include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/anim/Tween.h"
-#include "platform/anim/TweenSystem.h"
 
 namespace boxpack {
 

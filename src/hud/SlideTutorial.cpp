@@ -2,8 +2,8 @@
 
 #include "flow/StoredKeys.h"
 #include "placement/HolderController.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/ui/Text.h"
 #include "supply/SliderController.h"

@@ -1,11 +1,11 @@
 #include "hud/TapTapShow.h"
 
+#include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/core/Scene.h"
 #include "platform/data/SceneReader.h"
-#include "platform/anim/TweenSystem.h"
+#include "platform/ui/RectTransform.h"
 
 namespace boxpack {
 

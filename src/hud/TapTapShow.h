@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/core/Component.h"
-#include "platform/data/Reflection.h"
 #include "platform/core/Routine.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

@@ -8,11 +8,11 @@
 #include "flow/GameManager.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
-#include "platform/ui/Button.h"
-#include "platform/render/Camera.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/Image.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace boxpack {

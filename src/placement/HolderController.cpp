@@ -10,10 +10,10 @@
 #include "grid/GridTile.h"
 #include "hud/UIManager.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/render/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
 

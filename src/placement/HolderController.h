@@ -8,10 +8,10 @@
 #include "placement/StepData.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
-#include "platform/physics/LayerMask.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/data/Reflection.h"
+#include "platform/physics/LayerMask.h"
 
 namespace boxpack {
 

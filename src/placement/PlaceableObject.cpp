@@ -6,10 +6,10 @@
 #include "grid/GridArea.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
-#include "platform/physics/Physics.h"
-#include "platform/data/Reflection.h"
-#include "platform/physics/Rigidbody.h"
 #include "platform/core/Scene.h"
+#include "platform/data/Reflection.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace boxpack {
 

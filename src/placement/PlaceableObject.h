@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/core/Component.h"
-#include "platform/physics/LayerMask.h"
 #include "platform/core/Math.h"
-#include "platform/input/PointerHandler.h"
 #include "platform/core/Ref.h"
+#include "platform/input/PointerHandler.h"
+#include "platform/physics/LayerMask.h"
 
 namespace boxpack {
 

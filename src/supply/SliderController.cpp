@@ -6,9 +6,9 @@
 
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
-#include "platform/render/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
 
 namespace boxpack {
 

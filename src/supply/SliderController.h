@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/core/Component.h"
-#include "platform/physics/LayerMask.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/data/Reflection.h"
+#include "platform/physics/LayerMask.h"
 #include "supply/SliderData.h"
 #include "supply/SliderObject.h"
 

@@ -5,10 +5,10 @@
 #include "finale/DestroyGold.h"
 #include "finale/FinaleFixture.h"
 #include "finale/PigPiece.h"
-#include "platform/render/Mesh.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace boxpack::test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "grid/BlockTile.h"
 #include "grid/GridFixture.h"
+#include "platform/input/Input.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
-#include "platform/input/Input.h"
 
 namespace boxpack::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "flow/FlowFixture.h"
-#include "platform/ui/Button.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 
 namespace boxpack::test {

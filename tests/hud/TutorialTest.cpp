@@ -5,10 +5,10 @@
 #include "finale/LevelFixture.h"
 #include "hud/SlideTutorial.h"
 #include "hud/Tutorial.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/core/ComponentRegistry.h"
-#include "platform/storage/KeyValueStore.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/storage/KeyValueStore.h"
 #include "platform/ui/Text.h"
 
 namespace boxpack::test {

@@ -4,10 +4,10 @@
 
 #include "grid/GridFixture.h"
 #include "placement/PlaceableObject.h"
-#include "platform/render/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/Camera.h"
 
 namespace boxpack::test {
 namespace {

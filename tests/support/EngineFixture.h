@@ -9,8 +9,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/core/Node.h"
-#include "platform/data/Reflection.h"
 #include "platform/core/Scene.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack::test {
 

@@ -6,10 +6,10 @@
 
 #include "box/ObjectController.h"
 #include "game/GameComponents.h"
-#include "platform/data/BuildList.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/data/BuildList.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {

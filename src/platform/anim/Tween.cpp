@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/anim/TweenSystem.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Node.h"
-#include "platform/anim/TweenSystem.h"
 
 namespace boxpack {
 

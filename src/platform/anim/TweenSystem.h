@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/anim/Tween.h"
 #include "platform/core/Math.h"
 #include "platform/core/Random.h"
-#include "platform/anim/Tween.h"
 
 namespace boxpack {
 

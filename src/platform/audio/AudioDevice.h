@@ -9,9 +9,9 @@ namespace boxpack {
 class AudioDevice {
 public:
     struct Played {
-        double time;  // game time when it started
+        double time;         // game time when it started
         std::string source;  // path of the source's node
-        std::string sound;  // the sound's name
+        std::string sound;   // the sound's name
     };
     virtual ~AudioDevice() = default;
     // A source (by id) starts `sound` from its beginning; it replaces what that source played.

@@ -6,7 +6,9 @@
 
 namespace boxpack {
 
-Engine& Component::GetEngine() const { return node_->GetScene().GetEngine(); }
+Engine& Component::GetEngine() const {
+    return node_->GetScene().GetEngine();
+}
 
 std::string_view Component::TypeName() const {
     return ComponentRegistry::Instance().NameOf(typeid(*this));
@@ -23,7 +25,9 @@ void Component::Invoke(std::string_view method, float delay) {
     GetEngine().GetScheduler().Invoke(*this, method, delay);
 }
 
-void Component::CancelInvoke() { GetEngine().GetScheduler().CancelInvoke(*this); }
+void Component::CancelInvoke() {
+    GetEngine().GetScheduler().CancelInvoke(*this);
+}
 
 void Component::CancelInvoke(std::string_view method) {
     GetEngine().GetScheduler().CancelInvoke(*this, method);
@@ -33,7 +37,9 @@ void Component::StartRoutine(Routine routine) {
     GetEngine().GetScheduler().Launch(*this, std::move(routine));
 }
 
-void Component::StopAllRoutines() { GetEngine().GetScheduler().StopRoutines(*this); }
+void Component::StopAllRoutines() {
+    GetEngine().GetScheduler().StopRoutines(*this);
+}
 
 void Component::RunAwake() {
     if (awoken_ || IsDestroyed()) return;

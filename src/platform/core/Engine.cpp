@@ -17,7 +17,9 @@ Engine::Engine()
     RegisterEngineComponents();
 }
 
-Engine::~Engine() { UnloadScene(); }
+Engine::~Engine() {
+    UnloadScene();
+}
 
 void Engine::SetScreenSize(int width, int height) {
     screenWidth_ = width > 0 ? width : 1;
@@ -27,8 +29,8 @@ void Engine::SetScreenSize(int width, int height) {
 
 void Engine::LoadScene(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= SceneCount()) {
-        log_.Write("LoadScene: no scene at build index " + std::to_string(buildIndex) + " (the build has " +
-                   std::to_string(SceneCount()) + ")");
+        log_.Write("LoadScene: no scene at build index " + std::to_string(buildIndex) +
+                   " (the build has " + std::to_string(SceneCount()) + ")");
         return;
     }
     pendingLoad_ = buildIndex;

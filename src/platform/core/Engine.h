@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/Analytics.h"
+#include "platform/anim/TweenSystem.h"
 #include "platform/audio/AudioDevice.h"
-#include "platform/data/BuildList.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ErrorLog.h"
-#include "platform/input/Input.h"
-#include "platform/storage/KeyValueStore.h"
-#include "platform/physics/Physics.h"
 #include "platform/core/Random.h"
-#include "platform/render/Renderer.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
+#include "platform/data/BuildList.h"
 #include "platform/data/TemplateCache.h"
-#include "platform/anim/TweenSystem.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Renderer.h"
+#include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
 
 namespace boxpack {
 

@@ -20,7 +20,9 @@ void Node::SetLayer(int layer) {
     scene_->NoteChange();
 }
 
-bool Node::IsGone(const Component* c) { return c->IsDestroyed(); }
+bool Node::IsGone(const Component* c) {
+    return c->IsDestroyed();
+}
 
 // --- active flags ---
 
@@ -186,7 +188,9 @@ void Node::SetLocalScale(Vec3 s) {
     MarkTransformDirty();
 }
 
-Vec3 Node::Position() const { return Vec3(LocalToWorld()[3]); }
+Vec3 Node::Position() const {
+    return Vec3(LocalToWorld()[3]);
+}
 
 void Node::SetPosition(Vec3 world) {
     SetLocalPosition(parent_ != nullptr ? parent_->InverseTransformPoint(world) : world);

@@ -161,7 +161,9 @@ public:
     // Awake, then a pending Start, for every sleeping component of an active subtree.
     void WakeSubtree();
     // Recomputes active-in-hierarchy from the parent (after a node is attached).
-    void RefreshActive() { UpdateActiveInHierarchy(parent_ == nullptr || parent_->activeInHierarchy_); }
+    void RefreshActive() {
+        UpdateActiveInHierarchy(parent_ == nullptr || parent_->activeInHierarchy_);
+    }
     void DestroyTree();
     std::unique_ptr<Node> ReleaseChild(Node* child);
     void AdoptChild(std::unique_ptr<Node> child);

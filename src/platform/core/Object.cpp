@@ -38,6 +38,8 @@ void ObjectTable::Retire(ObjectId id) {
     FreeSlots().push_back(id.index);
 }
 
-size_t ObjectTable::LiveCount() { return Slots().size() - 1 - FreeSlots().size(); }
+size_t ObjectTable::LiveCount() {
+    return Slots().size() - 1 - FreeSlots().size();
+}
 
 }  // namespace boxpack

@@ -30,10 +30,9 @@ Quat Random::Rotation() {
     const double u3 = static_cast<double>(engine_() >> 11) * 0x1.0p-53;
     const double a = std::sqrt(1.0 - u1), b = std::sqrt(u1);
     const double t2 = 2.0 * M_PI * u2, t3 = 2.0 * M_PI * u3;
-    return glm::normalize(Quat(static_cast<float>(b * std::cos(t3)),
-                               static_cast<float>(a * std::sin(t2)),
-                               static_cast<float>(a * std::cos(t2)),
-                               static_cast<float>(b * std::sin(t3))));
+    return glm::normalize(
+        Quat(static_cast<float>(b * std::cos(t3)), static_cast<float>(a * std::sin(t2)),
+             static_cast<float>(a * std::cos(t2)), static_cast<float>(b * std::sin(t3))));
 }
 
 }  // namespace boxpack

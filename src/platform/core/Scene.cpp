@@ -70,9 +70,8 @@ void Scene::Destroy(Object* object) {
     if (object == nullptr || object->IsDestroyed()) return;
     if (auto* node = dynamic_cast<Node*>(object)) {
         // Detached first, so nothing walking the tree meets it; then torn down.
-        std::unique_ptr<Node> owned = node->Parent() != nullptr
-                                          ? node->Parent()->ReleaseChild(node)
-                                          : ReleaseRoot(node);
+        std::unique_ptr<Node> owned =
+            node->Parent() != nullptr ? node->Parent()->ReleaseChild(node) : ReleaseRoot(node);
         node->DestroyTree();
         if (owned) graveyard_.push_back(std::move(owned));
     } else if (auto* component = dynamic_cast<Component*>(object)) {
@@ -91,7 +90,9 @@ void Scene::Destroy(Object* object, float delay) {
     engine_.GetScheduler().DestroyLater(object, delay);
 }
 
-void Scene::RegisterComponent(Component* component) { components_.emplace_back(component); }
+void Scene::RegisterComponent(Component* component) {
+    components_.emplace_back(component);
+}
 
 void Scene::QueueStart(Component* component) {
     if (component->Started() || component->StartQueued()) return;
@@ -114,7 +115,9 @@ void Scene::RunPendingStarts() {
     pendingStarts_.clear();
 }
 
-void Scene::AdoptRoot(std::unique_ptr<Node> node) { roots_.push_back(std::move(node)); }
+void Scene::AdoptRoot(std::unique_ptr<Node> node) {
+    roots_.push_back(std::move(node));
+}
 
 std::unique_ptr<Node> Scene::ReleaseRoot(Node* node) {
     auto it = std::find_if(roots_.begin(), roots_.end(),

@@ -75,8 +75,7 @@ public:
     T* FindComponent() const {
         for (auto& ref : components_)
             if (auto* c = ref.Get())
-                if (auto* t = dynamic_cast<T*>(c); t && c->GetNode().ActiveInHierarchy())
-                    return t;
+                if (auto* t = dynamic_cast<T*>(c); t && c->GetNode().ActiveInHierarchy()) return t;
         return nullptr;
     }
 

@@ -5,12 +5,14 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Component.h"
 #include "platform/core/ErrorLog.h"
-#include "platform/data/Reflection.h"
 #include "platform/core/Scene.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 
-Scheduler::~Scheduler() { Clear(); }
+Scheduler::~Scheduler() {
+    Clear();
+}
 
 Scheduler::Entry Scheduler::MakeEntry(float delay, Kind kind) {
     Entry e;
@@ -138,8 +140,12 @@ void Scheduler::RunDue() {
     due_.clear();
     for (const Entry& e : running) {
         switch (e.kind) {
-            case Kind::Call: CallMethod(e); break;
-            case Kind::Resume: Resume(e.routineId); break;
+            case Kind::Call:
+                CallMethod(e);
+                break;
+            case Kind::Resume:
+                Resume(e.routineId);
+                break;
             case Kind::Destroy:
                 if (Object* o = e.object.Get()) {
                     if (auto* node = dynamic_cast<Node*>(o))

@@ -55,10 +55,10 @@ private:
         uint64_t frame = 0;  // the frame that asked; never runs in that frame
         Kind kind = Kind::Call;
         uint64_t routineId = 0;  // Resume
-        Ref<Component> target;  // Call
-        ObjectId targetId;  // Call, kept to cancel by owner
-        std::string method;  // Call
-        Ref<Object> object;  // Destroy
+        Ref<Component> target;   // Call
+        ObjectId targetId;       // Call, kept to cancel by owner
+        std::string method;      // Call
+        Ref<Object> object;      // Destroy
     };
     struct RoutineState {
         Routine::Handle handle;

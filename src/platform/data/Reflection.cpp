@@ -73,10 +73,9 @@ protected:
         if (it != in_.end()) {
             ctx_.ClearError();
             if (!field.codec->Read(*it, field.address, ctx_)) {
-                std::string why = ctx_.Error().empty()
-                                      ? "expected " + field.codec->Expected() + ", got " +
-                                            Describe(*it)
-                                      : ctx_.Error();
+                std::string why = ctx_.Error().empty() ? "expected " + field.codec->Expected() +
+                                                             ", got " + Describe(*it)
+                                                       : ctx_.Error();
                 ctx_.ClearError();
                 ctx_.Fail("field '" + name + "': " + why);
                 ok = false;
@@ -147,15 +146,18 @@ bool Codec<int>::Read(const Json& in, void* f, ReadContext&) const {
         if (!in.is_number_float()) return false;
         const double d = in.get<double>();
         if (d != std::floor(d)) return false;
-        if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) return false;
+        if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+            return false;
         *static_cast<int*>(f) = static_cast<int>(d);
         return true;
     }
     if (in.is_number_unsigned()) {
-        if (in.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())) return false;
+        if (in.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max()))
+            return false;
     } else {
         const int64_t v = in.get<int64_t>();
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return false;
     }
     *static_cast<int*>(f) = static_cast<int>(in.get<int64_t>());
     return true;
@@ -225,14 +227,19 @@ bool Codec<Color>::Read(const Json& in, void* f, ReadContext&) const {
             for (size_t k = 1; k <= 2; ++k) {
                 const char h = s[i + k];
                 v *= 16;
-                if (h >= '0' && h <= '9') v += static_cast<unsigned>(h - '0');
-                else if (h >= 'a' && h <= 'f') v += static_cast<unsigned>(h - 'a' + 10);
-                else if (h >= 'A' && h <= 'F') v += static_cast<unsigned>(h - 'A' + 10);
-                else return false;
+                if (h >= '0' && h <= '9')
+                    v += static_cast<unsigned>(h - '0');
+                else if (h >= 'a' && h <= 'f')
+                    v += static_cast<unsigned>(h - 'a' + 10);
+                else if (h >= 'A' && h <= 'F')
+                    v += static_cast<unsigned>(h - 'A' + 10);
+                else
+                    return false;
             }
             channels[i / 2] = v;
         }
-        c = {channels[0] / 255.0f, channels[1] / 255.0f, channels[2] / 255.0f, channels[3] / 255.0f};
+        c = {channels[0] / 255.0f, channels[1] / 255.0f, channels[2] / 255.0f,
+             channels[3] / 255.0f};
         return true;
     }
     float v[4] = {1, 1, 1, 1};

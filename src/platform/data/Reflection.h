@@ -118,7 +118,9 @@ protected:
 };
 
 template <class T>
-concept Reflectable = requires(T& t, Reflector& r) { t.Reflect(r); };
+concept Reflectable = requires(T& t, Reflector& r) {
+    t.Reflect(r);
+};
 
 // Enumerations read and write as their member names: specialise EnumNames<E>::entries.
 template <class E>
@@ -264,12 +266,12 @@ bool ReadReflected(const Json& in, const std::function<void(Reflector&)>& reflec
 Json WriteReflected(const std::function<void(Reflector&)>& reflect, WriteContext& ctx);
 
 template <Reflectable T>
-    requires(!std::is_base_of_v<Component, T>)
-struct Codec<T> : FieldCodec {
+requires(!std::is_base_of_v<Component, T>) struct Codec<T> : FieldCodec {
     std::string Expected() const override { return "an object of fields"; }
     bool Read(const Json& in, void* f, ReadContext& ctx) const override {
         auto* value = static_cast<T*>(f);
-        return ReadReflected(in, [value](Reflector& r) { value->Reflect(r); }, ctx);
+        return ReadReflected(
+            in, [value](Reflector& r) { value->Reflect(r); }, ctx);
     }
     Json Write(const void* f, WriteContext& ctx) const override {
         auto* value = const_cast<T*>(static_cast<const T*>(f));
@@ -303,7 +305,8 @@ struct Codec<Ref<T>> : FieldCodec {
         if constexpr (std::is_same_v<T, Node>) {
             ref = node;
         } else {
-            auto* c = FindComponent(*node, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; });
+            auto* c =
+                FindComponent(*node, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; });
             if (c == nullptr) {
                 ctx.Fail("node '" + in.get<std::string>() + "' has no " +
                          ComponentTypeNameOf(typeid(T)));
@@ -330,7 +333,9 @@ struct Codec<Template> : FieldCodec {
     std::string Expected() const override { return "a path to a template file"; }
     bool Read(const Json& in, void* f, ReadContext& ctx) const override;
     Json Write(const void* f, WriteContext& ctx) const override;
-    bool IsNull(const void* f) const override { return *static_cast<const Template*>(f) == nullptr; }
+    bool IsNull(const void* f) const override {
+        return *static_cast<const Template*>(f) == nullptr;
+    }
 };
 
 // A file path as shown in dumps: relative to the working directory when it lies under it.

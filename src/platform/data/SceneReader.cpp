@@ -11,9 +11,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
-#include "platform/data/JsonFile.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/data/JsonFile.h"
 #include "platform/data/SceneChecks.h"
 #include "platform/data/TemplateCache.h"
 

@@ -6,12 +6,12 @@
 #include <map>
 #include <memory>
 
-#include "platform/storage/Analytics.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
-#include "platform/storage/KeyValueStore.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
 
 namespace boxpack {
 

@@ -7,19 +7,19 @@
 
 #include <glm/gtc/matrix_inverse.hpp>
 
-#include "platform/ui/Button.h"
-#include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ErrorLog.h"
-#include "platform/ui/Image.h"
-#include "platform/render/LineRenderer.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/core/Scene.h"
-#include "platform/ui/Text.h"
 #include "platform/gl/TextLayout.h"
 #include "platform/gl/TextureLibrary.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 namespace boxpack {
 

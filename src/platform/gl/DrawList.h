@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/render/Mesh.h"
 #include "platform/gl/TextLayout.h"
 #include "platform/gl/UiAtlas.h"
+#include "platform/render/Mesh.h"
 
 namespace boxpack {
 

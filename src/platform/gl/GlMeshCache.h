@@ -3,8 +3,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/render/Mesh.h"
 #include "platform/gl/GlApi.h"
+#include "platform/render/Mesh.h"
 
 namespace boxpack {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/render/Camera.h"
 #include "platform/core/ErrorLog.h"
 #include "platform/core/Scene.h"
 #include "platform/gl/GlShaders.h"
+#include "platform/render/Camera.h"
 
 namespace boxpack {
 

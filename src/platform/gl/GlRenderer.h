@@ -5,13 +5,13 @@
 #include <set>
 #include <string>
 
-#include "platform/render/Renderer.h"
 #include "platform/gl/DrawList.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlMeshCache.h"
 #include "platform/gl/GlProgram.h"
 #include "platform/gl/TextureLibrary.h"
 #include "platform/gl/UiAtlas.h"
+#include "platform/render/Renderer.h"
 
 namespace boxpack {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gl/UiAtlas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "platform/gl/UiAtlas.h"
 
 namespace boxpack {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/input/PointerHandler.h"
 #include "platform/core/Ref.h"
+#include "platform/input/PointerHandler.h"
 
 namespace boxpack {
 

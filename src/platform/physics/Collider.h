@@ -4,8 +4,8 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/render/Mesh.h"
 #include "platform/data/Reflection.h"
+#include "platform/render/Mesh.h"
 
 namespace boxpack {
 

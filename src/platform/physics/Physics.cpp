@@ -8,12 +8,12 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "platform/physics/Collider.h"
 #include "platform/core/Component.h"
 #include "platform/core/Node.h"
 #include "platform/core/Ref.h"
-#include "platform/physics/Rigidbody.h"
 #include "platform/core/Scene.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace boxpack {
 

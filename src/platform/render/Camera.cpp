@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
-#include "platform/data/Reflection.h"
 #include "platform/core/Scene.h"
+#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

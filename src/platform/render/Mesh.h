@@ -13,8 +13,8 @@ namespace boxpack {
 struct Mesh {
     std::string name;
     std::vector<Vec3> vertices;
-    std::vector<Vec3> normals;  // one per vertex, or empty
-    std::vector<Vec2> uvs;  // one per vertex, or empty
+    std::vector<Vec3> normals;      // one per vertex, or empty
+    std::vector<Vec2> uvs;          // one per vertex, or empty
     std::vector<uint32_t> indices;  // three per triangle
 };
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/render/Mesh.h"
 #include "platform/data/Reflection.h"
+#include "platform/render/Mesh.h"
 
 namespace boxpack {
 

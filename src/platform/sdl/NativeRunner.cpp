@@ -15,14 +15,14 @@
 
 #include <unistd.h>
 
-#include "platform/storage/AnalyticsQueue.h"
 #include "platform/core/Engine.h"
-#include "platform/storage/FileStore.h"
-#include "platform/sim/Simulation.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlWindow.h"
+#include "platform/sim/Simulation.h"
+#include "platform/storage/AnalyticsQueue.h"
+#include "platform/storage/FileStore.h"
 
 namespace boxpack {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/input/Input.h"
 #include "platform/core/Math.h"
+#include "platform/input/Input.h"
 
 union SDL_Event;
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/render/Camera.h"
 #include "platform/core/Engine.h"
-#include "platform/input/Input.h"
 #include "platform/data/JsonFile.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
 
 namespace boxpack {
 
@@ -53,10 +53,15 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
                 step.frame = v.get<uint64_t>();
             } else if (key == "action") {
                 const std::string s = v.is_string() ? v.get<std::string>() : "";
-                if (s == "press") step.action = Action::Press;
-                else if (s == "move") step.action = Action::Move;
-                else if (s == "release") step.action = Action::Release;
-                else return Fail(error, where + "'action': expected \"press\", \"move\" or \"release\"");
+                if (s == "press")
+                    step.action = Action::Press;
+                else if (s == "move")
+                    step.action = Action::Move;
+                else if (s == "release")
+                    step.action = Action::Release;
+                else
+                    return Fail(error,
+                                where + "'action': expected \"press\", \"move\" or \"release\"");
             } else if (key == "pointer") {
                 if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 9)
                     return Fail(error, where + "'pointer': expected a pointer id from 0 to 9");
@@ -68,11 +73,13 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
                 step.secondary = s == "secondary";
             } else if (key == "screen") {
                 Vec2 p;
-                if (!ReadVector(v, &p[0], 2)) return Fail(error, where + "'screen': expected [x, y] in pixels");
+                if (!ReadVector(v, &p[0], 2))
+                    return Fail(error, where + "'screen': expected [x, y] in pixels");
                 step.screen = p;
             } else if (key == "world") {
                 Vec3 p;
-                if (!ReadVector(v, &p[0], 3)) return Fail(error, where + "'world': expected [x, y, z]");
+                if (!ReadVector(v, &p[0], 3))
+                    return Fail(error, where + "'world': expected [x, y, z]");
                 step.world = p;
             } else {
                 return Fail(error, where + "unknown key '" + key + "'");
@@ -80,7 +87,8 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
         }
         if (!a.contains("frame")) return Fail(error, where + "'frame' is missing");
         if (!a.contains("action")) return Fail(error, where + "'action' is missing");
-        if (step.screen && step.world) return Fail(error, where + "give 'screen' or 'world', not both");
+        if (step.screen && step.world)
+            return Fail(error, where + "give 'screen' or 'world', not both");
         if (step.action == Action::Press && !step.screen && !step.world)
             return Fail(error, where + "a press needs 'screen' or 'world'");
         out.Add(step);

@@ -5,11 +5,11 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/data/BuildList.h"
 #include "platform/core/Engine.h"
-#include "platform/storage/FileStore.h"
-#include "platform/sim/InputScript.h"
+#include "platform/data/BuildList.h"
 #include "platform/data/StateDump.h"
+#include "platform/sim/InputScript.h"
+#include "platform/storage/FileStore.h"
 
 namespace boxpack {
 
@@ -61,13 +61,16 @@ bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& o
         const std::string& v = args[++i];
         long long n = 0;
         if (a == "--frames") {
-            if (!ParseInt(v, 0, 100000000, n)) return fail("--frames: expected a whole number from 0, got '" + v + "'");
+            if (!ParseInt(v, 0, 100000000, n))
+                return fail("--frames: expected a whole number from 0, got '" + v + "'");
             out.frames = static_cast<int>(n);
         } else if (a == "--dt") {
             if (!ParseFloat(v, out.dt) || !(out.dt > 0.0f) || out.dt > 1.0f)
-                return fail("--dt: expected seconds per frame above 0 and at most 1, got '" + v + "'");
+                return fail("--dt: expected seconds per frame above 0 and at most 1, got '" + v +
+                            "'");
         } else if (a == "--seed") {
-            if (!ParseInt(v, 0, INT64_MAX, n)) return fail("--seed: expected a whole number from 0, got '" + v + "'");
+            if (!ParseInt(v, 0, INT64_MAX, n))
+                return fail("--seed: expected a whole number from 0, got '" + v + "'");
             out.seed = static_cast<uint64_t>(n);
         } else if (a == "--store") {
             out.storePath = v;

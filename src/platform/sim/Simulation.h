@@ -21,7 +21,7 @@ public:
         uint64_t seed = 1;
         std::string storePath;  // empty: an in-memory store
         std::string inputPath;  // empty: no input
-        std::string dumpPath;  // empty: no dump; "-": standard output
+        std::string dumpPath;   // empty: no dump; "-": standard output
     };
 
     // Parses `sim` arguments (without the "sim" word). False with a message on bad arguments.

@@ -4,10 +4,14 @@ namespace boxpack {
 
 std::string_view AnalyticsKindName(AnalyticsEvent::Kind kind) {
     switch (kind) {
-        case AnalyticsEvent::Kind::LevelStarted: return "level_started";
-        case AnalyticsEvent::Kind::LevelCompleted: return "level_completed";
-        case AnalyticsEvent::Kind::LevelFailed: return "level_failed";
-        case AnalyticsEvent::Kind::Design: return "design";
+        case AnalyticsEvent::Kind::LevelStarted:
+            return "level_started";
+        case AnalyticsEvent::Kind::LevelCompleted:
+            return "level_completed";
+        case AnalyticsEvent::Kind::LevelFailed:
+            return "level_failed";
+        case AnalyticsEvent::Kind::Design:
+            return "design";
     }
     return "unknown";
 }

@@ -11,8 +11,8 @@ namespace boxpack {
 struct AnalyticsEvent {
     enum class Kind { LevelStarted, LevelCompleted, LevelFailed, Design };
     Kind kind = Kind::Design;
-    int level = 0;  // LevelStarted
-    std::string name;  // Design
+    int level = 0;       // LevelStarted
+    std::string name;    // Design
     float value = 0.0f;  // Design
     bool operator==(const AnalyticsEvent&) const = default;
 };

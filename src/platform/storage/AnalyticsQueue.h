@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/Analytics.h"
 #include "platform/core/ErrorLog.h"
+#include "platform/storage/Analytics.h"
 #include "platform/storage/FileOps.h"
 
 namespace boxpack {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/ui/Canvas.h"
 #include "platform/core/Node.h"
 #include "platform/data/Reflection.h"
+#include "platform/ui/Canvas.h"
 
 namespace boxpack {
 

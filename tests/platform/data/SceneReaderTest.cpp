@@ -8,8 +8,8 @@
 #include <fstream>
 #include <map>
 
-#include "platform/data/BuildList.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/data/BuildList.h"
 #include "platform/data/TemplateCache.h"
 #include "support/EngineFixture.h"
 

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "platform/ui/Button.h"
+#include "platform/gl/DrawList.h"
 #include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "platform/gl/DrawList.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {

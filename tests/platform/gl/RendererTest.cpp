@@ -4,16 +4,16 @@
 
 #include <cmath>
 
-#include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/Image.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/render/Camera.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/sdl/SdlWindow.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "platform/gl/GlRenderer.h"
-#include "platform/sdl/SdlWindow.h"
 #include "support/GlDriver.h"
 
 namespace boxpack {

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/physics/BoxCollider.h"
-#include "platform/ui/Button.h"
-#include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
 #include "platform/core/ComponentRegistry.h"
-#include "platform/ui/Image.h"
 #include "platform/data/MethodBinding.h"
 #include "platform/input/PointerHandler.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "support/EngineFixture.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/physics/BoxCollider.h"
 #include "platform/core/Clock.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"

@@ -11,10 +11,10 @@
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
-#include "platform/render/MeshLibrary.h"
 #include "platform/physics/PhysicsFixture.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/MeshLibrary.h"
 
 namespace boxpack::test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
-#include "platform/render/MeshLibrary.h"
 #include "platform/physics/PhysicsFixture.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/MeshLibrary.h"
 
 namespace boxpack::test {
 namespace {

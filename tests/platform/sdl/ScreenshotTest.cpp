@@ -13,11 +13,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/render/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/gl/PixelImage.h"
+#include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Text.h"
-#include "platform/gl/PixelImage.h"
 #include "support/PictureMatch.h"
 
 namespace boxpack {

@@ -30,9 +30,10 @@ SimRun Sim(const std::vector<std::string>& args) {
 
 class SimulationTest : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() /
-                   ("boxpack-sim-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                    "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir =
+        fs::temp_directory_path() /
+        ("boxpack-sim-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
     std::string Write(const std::string& name, const std::string& text) {
@@ -46,8 +47,10 @@ TEST_F(SimulationTest, SameSeedGivesTheSameDump) {
         {"frame": 5, "action": "press", "screen": [540, 960]},
         {"frame": 9, "action": "move", "world": [0.5, 0, 0.5]},
         {"frame": 20, "action": "release"}]})");
-    const SimRun a = Sim({kExample, "--frames", "120", "--seed", "7", "--input", input, "--dump", "-"});
-    const SimRun b = Sim({kExample, "--frames", "120", "--seed", "7", "--input", input, "--dump", "-"});
+    const SimRun a =
+        Sim({kExample, "--frames", "120", "--seed", "7", "--input", input, "--dump", "-"});
+    const SimRun b =
+        Sim({kExample, "--frames", "120", "--seed", "7", "--input", input, "--dump", "-"});
     ASSERT_EQ(a.code, 0) << a.err;
     EXPECT_EQ(a.out, b.out);
     const Json dump = Json::parse(a.out);
@@ -67,7 +70,8 @@ TEST_F(SimulationTest, StoreFileSurvivesBetweenRuns) {
 
 TEST_F(SimulationTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
     const std::string broken = Write("broken.json", "{\"nodes\": [ {\"name\": 3} ]}");
-    const std::string badInput = Write("input.json", R"({"actions": [{"frame": 0, "action": "press"}]})");
+    const std::string badInput =
+        Write("input.json", R"({"actions": [{"frame": 0, "action": "press"}]})");
     struct Case {
         std::vector<std::string> args;
         std::string message;

@@ -7,14 +7,14 @@
 #include <fstream>
 #include <limits>
 
-#include "platform/ui/Button.h"
-#include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
 #include "platform/core/ComponentRegistry.h"
-#include "platform/ui/Image.h"
 #include "platform/data/MethodBinding.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/data/SceneReader.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "support/EngineFixture.h"
 
