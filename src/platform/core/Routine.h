@@ -56,7 +56,9 @@ private:
 // `co_await Wait(s)`: resume in the first frame whose clock time is at or after now + s (game
 // time, scaled), and never in the frame that started the wait, even for s = 0.
 struct Wait {
-    float seconds = 0.0f;
+    // A constructor, not an aggregate: clang has no parenthesised aggregate initialisation.
+    explicit Wait(float s = 0.0f) : seconds(s) {}
+    float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle handle) const;
     void await_resume() const noexcept {}
