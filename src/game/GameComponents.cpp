@@ -20,6 +20,7 @@
 #include "grid/GridTile.h"
 #include "grid/TileDisable.h"
 #include "hud/ClippingPlane.h"
+#include "hud/FailTitle.h"
 #include "hud/Follow.h"
 #include "hud/MaterialTiling.h"
 #include "hud/SlideAnimation.h"
@@ -72,6 +73,7 @@ void RegisterGameComponents() {
     SceneChecks::Add("UIManager", UIManager::CheckScene);
     r.Register<Tutorial>("Tutorial");
     r.Register<SlideTutorial>("SlideTutorial");
+    r.Register<FailTitle>("FailTitle");
     r.Register<TapTapShow>("TapTapShow");
     r.Register<SlideAnimation>("SlideAnimation");
     r.Register<Follow>("Follow");

@@ -25,6 +25,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/SceneReader.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
 #include "support/ShippedBuildFixture.h"
@@ -239,6 +240,7 @@ TEST_F(ShippedLevelsTest, LevelOneFailsWhenEveryMoveIsSpentOnDropsThatStandTooHi
     }
     Frames(120);
     EXPECT_TRUE(Find("Level/HUD/Fail Screen")->ActiveSelf());
+    EXPECT_EQ(Get<Text>("Level/HUD/Fail Screen/Title")->text, "OUT OF MOVES");
     EXPECT_FALSE(Find("Level/HUD/Success Screen")->ActiveSelf());
     EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelFailed), 1);
     EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelCompleted), 0);

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hud/UIManager.h"
+#include "platform/ui/Text.h"
+#include "supply/SliderController.h"
+#include "support/ShippedBuildFixture.h"
+
+namespace boxpack::test {
+namespace {
+
+// The shipped fail screen names the cause of the failure it opens for.
+class FailTitleTest : public ShippedBuildFixture {};
+
+TEST_F(FailTitleTest, TheTitleSaysWhetherTheMovesRanOutOrTheBoxesStoodTooHigh) {
+    struct Case {
+        const char* what;
+        bool emptyConveyor;
+        float delay;  // as the drop controller and the container open the screen
+        const char* title;
+    };
+    const Case cases[] = {
+        {"moves out with boxes left", false, 0.0f, "OUT OF MOVES"},
+        {"conveyor emptied, height above the limit", true, 1.0f, "TOO HIGH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadLevelScene(kFirstLevelScene, 0);
+        Frames(12);
+        if (c.emptyConveyor)
+            for (SliderData& stack : Get<SliderController>("Level/Conveyor")->sliderData)
+                stack.count = 0;
+        UIManager::instance->ShowFailCanvas(c.delay);
+        Frames(static_cast<int>(c.delay * 60.0f) + 2);
+        ASSERT_TRUE(Find("Level/HUD/Fail Screen")->ActiveSelf());
+        EXPECT_EQ(Get<Text>("Level/HUD/Fail Screen/Title")->text, c.title);
+    }
+}
+
+}  // namespace
+}  // namespace boxpack::test
