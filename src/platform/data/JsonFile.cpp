@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include "platform/core/Excerpt.h"
 
 namespace boxpack {
 
@@ -21,14 +24,31 @@ bool ReadJsonFile(const std::string& path, Json& out, std::string& error) {
         error = "cannot open the file";
         return false;
     }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ParseJson(text, out, error);
+}
+
+bool ParseJson(std::string_view text, Json& out, std::string& error) {
     try {
-        out = Json::parse(in);
-    } catch (const Json::parse_error& e) {
-        // The library's text starts with its own error code in brackets; keep what follows.
+        out = Json::parse(text);
+    } catch (const Json::exception& e) {
+        // Both a syntax error and a number beyond a double (out_of_range) land here. The
+        // library's text starts with its own error code in brackets; keep what follows, and
+        // only an excerpt of the input it quotes, which can be long or not even UTF-8.
         std::string what = e.what();
         if (auto end = what.find("] "); what.starts_with("[") && end != std::string::npos)
             what = what.substr(end + 2);
-        error = "not valid JSON: " + what;
+        for (std::string_view mark : {"last read: '", "parsing '"}) {
+            if (auto quote = what.find(mark); quote != std::string::npos) {
+                const size_t from = quote + mark.size();
+                std::string_view quoted(what);
+                quoted = quoted.substr(from);
+                if (quoted.ends_with("'")) quoted.remove_suffix(1);
+                what = what.substr(0, from) + Excerpt(quoted) + "'";
+                break;
+            }
+        }
+        error = "not valid JSON: " + Excerpt(what, 200);
         return false;
     }
     return true;

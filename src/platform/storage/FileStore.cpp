@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/data/JsonFile.h"
+
 namespace boxpack {
 
 namespace {
@@ -47,15 +49,7 @@ std::optional<std::map<std::string, int>> Parse(const std::string& text, std::st
         return std::nullopt;
     }
     Json json;
-    try {
-        json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        // Drop the "[json.exception.parse_error.101] " tag: the rest says where and why.
-        if (auto tag = what.find("] "); tag != std::string::npos) what.erase(0, tag + 2);
-        problem = "not valid JSON: " + what;
-        return std::nullopt;
-    }
+    if (!ParseJson(text, json, problem)) return std::nullopt;
     if (!json.is_object()) {
         problem = std::string("expected a JSON object of integers, found ") + json.type_name();
         return std::nullopt;

@@ -388,6 +388,13 @@ const Refusal kRefusals[] = {
       {"box.json", R"({"name": "Box", "components": [
         {"type": "Probe", "fields": {"target": "Other"}}]})"}},
      "$/box.json: node 'Box': Probe: field 'target': no node at path 'Other'"},
+    {"NumberTooLargeForADouble",
+     {{"scene.json", R"({"nodes": [{"name": "A", "position": [1e309, 0, 0]}]})"}},
+     "$/scene.json: not valid JSON: number overflow parsing '1e309'"},
+    {"NumberTooLargeInTemplate",
+     {{"scene.json", R"({"nodes": [{"name": "A", "template": "box.json"}]})"},
+      {"box.json", R"({"name": "Box", "scale": [-1e309, 1, 1]})"}},
+     "$/scene.json: node 'A': template: $/box.json: not valid JSON: number overflow"},
     {"NestedTooDeep",
      {{"scene.json", Nested(SceneReader::kMaxDepth + 1)}},
      "nodes nested deeper than 256 levels"},
@@ -738,6 +745,7 @@ TEST_F(SceneReaderTest, BuildListRefusals) {
     } cases[] = {
         {nullptr, "build.json: no such file"},
         {"{\"scenes\": [\"boot.json\",]}", "build.json: not valid JSON: parse error at line 1"},
+        {"{\"scenes\": [666e66666]}", "build.json: not valid JSON: number overflow"},
         {"[\"boot.json\"]", "build.json: expected a build list"},
         {R"({"levels": ["boot.json"]})", "build.json: expected a build list"},
         {R"({"scenes": ["boot.json"], "extra": 1})", "build.json: unknown key 'extra'"},

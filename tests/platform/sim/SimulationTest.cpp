@@ -72,6 +72,8 @@ TEST_F(SimulationTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
     const std::string broken = Write("broken.json", "{\"nodes\": [ {\"name\": 3} ]}");
     const std::string badInput =
         Write("input.json", R"({"actions": [{"frame": 0, "action": "press"}]})");
+    const std::string hugeInput =
+        Write("huge.json", R"({"actions": [{"frame": 1e309, "action": "press"}]})");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -85,6 +87,7 @@ TEST_F(SimulationTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
         {{(dir / "missing.json").string()}, "missing.json"},
         {{broken}, "broken.json"},
         {{kExample, "--input", badInput}, "action 0: 'frame'"},
+        {{kExample, "--input", hugeInput}, "huge.json: not valid JSON: number overflow"},
     };
     for (const Case& c : cases) {
         const SimRun r = Sim(c.args);

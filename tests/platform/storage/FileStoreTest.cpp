@@ -274,6 +274,9 @@ TEST_F(FileStoreTest, UnreadableFileIsReportedKeptAsideAndTheStoreStartsEmpty) {
         {"{\"Gold\": 99999999999999999999}", "expected a 32-bit integer"},
         {"{\"Gold\": 1, \"Level\": \"x\"}", "\"Level\": expected a 32-bit integer"},
         {"{\"G\xff\": 1}", "not valid JSON"},
+        {"{\"Gold\": 1e309}", "not valid JSON: number overflow parsing '1e309'"},
+        {"{\"Gold\": -1e309}", "not valid JSON: number overflow"},
+        {"{\"Gold\": 666e66666}", "not valid JSON: number overflow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contents);
