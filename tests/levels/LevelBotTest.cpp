@@ -1,7 +1,7 @@
 // The bot plays every layer of every level scene of the shipped build through the pointer:
 // once to a pass (with the pig tapped through, the coin flight and the progress checked) and
 // once to a failure (with the analytics checked). Its checks of every frame are in
-// tests/bot/PlayInvariants.h.
+// src/bot/PlayInvariants.h.
 #include <gtest/gtest.h>
 
 #include <chrono>
