@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CheckCommand.h"
 #include "game/GameComponents.h"
 #include "platform/sdl/NativeRunner.h"
 #include "platform/sim/Simulation.h"
@@ -14,6 +15,7 @@ constexpr const char* kUsage =
     "                    [--screenshot FILE.png] [--size WxH] [--stats]\n"
     "       boxpack sim <build list or scene file> [--frames N] [--dt S] [--seed N]\n"
     "                   [--store FILE] [--input FILE] [--dump FILE|-]\n"
+    "       boxpack check [build list or scene file] [--layer N] [--report DIR]\n"
     "       boxpack help\n";
 
 }  // namespace
@@ -48,6 +50,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         return boxpack::Simulation::Run(options, std::cout, std::cerr);
+    }
+    if (args[0] == "check") {
+        boxpack::RegisterGameComponents();
+        boxpack::CheckCommand::Options options;
+        std::string error;
+        if (!boxpack::CheckCommand::ParseArguments({args.begin() + 1, args.end()}, options,
+                                                   &error)) {
+            std::cerr << "boxpack check: " << error << '\n' << kUsage;
+            return 2;
+        }
+        return boxpack::CheckCommand::Run(options, std::cout, std::cerr);
     }
     std::cerr << "boxpack: unknown command '" << args[0] << "'\n" << kUsage;
     return 2;

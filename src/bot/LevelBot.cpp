@@ -429,6 +429,61 @@ bool LevelBot::Undo() {
     return true;
 }
 
+std::optional<Placement> LevelBot::DropOver(int stack, Vec3 target) {
+    if (Failed()) return std::nullopt;
+    std::optional<Board> board = ReadBoard();
+    if (!board) return std::nullopt;
+    if (stack < 0 || stack >= static_cast<int>(board->stacks.size())) {
+        Fail("no stack " + std::to_string(stack));
+        return std::nullopt;
+    }
+    const StackState& shown = board->stacks[static_cast<size_t>(stack)];
+    Node* boxNode = shown.slot ? shown.slot->currentObject.Get() : nullptr;
+    PlaceableObject* piece =
+        boxNode != nullptr ? boxNode->GetComponent<PlaceableObject>() : nullptr;
+    if (piece == nullptr) {
+        Fail("stack " + std::to_string(stack) + " shows no box");
+        return std::nullopt;
+    }
+    HolderController* holder = Holder();
+    auto before = std::make_shared<Snapshot>(Take(*piece));
+    const size_t steps = holder->steps.size();
+    Vec2 pointer(0.0f);
+    if (!Grab(*piece, pointer) || !Aim(*piece, target, pointer) || !Release(pointer))
+        return std::nullopt;
+    const bool placed = holder->steps.size() == steps + 1;
+    // The landing (or the way back to the stack) takes 0.5 s.
+    if (!Run(40) || !placed) return std::nullopt;
+    ++tally_.placements;
+    beforePlacements_.push_back(before);
+
+    // Which planned placement it is: the surface of the grid it hangs under, and the corner
+    // whose cells' centre it covers.
+    const Node* parent = piece->GetNode().Parent();
+    const Vec3 at = FootprintCentre(*piece);
+    for (size_t s = 0; s < board->surfaces.size(); ++s) {
+        const Surface& surface = board->surfaces[s];
+        const GridArea* grid = surface.grid.Get();
+        if (grid == nullptr || &grid->GetNode() != parent) continue;
+        for (int y = 0; y + shown.shape.sizeY <= surface.sizeY; ++y)
+            for (int x = 0; x + shown.shape.sizeX <= surface.sizeX; ++x) {
+                Vec3 centre(0.0f);
+                for (int cy = y; cy < y + shown.shape.sizeY; ++cy)
+                    for (int cx = x; cx < x + shown.shape.sizeX; ++cx)
+                        if (const GridTile* cell =
+                                grid->GetTiles()[static_cast<size_t>(cx + cy * surface.sizeX)]
+                                    .Get())
+                            centre += cell->GetNode().Position();
+                centre /= static_cast<float>(shown.shape.sizeX * shown.shape.sizeY);
+                if (std::abs(centre.x - at.x) < 1e-3f && std::abs(centre.z - at.z) < 1e-3f)
+                    return Placement{stack, static_cast<int>(s), x, y};
+            }
+    }
+    Fail(Name(&piece->GetNode()) + " was placed under " + Name(parent) +
+         " on no cells the board knows");
+    return std::nullopt;
+}
+
 bool LevelBot::PassLayer() {
     if (Failed()) return false;
     for (;;) {

@@ -53,6 +53,11 @@ public:
     // go, and checks that the drop did `expected` (for a placement: the planned cells taken,
     // one move spent; a too-high drop: a move spent, the box struck back to its stack).
     bool Drop(const Placement& placement, Outcome expected);
+    // Takes the shown box of stack `stack`, drags it until its cells are centred over world
+    // point `target` (x, z) and lets go there, as a player aiming at a mark does, then waits for
+    // the landing. The placement the game made of it; nothing when the box was struck back or
+    // found no place, or when something went wrong (then Failed()).
+    std::optional<Placement> DropOver(int stack, Vec3 target);
     // Presses the HUD's back button once it can be used, and checks that the container, the
     // conveyor and the undone box are exactly as they were before that box was taken.
     bool Undo();

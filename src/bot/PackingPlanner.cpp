@@ -83,6 +83,10 @@ std::optional<std::vector<Placement>> PackingPlanner::TooHigh(const Board& board
 
 double PackingPlanner::RandomPassRate(const Board& board, int trials, uint32_t seed) {
     if (trials <= 0) return 0.0;
+    return static_cast<double>(RandomPasses(board, trials, seed)) / trials;
+}
+
+int PackingPlanner::RandomPasses(const Board& board, int trials, uint32_t seed) {
     // A fixed generator and plain modulo, so a seed gives the same rate with every library.
     std::mt19937 random(seed);
     int passed = 0;
@@ -100,7 +104,7 @@ double PackingPlanner::RandomPassRate(const Board& board, int trials, uint32_t s
             play.Place(allowed[random() % allowed.size()]);
         }
     }
-    return static_cast<double>(passed) / trials;
+    return passed;
 }
 
 }  // namespace boxpack::bot

@@ -31,6 +31,8 @@ public:
     // place chosen at random among those allowed: a measure of how forgiving a board is (1 when
     // any order passes, near 0 when only a few careful orders do). Reproducible for a seed.
     static double RandomPassRate(const Board& board, int trials, uint32_t seed);
+    // How many of those `trials` players pass.
+    static int RandomPasses(const Board& board, int trials, uint32_t seed);
 
 private:
     bool Search(Board& board, std::vector<Placement>& path);

@@ -19,6 +19,12 @@ bool Refuse(std::string* error, const std::string& message) {
 
 }  // namespace
 
+bool BuildList::IsBuildList(const std::string& path) {
+    Json data;
+    std::string why;
+    return ReadJsonFile(path, data, why) && data.is_object() && data.contains("scenes");
+}
+
 bool BuildList::Read(const std::string& path, BuildList& out, std::string* error) {
     Json data;
     if (std::string why; !ReadJsonFile(path, data, why)) return Refuse(error, path + ": " + why);

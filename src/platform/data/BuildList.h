@@ -11,6 +11,9 @@ struct BuildList {
     // Reads a build list file: {"scenes": ["boot.json", ...]}, paths relative to the file.
     // False with a message naming the file and the place on a broken file.
     static bool Read(const std::string& path, BuildList& out, std::string* error);
+    // Whether the file holds a build list (a JSON object with "scenes"), broken or not; anything
+    // else is taken for a scene file.
+    static bool IsBuildList(const std::string& path);
 };
 
 }  // namespace boxpack

@@ -31,16 +31,6 @@ bool ParseFloat(const std::string& text, float& out) {
     }
 }
 
-// A build list is a JSON object with "scenes"; anything else is taken for a scene file.
-bool IsBuildList(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    const Json data = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-    return data.is_object() && data.contains("scenes");
-}
-
 }  // namespace
 
 bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& out,
@@ -87,7 +77,7 @@ bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& o
 }
 
 bool Simulation::Load(Engine& engine, const std::string& path, std::string* error) {
-    if (IsBuildList(path)) {
+    if (BuildList::IsBuildList(path)) {
         BuildList build;
         if (!BuildList::Read(path, build, error)) return false;
         if (build.scenes.empty()) {

@@ -1,0 +1,86 @@
+#include "app/CheckCommand.h"
+
+#include <charconv>
+#include <chrono>
+#include <iomanip>
+#include <iostream>
+
+#include "app/CheckReport.h"
+#include "bot/LevelCheck.h"
+#include "platform/sdl/NativeRunner.h"
+
+namespace boxpack {
+
+bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options& out,
+                                  std::string* error) {
+    auto fail = [&](const std::string& m) {
+        if (error) *error = m;
+        return false;
+    };
+    out = Options();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) {
+            if (!out.path.empty()) return fail("more than one build or scene file: '" + a + "'");
+            out.path = a;
+            continue;
+        }
+        if (a != "--layer" && a != "--report") return fail("unknown option '" + a + "'");
+        if (i + 1 >= args.size()) return fail(a + " needs a value");
+        const std::string& v = args[++i];
+        if (a == "--layer") {
+            const char* end = v.data() + v.size();
+            auto [ptr, ec] = std::from_chars(v.data(), end, out.layer);
+            if (ec != std::errc() || ptr != end || out.layer < 1)
+                return fail("--layer: expected a layer number from 1, got '" + v + "'");
+        } else {
+            if (v.empty()) return fail("--report: expected a directory");
+            out.reportDir = v;
+        }
+    }
+    if (out.path.empty()) out.path = NativeRunner::DefaultPath();
+    return true;
+}
+
+int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& err) {
+    const auto started = std::chrono::steady_clock::now();
+    bot::LevelCheck check;
+    std::string error;
+    if (!check.Open(options.path, &error)) {
+        err << "boxpack check: " << error << '\n';
+        return 2;
+    }
+    int layers = 0;
+    int bad = 0;
+    for (bot::LevelScene& level : check.Levels()) {
+        for (int layer = 0; layer < level.layers; ++layer) {
+            if (options.layer != 0 && layer + 1 != options.layer) continue;
+            level.checks.push_back(check.CheckLayer(level, layer));
+            const bot::LayerCheck& c = level.checks.back();
+            out << c.Line(level.level) << std::endl;
+            ++layers;
+            bad += c.Ok() ? 0 : 1;
+        }
+        if (options.layer > level.layers)
+            out << "level " << level.level << ": no layer " << options.layer << " (it has "
+                << level.layers << ")" << std::endl;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    out << check.Levels().size() << (check.Levels().size() == 1 ? " level, " : " levels, ")
+        << layers << (layers == 1 ? " layer" : " layers") << " checked in " << std::fixed
+        << std::setprecision(1) << seconds << " s: "
+        << (bad == 0 ? "every layer passes and fails"
+                     : std::to_string(bad) + (bad == 1 ? " layer" : " layers") + " broken")
+        << std::endl;
+    if (!options.reportDir.empty()) {
+        if (!CheckReport::Write(options.reportDir, check, &error)) {
+            err << "boxpack check: " << error << '\n';
+            return 1;
+        }
+        out << "report: " << options.reportDir << "/index.html" << std::endl;
+    }
+    return bad == 0 && layers > 0 ? 0 : 1;
+}
+
+}  // namespace boxpack

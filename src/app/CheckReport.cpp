@@ -1,0 +1,279 @@
+#include "app/CheckReport.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "bot/LevelBot.h"
+#include "bot/LevelCheck.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/gl/PixelImage.h"
+#include "platform/render/Camera.h"
+#include "platform/sdl/NativeRunner.h"
+
+namespace boxpack {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The pictures' size: the phone's portrait screen at half scale, as the picture tests use.
+constexpr int kPictureWidth = 540;
+constexpr int kPictureHeight = 960;
+
+std::string Fixed(double value, int decimals) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(decimals) << value;
+    return s.str();
+}
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+bool WriteText(const fs::path& path, const std::string& text, std::string* error) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) {
+        if (error) *error = path.string() + ": cannot write the file";
+        return false;
+    }
+    return true;
+}
+
+std::string PictureName(int level, int layer) {
+    return "level" + std::to_string(level) + "-layer" + std::to_string(layer + 1) + ".png";
+}
+
+std::string Percent(double share) {
+    return Fixed(share * 100.0, share < 0.1 ? 1 : 0) + " %";
+}
+
+}  // namespace
+
+std::string CheckReport::Chart(const std::vector<bot::LevelScene>& levels) {
+    // Levels along x, the share of random plays that pass up y (0 to 100 %, on a square-root
+    // scale so that the hard levels near 0 stand apart), the interval as a bar through each
+    // point.
+    constexpr double kWidth = 900, kHeight = 360, kLeft = 56, kRight = 16, kTop = 24, kBottom = 44;
+    const double plotWidth = kWidth - kLeft - kRight, plotHeight = kHeight - kTop - kBottom;
+    const size_t n = levels.size();
+    auto x = [&](size_t i) {
+        return kLeft + (n <= 1 ? plotWidth / 2 : plotWidth * static_cast<double>(i) / (n - 1));
+    };
+    auto y = [&](double share) { return kTop + plotHeight * (1.0 - std::sqrt(share)); };
+
+    std::ostringstream s;
+    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
+      << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight
+      << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+      << "<title>Random plays that pass, level by level (95 % interval; square-root scale)"
+         "</title>\n"
+      << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    for (const int tick : {0, 1, 3, 10, 25, 50, 75, 100}) {
+        const double ty = y(tick / 100.0);
+        s << "<line x1=\"" << kLeft << "\" y1=\"" << Fixed(ty, 1) << "\" x2=\"" << kWidth - kRight
+          << "\" y2=\"" << Fixed(ty, 1) << "\" stroke=\"#dddddd\"/>\n<text x=\"" << kLeft - 6
+          << "\" y=\"" << Fixed(ty + 4, 1) << "\" text-anchor=\"end\">" << tick << " %</text>\n";
+    }
+    s << "<text x=\"" << kLeft + plotWidth / 2 << "\" y=\"" << kHeight - 6
+      << "\" text-anchor=\"middle\">level</text>\n";
+    std::ostringstream line;
+    for (size_t i = 0; i < n; ++i) {
+        const bot::PassShare d = levels[i].Difficulty();
+        const double cx = x(i);
+        s << "<text x=\"" << Fixed(cx, 1) << "\" y=\"" << kHeight - kBottom + 16
+          << "\" text-anchor=\"middle\">" << levels[i].level << "</text>\n";
+        if (d.trials == 0) continue;
+        s << "<line class=\"interval\" x1=\"" << Fixed(cx, 1) << "\" y1=\"" << Fixed(y(d.Low()), 1)
+          << "\" x2=\"" << Fixed(cx, 1) << "\" y2=\"" << Fixed(y(d.High()), 1)
+          << "\" stroke=\"#e07020\" stroke-width=\"7\" stroke-opacity=\"0.5\"/>\n";
+        line << (line.tellp() == 0 ? "" : " ") << Fixed(cx, 1) << ',' << Fixed(y(d.Rate()), 1);
+        s << "<circle class=\"level\" cx=\"" << Fixed(cx, 1) << "\" cy=\"" << Fixed(y(d.Rate()), 1)
+          << "\" r=\"4\" fill=\"" << (levels[i].Ok() ? "#2060c0" : "#d02020") << "\"><title>level "
+          << levels[i].level << ": " << Percent(d.Rate()) << " (" << Percent(d.Low()) << " to "
+          << Percent(d.High()) << ")</title></circle>\n";
+    }
+    s << "<polyline points=\"" << line.str()
+      << "\" fill=\"none\" stroke=\"#2060c0\" stroke-width=\"1.5\"/>\n</svg>\n";
+    return s.str();
+}
+
+std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
+                              const std::vector<Picture>& pictures) {
+    std::ostringstream s;
+    s << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      << "<title>boxpack check</title>\n<style>\n"
+      << "body{font-family:sans-serif;margin:24px;color:#202020}\n"
+      << "table{border-collapse:collapse}td,th{padding:3px 8px;border-bottom:1px solid #ddd;"
+         "text-align:right;white-space:nowrap}td.note,th.note{text-align:left;white-space:normal}\n"
+      << ".bad{color:#c01010;font-weight:bold}.ok{color:#108020}\n"
+      << ".layers{display:flex;flex-wrap:wrap;gap:16px}figure{margin:0}\n"
+      << ".pic{position:relative;width:270px;height:480px}.pic img,.pic svg{position:absolute;"
+         "left:0;top:0;width:270px;height:480px}\n"
+      << "</style>\n</head>\n<body>\n<h1>boxpack check</h1>\n";
+    int bad = 0, layers = 0;
+    for (const bot::LevelScene& level : levels)
+        for (const bot::LayerCheck& c : level.checks) {
+            ++layers;
+            bad += c.Ok() ? 0 : 1;
+        }
+    s << "<p>" << levels.size() << " levels, " << layers << " layers: "
+      << (bad == 0 ? "<span class=\"ok\">every layer passes and fails</span>"
+                   : "<span class=\"bad\">" + std::to_string(bad) + " broken</span>")
+      << "</p>\n<h2>Difficulty</h2>\n"
+      << "<p>The share of random plays that pass (each box put at a place chosen at random among "
+         "the allowed ones), level by level, with its 95 % interval (the orange bar; the scale is "
+         "a square root's, so that the hard levels stand apart).</p>\n"
+      << "<img src=\"difficulty.svg\" alt=\"difficulty chart\">\n<h2>Layers</h2>\n<table>\n"
+      << "<tr><th>level</th><th>layer</th><th class=\"note\">verdict</th><th>boxes</th>"
+         "<th>moves</th><th>slack</th><th>free</th><th>forced</th><th>random passes</th>"
+         "<th>interval</th><th class=\"note\">notes</th></tr>\n";
+    for (const bot::LevelScene& level : levels)
+        for (const bot::LayerCheck& c : level.checks) {
+            std::string notes;
+            if (!c.passed) notes += "does not pass: " + c.passProblem + ". ";
+            if (!c.failed) notes += "does not fail: " + c.failProblem + ". ";
+            if (c.failed && c.canStrike && !c.struck) notes += "no drop was struck back. ";
+            if (c.failed && !c.canStrike) notes += "no drop can stand too high. ";
+            if (c.marker != bot::LayerCheck::Marker::None)
+                notes += std::string(c.MarkerSound() ? "marker " : "marker broken: ") +
+                         c.markerNote + ". ";
+            s << "<tr><td><a href=\"#level" << level.level << "\">" << level.level
+              << "</a></td><td>" << c.layer + 1 << "</td><td class=\"note\">"
+              << (c.Ok() ? "<span class=\"ok\">ok</span>" : "<span class=\"bad\">broken</span>")
+              << "</td><td>" << c.boxes << "</td><td>" << c.moves << "</td><td>" << c.slack
+              << "</td><td>" << c.freeBoxes << "</td><td>" << c.forcedBoxes << "</td><td>"
+              << Percent(c.random.Rate()) << "</td><td>" << Percent(c.random.Low()) << " to "
+              << Percent(c.random.High()) << "</td><td class=\"note\">" << Escape(notes)
+              << "</td></tr>\n";
+        }
+    s << "</table>\n<h2>Starts and plans</h2>\n"
+      << "<p>Each layer as it starts, with the plan's boxes numbered in the order the bot "
+         "places them (the number stands over the top of the box).</p>\n";
+    size_t picture = 0;
+    for (const bot::LevelScene& level : levels) {
+        s << "<h3 id=\"level" << level.level << "\">Level " << level.level << " ("
+          << Escape(level.file) << ")</h3>\n<div class=\"layers\">\n";
+        for (const bot::LayerCheck& c : level.checks) {
+            s << "<figure>\n";
+            if (picture < pictures.size()) {
+                const Picture& p = pictures[picture];
+                s << "<div class=\"pic\"><img src=\"" << Escape(p.file) << "\" alt=\"level "
+                  << level.level << ", layer " << c.layer + 1 << "\">"
+                  << "<svg viewBox=\"0 0 " << p.width << ' ' << p.height << "\">";
+                for (size_t k = 0; k < p.numbers.size(); ++k) {
+                    const Vec2 at = p.numbers[k];
+                    s << "<circle cx=\"" << Fixed(at.x, 1) << "\" cy=\"" << Fixed(at.y, 1)
+                      << "\" r=\"19\" fill=\"#ffffff\" fill-opacity=\"0.85\" stroke=\"#d02020\" "
+                         "stroke-width=\"3\"/><text x=\""
+                      << Fixed(at.x, 1) << "\" y=\"" << Fixed(at.y + 8, 1)
+                      << "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"22\" "
+                         "font-weight=\"bold\" fill=\"#d02020\">"
+                      << k + 1 << "</text>";
+                }
+                s << "</svg></div>\n";
+            }
+            ++picture;
+            s << "<figcaption>layer " << c.layer + 1 << ": " << Percent(c.random.Rate())
+              << " of random plays pass" << (c.Ok() ? "" : " <span class=\"bad\">broken</span>")
+              << "</figcaption>\n</figure>\n";
+        }
+        s << "</div>\n";
+    }
+    s << "</body>\n</html>\n";
+    return s.str();
+}
+
+bool CheckReport::Write(const std::string& dir, bot::LevelCheck& check, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        if (error) *error = dir + ": cannot make the directory: " + ec.message();
+        return false;
+    }
+    const std::vector<bot::LevelScene>& levels = check.Levels();
+    if (!WriteText(fs::path(dir) / "difficulty.svg", Chart(levels), error)) return false;
+
+    // The pictures: each layer loaded in a hidden window, drawn once the overlay is gone.
+    const fs::path data = fs::temp_directory_path() / ("boxpack-check-" + std::to_string(getpid()));
+    std::vector<Picture> pictures;
+    {
+        NativeRunner::Options options;
+        options.path =
+            check.Build().scenes.empty() ? levels.front().file : check.Build().scenes.front();
+        options.dataDir = data.string();
+        options.width = kPictureWidth;
+        options.height = kPictureHeight;
+        options.fixedFrameTime = bot::LevelBot::kFrameTime;
+        options.hidden = true;
+        NativeRunner runner(options);
+        std::ostringstream log;
+        std::string why;
+        if (!runner.Open(log, &why)) {
+            fs::remove_all(data, ec);
+            if (error) *error = "the pictures need a window (a display): " + why;
+            return false;
+        }
+        Engine& engine = runner.GetEngine();
+        for (const bot::LevelScene& level : levels)
+            for (const bot::LayerCheck& c : level.checks) {
+                Picture picture;
+                picture.file = PictureName(level.level, c.layer);
+                if (!check.Load(engine, level, c.layer, &why)) {
+                    if (error) *error = why;
+                    return false;
+                }
+                bot::LevelBot bot(engine, [&runner] { runner.Step(false); });
+                if (!(bot.Run(12) && bot.TapToPlay() && runner.Step(true))) {
+                    if (error)
+                        *error = level.file + ", layer " + std::to_string(c.layer + 1) +
+                                 ": cannot picture its start: " + bot.Failure();
+                    return false;
+                }
+                const PixelImage image = runner.Renderer().ReadPixels();
+                picture.width = image.width;
+                picture.height = image.height;
+                if (!image.WritePng((fs::path(dir) / picture.file).string(), error)) return false;
+                if (const Camera* camera = Camera::Main(engine.GetScene()))
+                    for (const Vec3& top : c.planTops) {
+                        const Vec3 at = camera->WorldToScreenPoint(top);
+                        // The screen's origin is at the bottom left, the picture's at the top.
+                        picture.numbers.emplace_back(
+                            at.x * image.width / engine.ScreenWidth(),
+                            image.height - at.y * image.height / engine.ScreenHeight());
+                    }
+                pictures.push_back(std::move(picture));
+            }
+    }
+    fs::remove_all(data, ec);
+    return WriteText(fs::path(dir) / "index.html", Page(levels, pictures), error);
+}
+
+}  // namespace boxpack

@@ -1,0 +1,384 @@
+#include "bot/LevelCheck.h"
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iomanip>
+#include <sstream>
+
+#include "bot/LevelBot.h"
+#include "bot/PackingPlanner.h"
+#include "box/ObjectController.h"
+#include "flow/SceneLoader.h"
+#include "grid/GridArea.h"
+#include "grid/GridTile.h"
+#include "hud/Tutorial.h"
+#include "hud/UIManager.h"
+#include "placement/HolderController.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ErrorLog.h"
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
+#include "platform/storage/KeyValueStore.h"
+#include "supply/SliderController.h"
+#include "supply/SliderObject.h"
+
+namespace boxpack::bot {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The normal quantile of a two-sided 95 % interval.
+constexpr double kZ = 1.959964;
+// The frames before a layer is read or played: everything has started and the obstacles have
+// taken their cells (0.1 s after the start).
+constexpr int kStartFrames = 12;
+// Boards the planner may visit to judge one placement of the slack (each a small board).
+constexpr size_t kSlackBoardLimit = 200'000;
+
+double Percent(double share) {
+    return share * 100.0;
+}
+
+std::string Format(double value, int decimals) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(decimals) << value;
+    return s.str();
+}
+
+// The world point (x, z, and y of the grid) of cell (x, y) of `surface` on the board as it was
+// before `plan` was played: live grids have their tiles; a surface the plan made is the top of
+// a planned box, cell for cell over the cells that box covers.
+Vec3 CellCentre(const Board& start, const std::vector<Placement>& plan, int surface, int x, int y) {
+    const size_t live = start.surfaces.size();
+    if (static_cast<size_t>(surface) < live) {
+        const Surface& s = start.surfaces[static_cast<size_t>(surface)];
+        const GridArea* grid = s.grid.Get();
+        const GridTile* tile = grid != nullptr
+                                   ? grid->GetTiles()[static_cast<size_t>(x + y * s.sizeX)].Get()
+                                   : nullptr;
+        return tile != nullptr ? tile->GetNode().Position() : Vec3(0.0f);
+    }
+    const Placement& under = plan[static_cast<size_t>(surface) - live];
+    return CellCentre(start, plan, under.surface, under.x + x, under.y + y);
+}
+
+HolderController* Holder(Engine& engine) {
+    Node* node = engine.GetScene().FindWithTag("HolderController");
+    return node != nullptr ? node->GetComponent<HolderController>() : nullptr;
+}
+
+}  // namespace
+
+double PassShare::Rate() const {
+    return trials > 0 ? static_cast<double>(passed) / trials : 0.0;
+}
+
+double PassShare::Low() const {
+    if (trials <= 0 || passed <= 0) return 0.0;
+    const double n = trials, p = Rate(), z2 = kZ * kZ;
+    const double centre = p + z2 / (2 * n);
+    const double spread = kZ * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n));
+    return std::max(0.0, (centre - spread) / (1 + z2 / n));
+}
+
+double PassShare::High() const {
+    if (trials <= 0 || passed >= trials) return 1.0;
+    const double n = trials, p = Rate(), z2 = kZ * kZ;
+    const double centre = p + z2 / (2 * n);
+    const double spread = kZ * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n));
+    return std::min(1.0, (centre + spread) / (1 + z2 / n));
+}
+
+std::string LayerCheck::Line(int level) const {
+    std::ostringstream s;
+    s << "level " << level << " layer " << layer + 1 << ": " << (Ok() ? "ok  " : "FAIL") << "  ";
+    if (passed)
+        s << "passes (" << boxes << " boxes, " << moves << " moves, slack " << slack << ", "
+          << freeBoxes << " free, " << forcedBoxes << " forced)";
+    else
+        s << "does not pass: " << passProblem;
+    s << "  ";
+    if (!failed)
+        s << "does not fail: " << failProblem;
+    else if (struck)
+        s << "fails (struck back)";
+    else if (canStrike)
+        s << "fails, but no drop was struck back";
+    else
+        s << "fails (moves out; no drop can stand too high)";
+    s << "  random " << Format(Percent(random.Rate()), 1) << " % ("
+      << Format(Percent(random.Low()), 1) << "-" << Format(Percent(random.High()), 1) << " % of "
+      << random.trials << ")";
+    switch (marker) {
+        case Marker::None:
+            break;
+        case Marker::Sound:
+            s << "  marker: " << markerNote;
+            break;
+        case Marker::Misses:
+            s << "  marker misses: " << markerNote;
+            break;
+        case Marker::Strands:
+            s << "  marker strands the layer: " << markerNote;
+            break;
+    }
+    return s.str();
+}
+
+PassShare LevelScene::Difficulty() const {
+    PassShare all;
+    for (const LayerCheck& c : checks) {
+        all.passed += c.random.passed;
+        all.trials += c.random.trials;
+    }
+    return all;
+}
+
+bool LevelScene::Ok() const {
+    for (const LayerCheck& c : checks)
+        if (!c.Ok()) return false;
+    return true;
+}
+
+bool LevelCheck::Open(const std::string& path, std::string* error) {
+    levels_.clear();
+    build_ = {};
+    Engine engine;
+    auto layersOf = [&engine]() {
+        const Node* node = engine.GetScene().Find("Level/Container");
+        const ObjectController* container =
+            node != nullptr ? node->GetComponent<ObjectController>() : nullptr;
+        if (container == nullptr) container = engine.GetScene().FindComponent<ObjectController>();
+        return container != nullptr && Holder(engine) != nullptr
+                   ? static_cast<int>(container->layerDatas.size())
+                   : 0;
+    };
+
+    // A scene on its own is checked as the build beside it places it, if one there lists it.
+    std::optional<fs::path> only;
+    std::string buildPath = path;
+    if (!BuildList::IsBuildList(path)) {
+        only = fs::weakly_canonical(path);
+        buildPath = (only->parent_path() / "build.json").string();
+        if (!fs::exists(buildPath) || !BuildList::Read(buildPath, build_, error)) build_ = {};
+        bool listed = false;
+        for (const std::string& scene : build_.scenes)
+            listed = listed || fs::weakly_canonical(scene) == *only;
+        if (!listed) {
+            build_ = {};
+            engine.GetStore().SetInt("Level", 1);
+            if (!engine.LoadSceneFile(path, error)) return false;
+            const int layers = layersOf();
+            if (layers == 0) {
+                if (error) *error = path + ": not a level scene (no container and drop controller)";
+                return false;
+            }
+            levels_.push_back({-1, path, engine.GetScene().Name(), 1, layers, {}});
+            return true;
+        }
+    } else if (!BuildList::Read(path, build_, error)) {
+        return false;
+    }
+    if (build_.scenes.empty()) {
+        if (error) *error = buildPath + ": the build list has no scenes";
+        return false;
+    }
+    engine.SetBuildList(build_);
+    if (!engine.LoadBuildScene(0, error)) return false;
+    int passedLevel = 2;
+    int levelStartAt = 1;
+    if (const SceneLoader* loader = engine.GetScene().FindComponent<SceneLoader>()) {
+        passedLevel = loader->passedLevel;
+        levelStartAt = loader->levelStartAt;
+    }
+    for (int index = 1; index < static_cast<int>(build_.scenes.size()); ++index) {
+        const std::string& file = build_.scenes[static_cast<size_t>(index)];
+        if (only && fs::weakly_canonical(file) != *only) continue;
+        const int level = index - passedLevel + levelStartAt;
+        engine.GetStore().SetInt("Level", level);
+        engine.GetStore().SetInt("CurrentLayer", 0);
+        if (!engine.LoadBuildScene(index, error)) return false;
+        if (index < passedLevel) {
+            if (!only) continue;
+            if (error)
+                *error = file + ": not a level scene (build index " + std::to_string(index) +
+                         " comes before the level scenes)";
+            return false;
+        }
+        const int layers = layersOf();
+        if (layers == 0) {
+            if (error) *error = file + ": not a level scene (no container and drop controller)";
+            return false;
+        }
+        levels_.push_back({index, file, engine.GetScene().Name(), level, layers, {}});
+    }
+    if (levels_.empty()) {
+        if (error) *error = path + ": no level scene to check";
+        return false;
+    }
+    return true;
+}
+
+bool LevelCheck::Load(Engine& engine, const LevelScene& level, int layer,
+                      std::string* error) const {
+    engine.GetRandom().Seed(seed_);
+    engine.GetStore().SetInt("Level", level.level);
+    engine.GetStore().SetInt("CurrentLayer", layer);
+    engine.GetErrorLog().Clear();
+    if (level.buildIndex < 0) return engine.LoadSceneFile(level.file, error);
+    if (engine.SceneCount() == 0) engine.SetBuildList(build_);
+    return engine.LoadBuildScene(level.buildIndex, error);
+}
+
+LayerCheck LevelCheck::CheckLayer(const LevelScene& level, int layer) const {
+    LayerCheck check;
+    check.layer = layer;
+    PlayPass(level, check);
+    PlayFail(level, check);
+    PlayMarker(level, check);
+    return check;
+}
+
+void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
+    Engine engine;
+    std::string error;
+    if (!Load(engine, level, check.layer, &error)) {
+        check.passProblem = error;
+        return;
+    }
+    LevelBot bot(engine);
+    if (!bot.Run(kStartFrames)) {
+        check.passProblem = bot.Failure();
+        return;
+    }
+    const std::optional<Board> board = Board::Read(engine.GetScene(), &error);
+    if (!board) {
+        check.passProblem = "cannot read the level: " + error;
+        return;
+    }
+    check.boxes = board->BoxesLeft();
+    check.moves = Holder(engine)->moveCount;
+    check.random = {PackingPlanner::RandomPasses(*board, trials_, static_cast<uint32_t>(seed_)),
+                    trials_};
+
+    PackingPlanner planner;
+    const std::optional<std::vector<Placement>> plan = planner.Solve(*board);
+    if (!plan) {
+        check.passProblem =
+            planner.GaveUp()
+                ? "the search gave up after " + std::to_string(planner.BoardsVisited()) + " boards"
+                : "no order puts every box within the limit";
+        return;
+    }
+    check.plan = *plan;
+    check.slack = check.moves - static_cast<int>(plan->size());
+
+    // Along the plan: how many of each box's allowed places keep the layer passable.
+    Board walk = *board;
+    PackingPlanner judge(kSlackBoardLimit);
+    for (const Placement& step : *plan) {
+        Vec3 top(0.0f);
+        const PieceShape& shape = walk.stacks[static_cast<size_t>(step.stack)].shape;
+        for (int y = step.y; y < step.y + shape.sizeY; ++y)
+            for (int x = step.x; x < step.x + shape.sizeX; ++x)
+                top += CellCentre(*board, *plan, step.surface, x, y);
+        top /= static_cast<float>(shape.sizeX * shape.sizeY);
+        top.y = walk.TopOf(step);
+        check.planTops.push_back(top);
+
+        int allowed = 0;
+        int good = 0;
+        for (const Placement& p : walk.Fitting()) {
+            if (p.stack != step.stack || !walk.Allows(p)) continue;
+            ++allowed;
+            Board next = walk;
+            next.Place(p);
+            good += judge.Solve(next) ? 1 : 0;
+        }
+        if (good == 1)
+            ++check.forcedBoxes;
+        else if (good == allowed)
+            ++check.freeBoxes;
+        walk.Place(step);
+    }
+
+    if (bot.TapToPlay() && bot.PassLayer() && bot.TapPigToSuccess())
+        check.passed = true;
+    else
+        check.passProblem = bot.Failure();
+}
+
+void LevelCheck::PlayFail(const LevelScene& level, LayerCheck& check) const {
+    Engine engine;
+    std::string error;
+    if (!Load(engine, level, check.layer, &error)) {
+        check.failProblem = error;
+        return;
+    }
+    LevelBot bot(engine);
+    if (!bot.Run(kStartFrames)) {
+        check.failProblem = bot.Failure();
+        return;
+    }
+    if (const std::optional<Board> board = Board::Read(engine.GetScene(), &error))
+        check.canStrike = Holder(engine)->moveCount >= 3 && PackingPlanner::TooHigh(*board, 3);
+    const auto failScreen = [&engine] {
+        const UIManager* hud = UIManager::instance.Get();
+        const Node* screen = hud != nullptr ? hud->failCanvas.Get() : nullptr;
+        return screen != nullptr && screen->ActiveInHierarchy();
+    };
+    if (bot.TapToPlay() && bot.FailLayer() && bot.RunUntil(failScreen, 1.5f, "the fail screen")) {
+        check.failed = true;
+        check.struck = bot.Counts().tooHigh > 0;
+    } else {
+        check.failProblem = bot.Failure();
+    }
+}
+
+void LevelCheck::PlayMarker(const LevelScene& level, LayerCheck& check) const {
+    // The drag tutorial runs on the first level only (it is inert from level 2 on).
+    if (level.level > 1) return;
+    Engine engine;
+    std::string error;
+    if (!Load(engine, level, check.layer, &error)) return;
+    const Tutorial* tutorial = engine.GetScene().FindComponent<Tutorial>();
+    if (tutorial == nullptr || !tutorial->dropHere) return;
+    LevelBot bot(engine);
+    check.marker = LayerCheck::Marker::Misses;
+    if (!bot.Run(kStartFrames) || !bot.TapToPlay()) {
+        check.markerNote = bot.Failure();
+        return;
+    }
+    const std::optional<Board> board = Board::Read(engine.GetScene(), &error);
+    const SliderController* conveyor = engine.GetScene().FindComponent<SliderController>();
+    const SliderObject* first = conveyor != nullptr ? conveyor->GetEmptySliderPbject() : nullptr;
+    int stack = -1;
+    if (board)
+        for (size_t k = 0; k < board->stacks.size(); ++k)
+            if (board->stacks[k].slot.Get() == first) stack = static_cast<int>(k);
+    if (stack < 0) {
+        check.markerNote = "the tutorial points at no stack the board knows";
+        return;
+    }
+    const Vec3 at = tutorial->dropHere->Position();
+    const std::optional<Placement> landed = bot.DropOver(stack, at);
+    std::ostringstream where;
+    where << "(" << Format(at.x, 2) << ", " << Format(at.z, 2) << ")";
+    if (!landed) {
+        check.markerNote =
+            bot.Failed() ? bot.Failure()
+                         : "the box dropped on the marker at " + where.str() + " is not placed";
+        return;
+    }
+    std::ostringstream note;
+    note << "lands on cell (" << landed->x << ", " << landed->y << ") of "
+         << (landed->surface == 0 ? "the floor" : "a box top");
+    check.markerNote = note.str();
+    const std::optional<Board> after = Board::Read(engine.GetScene(), &error);
+    PackingPlanner planner;
+    check.marker =
+        after && planner.Solve(*after) ? LayerCheck::Marker::Sound : LayerCheck::Marker::Strands;
+}
+
+}  // namespace boxpack::bot

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bot/Board.h"
+#include "platform/core/Math.h"
+#include "platform/data/BuildList.h"
+
+namespace boxpack {
+class Engine;
+}
+
+namespace boxpack::bot {
+
+// A share of plays that passed, with its 95 % confidence interval (Wilson's score interval,
+// which stays inside [0, 1] and is honest near 0 and 1, where hard and easy levels lie).
+struct PassShare {
+    int passed = 0;
+    int trials = 0;
+
+    double Rate() const;
+    double Low() const;
+    double High() const;
+};
+
+// What the check found on one layer of a level scene.
+struct LayerCheck {
+    int layer = 0;  // from 0
+    int boxes = 0;  // on the conveyor at the start
+    int moves = 0;  // the move budget at the start
+
+    // The planner's pass from the start, and over each planned box the world point of its top
+    // centre (where the report numbers it). Empty with `passProblem` when there is none.
+    std::vector<Placement> plan;
+    std::vector<Vec3> planTops;
+
+    // Passable: the plan played through the pointer to the success screen.
+    bool passed = false;
+    std::string passProblem;
+    // Failable: played to the fail screen, with a drop struck back as too high where the layer
+    // allows one (`canStrike`).
+    bool failed = false;
+    bool canStrike = false;
+    bool struck = false;
+    std::string failProblem;
+
+    // Random plays that pass (the difficulty measure).
+    PassShare random;
+    // Moves left over once the plan is played, and along the plan the boxes whose every allowed
+    // place keeps the layer passable (free) and those with one such place (forced).
+    int slack = 0;
+    int freeBoxes = 0;
+    int forcedBoxes = 0;
+
+    // The drag tutorial's drop marker: where the first box dropped on it lands.
+    enum class Marker {
+        None,     // no tutorial runs on this layer
+        Sound,    // the box is placed and the layer stays passable
+        Misses,   // the box is not placed there (struck back, no place, out of reach)
+        Strands,  // the box is placed, but no way on passes the layer
+    };
+    Marker marker = Marker::None;
+    std::string markerNote;  // where it landed, or why it did not
+
+    bool Passable() const { return passed; }
+    bool Failable() const { return failed && (struck || !canStrike); }
+    bool MarkerSound() const { return marker == Marker::None || marker == Marker::Sound; }
+    bool Ok() const { return Passable() && Failable() && MarkerSound(); }
+    // One line for the designer: the verdict and every measure.
+    std::string Line(int level) const;
+};
+
+// One level scene of what is checked.
+struct LevelScene {
+    int buildIndex = -1;  // -1: a scene checked on its own, outside a build
+    std::string file;
+    std::string name;  // the scene's name
+    int level = 1;     // the level number the game shows for it
+    int layers = 0;
+    std::vector<LayerCheck> checks;
+
+    // The level's difficulty: every checked layer's random plays together.
+    PassShare Difficulty() const;
+    bool Ok() const;
+};
+
+// `boxpack check`: loads a build list (or one level scene) with the game's reader, and proves
+// each layer of each level scene by playing it headless through the pointer with the level bot.
+// Every play starts from the same seed, so the figures repeat run after run.
+class LevelCheck {
+public:
+    LevelCheck() = default;
+    // `trials` random plays per layer; `seed` for the engine's random generator at every load.
+    LevelCheck(int trials, uint64_t seed) : trials_(trials), seed_(seed) {}
+
+    // Reads the build list or scene and loads every scene with the real reader, finding the
+    // level scenes (those with a container). False with the reader's message, as it gives it,
+    // on the first file that does not load or when there is no level scene.
+    bool Open(const std::string& path, std::string* error);
+    std::vector<LevelScene>& Levels() { return levels_; }
+    const BuildList& Build() const { return build_; }
+
+    // Checks one layer of one level scene: a pass, a failure and (where the tutorial runs) the
+    // marker's drop, each played from a fresh load; the plan, the random plays and the slack
+    // from the board at the start.
+    LayerCheck CheckLayer(const LevelScene& level, int layer) const;
+
+    // Loads `level` in `engine` at `layer` as a player arrives there, with the check's seed.
+    bool Load(Engine& engine, const LevelScene& level, int layer, std::string* error) const;
+
+private:
+    void PlayPass(const LevelScene& level, LayerCheck& check) const;
+    void PlayFail(const LevelScene& level, LayerCheck& check) const;
+    void PlayMarker(const LevelScene& level, LayerCheck& check) const;
+
+    int trials_ = 2000;
+    uint64_t seed_ = 1;
+    BuildList build_;
+    std::vector<LevelScene> levels_;
+};
+
+}  // namespace boxpack::bot

@@ -1,0 +1,139 @@
+// `boxpack check`: its arguments, its lines and its exit codes, on small builds of shipped
+// levels and of levels broken on purpose.
+#include "app/CheckCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/GameComponents.h"
+#include "support/LevelFiles.h"
+
+namespace boxpack::test {
+namespace {
+
+TEST(CheckArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        const char* pathOrError;
+        int layer;
+        const char* report;
+    };
+    const Case cases[] = {
+        {{"a.json", "--layer", "2", "--report", "out"}, true, "a.json", 2, "out"},
+        {{"--report", "out", "b.json"}, true, "b.json", 0, "out"},
+        {{}, true, "", 0, ""},
+        {{"--layer", "0"}, false, "--layer: expected a layer number from 1, got '0'", 0, ""},
+        {{"--layer", "two"}, false, "--layer: expected a layer number from 1, got 'two'", 0, ""},
+        {{"--layer"}, false, "--layer needs a value", 0, ""},
+        {{"--report", ""}, false, "--report: expected a directory", 0, ""},
+        {{"a.json", "b.json"}, false, "more than one build or scene file: 'b.json'", 0, ""},
+        {{"--fast"}, false, "unknown option '--fast'", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        CheckCommand::Options options;
+        std::string error;
+        ASSERT_EQ(CheckCommand::ParseArguments(c.args, options, &error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_EQ(error, c.pathOrError);
+            continue;
+        }
+        // With no file, the shipped build (or the example) of the current directory.
+        if (*c.pathOrError != '\0') {
+            EXPECT_EQ(options.path, c.pathOrError);
+        }
+        EXPECT_FALSE(options.path.empty());
+        EXPECT_EQ(options.layer, c.layer);
+        EXPECT_EQ(options.reportDir, c.report);
+    }
+}
+
+class CheckCommandTest : public ::testing::Test {
+protected:
+    CheckCommandTest() { RegisterGameComponents(); }
+
+    int Run(const std::string& path, int layer = 0) {
+        CheckCommand::Options options;
+        options.path = path;
+        options.layer = layer;
+        out.str("");
+        err.str("");
+        return CheckCommand::Run(options, out, err);
+    }
+
+    std::vector<std::string> Lines() {
+        std::vector<std::string> lines;
+        std::istringstream in(out.str());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    LevelFiles files;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(CheckCommandTest, ABuildWhoseLayersAllPassAndFailExitsZeroWithALinePerLayer) {
+    files.Level("a.json", "level3.json");
+    files.Level("b.json", "level5.json");
+    ASSERT_EQ(Run(files.Build({"a.json", "b.json"})), 0) << out.str() << err.str();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 5u) << out.str();
+    EXPECT_EQ(lines[0].rfind("level 1 layer 1: ok", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("level 1 layer 2: ok", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("level 2 layer 1: ok", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("level 2 layer 2: ok", 0), 0u) << lines[3];
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NE(lines[i].find("passes ("), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("fails (struck back)"), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("% of 2000)"), std::string::npos) << lines[i];
+    }
+    EXPECT_EQ(lines[4].rfind("2 levels, 4 layers checked in ", 0), 0u) << lines[4];
+    EXPECT_NE(lines[4].find("every layer passes and fails"), std::string::npos);
+    EXPECT_EQ(err.str(), "");
+
+    // One layer of each level.
+    ASSERT_EQ(Run(files.dir / "build.json", 2), 0) << out.str();
+    ASSERT_EQ(Lines().size(), 3u) << out.str();
+    EXPECT_EQ(Lines()[0].rfind("level 1 layer 2: ok", 0), 0u);
+    EXPECT_EQ(Lines()[1].rfind("level 2 layer 2: ok", 0), 0u);
+    EXPECT_EQ(Run(files.dir / "build.json", 3), 1) << "no layer was checked";
+    EXPECT_NE(out.str().find("level 1: no layer 3 (it has 2)"), std::string::npos) << out.str();
+}
+
+TEST_F(CheckCommandTest, ALayerThatCannotBePassedExitsOne) {
+    files.Level("good.json", "level3.json");
+    const std::string crowded = files.Level("crowded.json", "level3.json", [](auto& level) {
+        for (auto& stack :
+             LevelFiles::Overrides(level)["Conveyor"]["components"][0]["fields"]["sliderData"])
+            stack["count"] = 9;
+    });
+    EXPECT_EQ(Run(files.Build({"good.json", "crowded.json"})), 1);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 5u) << out.str();
+    EXPECT_EQ(lines[2].rfind("level 2 layer 1: FAIL  does not pass: ", 0), 0u) << lines[2];
+    EXPECT_NE(lines[4].find("2 layers broken"), std::string::npos) << lines[4];
+    // The scene on its own: as the build beside it numbers it.
+    EXPECT_EQ(Run(crowded), 1);
+    EXPECT_EQ(Lines().front().rfind("level 2 layer 1: FAIL", 0), 0u) << out.str();
+}
+
+TEST_F(CheckCommandTest, AFileThatDoesNotLoadExitsTwoWithTheReadersMessage) {
+    const std::string broken = files.Level("broken.json", "level3.json", [](auto& level) {
+        LevelFiles::Overrides(level)["Container"]["children"][0]["position"] = "low";
+    });
+    EXPECT_EQ(Run(broken), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("boxpack check: " + broken + ": ", 0), 0u) << err.str();
+    EXPECT_EQ(Run(files.Build({"broken.json"})), 2);
+    EXPECT_NE(err.str().find("broken.json"), std::string::npos) << err.str();
+    EXPECT_EQ(Run((files.dir / "missing.json").string()), 2);
+    EXPECT_NE(err.str().find("missing.json"), std::string::npos) << err.str();
+}
+
+}  // namespace
+}  // namespace boxpack::test

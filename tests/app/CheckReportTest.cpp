@@ -1,0 +1,101 @@
+// The designer's page of `boxpack check --report`: the difficulty chart and the page, from
+// check results made by hand.
+#include "app/CheckReport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "bot/LevelCheck.h"
+
+namespace boxpack::test {
+namespace {
+
+using bot::LayerCheck;
+using bot::LevelScene;
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Two levels of two layers; the second level's second layer cannot be passed.
+std::vector<LevelScene> Levels() {
+    std::vector<LevelScene> levels(2);
+    for (int l = 0; l < 2; ++l) {
+        levels[l].level = l + 1;
+        levels[l].file = "assets/level" + std::to_string(l + 1) + ".json";
+        levels[l].layers = 2;
+        for (int layer = 0; layer < 2; ++layer) {
+            LayerCheck c;
+            c.layer = layer;
+            c.passed = !(l == 1 && layer == 1);
+            c.passProblem = c.passed ? "" : "no order puts every box within the limit";
+            c.failed = c.struck = c.canStrike = true;
+            c.random = {l == 0 ? 1600 : 100, 2000};
+            c.plan = {{0, 0, 0, 0}, {0, 0, 2, 0}};
+            levels[l].checks.push_back(c);
+        }
+    }
+    return levels;
+}
+
+TEST(CheckReportTest, TheChartHasAPointAndAnIntervalPerLevel) {
+    const std::string svg = CheckReport::Chart(Levels());
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    EXPECT_EQ(Count(svg, "<circle class=\"level\""), 2);
+    EXPECT_EQ(Count(svg, "<line class=\"interval\""), 2);
+    // Each point lies on its interval, which runs from its low (lower on the page: larger y)
+    // to its high end; the easier level stands higher.
+    const std::regex interval(
+        "class=\"interval\" x1=\"([0-9.]+)\" y1=\"([0-9.]+)\" x2=\"[0-9.]+\" "
+        "y2=\"([0-9.]+)\"");
+    const std::regex point("class=\"level\" cx=\"([0-9.]+)\" cy=\"([0-9.]+)\"");
+    std::vector<double> lows, highs, ys;
+    for (std::sregex_iterator it(svg.begin(), svg.end(), interval), end; it != end; ++it) {
+        lows.push_back(std::stod((*it)[2]));
+        highs.push_back(std::stod((*it)[3]));
+    }
+    for (std::sregex_iterator it(svg.begin(), svg.end(), point), end; it != end; ++it)
+        ys.push_back(std::stod((*it)[2]));
+    ASSERT_EQ(ys.size(), 2u);
+    ASSERT_EQ(lows.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_GT(lows[i], ys[i]);
+        EXPECT_LT(highs[i], ys[i]);
+    }
+    EXPECT_LT(ys[0], ys[1]);
+    // A broken level's point is red.
+    EXPECT_EQ(Count(svg, "fill=\"#d02020\"><title>level 2"), 1);
+}
+
+TEST(CheckReportTest, ThePageHasEveryLayerItsPictureAndThePlanNumbered) {
+    const std::vector<LevelScene> levels = Levels();
+    std::vector<CheckReport::Picture> pictures;
+    for (const char* name :
+         {"level1-layer1.png", "level1-layer2.png", "level2-layer1.png", "level2-layer2.png"})
+        pictures.push_back({name, 540, 960, {Vec2(100, 200), Vec2(300, 200)}});
+    const std::string page = CheckReport::Page(levels, pictures);
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("<img src=\"difficulty.svg\""), std::string::npos);
+    for (const CheckReport::Picture& p : pictures)
+        EXPECT_EQ(Count(page, "<img src=\"" + p.file + "\""), 1) << p.file;
+    // Two numbers over each picture, 1 and 2 in the plan's order.
+    EXPECT_EQ(Count(page, "font-weight=\"bold\" fill=\"#d02020\">1</text>"), 4);
+    EXPECT_EQ(Count(page, "font-weight=\"bold\" fill=\"#d02020\">2</text>"), 4);
+    EXPECT_NE(page.find("cx=\"100.0\" cy=\"200.0\""), std::string::npos);
+    EXPECT_NE(page.find("does not pass: no order puts every box within the limit"),
+              std::string::npos);
+    EXPECT_EQ(Count(page, "<span class=\"bad\">broken</span>"), 2) << "its row and its picture";
+    EXPECT_NE(page.find("80 %"), std::string::npos);
+    EXPECT_NE(page.find("5.0 %"), std::string::npos);
+    // Nothing is fetched from anywhere but the page's own folder.
+    EXPECT_EQ(page.find("http"), std::string::npos);
+    EXPECT_EQ(page.find("src=\"/"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace boxpack::test
