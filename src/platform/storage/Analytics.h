@@ -20,11 +20,14 @@ struct AnalyticsEvent {
 std::string_view AnalyticsKindName(AnalyticsEvent::Kind kind);
 Json AnalyticsEventToJson(const AnalyticsEvent& event);
 
-// The analytics service: fire-and-forget, nothing comes back to the game.
+// The analytics service: fire-and-forget, nothing comes back to the game. The player can turn
+// usage data off: while off, events sent are dropped at once (not recorded, queued or uploaded).
 class Analytics {
 public:
     virtual ~Analytics() = default;
-    virtual void Send(const AnalyticsEvent& event) = 0;
+    void Send(const AnalyticsEvent& event) {
+        if (enabled_) Record(event);
+    }
     // What was sent through this back end since it was made (for dumps and tests).
     virtual const std::vector<AnalyticsEvent>& Sent() const = 0;
 
@@ -34,13 +37,26 @@ public:
     void DesignEvent(std::string name, float value) {
         Send({AnalyticsEvent::Kind::Design, 0, std::move(name), value});
     }
+
+    // Whether events are taken (on by default).
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool on) { enabled_ = on; }
+
+protected:
+    // Takes one event while usage data is on.
+    virtual void Record(const AnalyticsEvent& event) = 0;
+
+private:
+    bool enabled_ = true;
 };
 
 // Keeps the events in memory (tests, headless runs).
 class AnalyticsRecorder : public Analytics {
 public:
-    void Send(const AnalyticsEvent& event) override { events_.push_back(event); }
     const std::vector<AnalyticsEvent>& Sent() const override { return events_; }
+
+protected:
+    void Record(const AnalyticsEvent& event) override { events_.push_back(event); }
 
 private:
     std::vector<AnalyticsEvent> events_;

@@ -21,15 +21,6 @@ std::string Dump(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string Line(const QueuedEvent& queued) {
-    std::string out = "{\"id\": " + Dump(queued.id) + ", \"seq\": " + std::to_string(queued.seq) +
-                      ", \"time\": " + Dump(queued.time);
-    const Json event = AnalyticsEventToJson(queued.event);
-    for (const auto& [key, value] : event.items()) out += ", " + Dump(key) + ": " + Dump(value);
-    out += "}\n";
-    return out;
-}
-
 // Whether the integer j lies in [min, max] (max >= 0).
 bool InRange(const Json& j, int64_t min, int64_t max) {
     if (j.is_number_unsigned()) {
@@ -69,13 +60,22 @@ std::optional<QueuedEvent> ParseLine(std::string_view line, std::string& why) {
     const Json* time = field("time", isString);
     const Json* kind = field("kind", isString);
     if (!id || !seq || !time || !kind) return std::nullopt;
-    if (!InRange(*seq, 1, std::numeric_limits<int64_t>::max())) {
-        why = "seq is not a positive integer";
+    if (!InRange(*seq, 1, AnalyticsQueue::kMaxSeq)) {
+        why = "seq is not an integer from 1 to 2^53 - 1";
         return std::nullopt;
     }
     out.id = id->get<std::string>();
     out.seq = seq->get<int64_t>();
     out.time = time->get<std::string>();
+    for (auto [name, text] : {std::pair{"session", &out.session}, std::pair{"build", &out.build}}) {
+        auto it = json.find(name);
+        if (it == json.end()) continue;
+        if (!it->is_string()) {
+            why = std::string("no valid \"") + name + "\"";
+            return std::nullopt;
+        }
+        *text = it->get<std::string>();
+    }
 
     const std::string& kindName = kind->get_ref<const std::string&>();
     bool known = false;
@@ -112,15 +112,30 @@ std::optional<QueuedEvent> ParseLine(std::string_view line, std::string& why) {
     return out;
 }
 
-// What a queue file holds: its events, the lines that are not events, and an incomplete tail.
+// The first line of a rewritten file carries the sequence on when no event is left to hold it:
+// {"next_seq": 42}. The seq it gives, or 0 when the line is not one.
+int64_t HeaderSeq(std::string_view line) {
+    if (line.find("\"next_seq\"") == std::string_view::npos) return 0;
+    const Json json = Json::parse(line, nullptr, false);
+    if (!json.is_object() || json.size() != 1 || !json.contains("next_seq")) return 0;
+    const Json& next = json["next_seq"];
+    if (!InRange(next, 1, AnalyticsQueue::kMaxSeq + 1)) return 0;
+    return next.get<int64_t>();
+}
+
+// What a stretch of a queue file holds: its events, the lines that are not events, and an
+// incomplete tail.
 struct Scan {
     std::vector<QueuedEvent> events;
     std::vector<std::string> problems;  // "line 4 is not an event (not valid JSON)"
+    int64_t headerSeq = 0;              // the first line's next_seq, 0 if none
     uint64_t goodSize = 0;              // bytes up to the end of the last complete line
     int tornLine = 0;                   // line number of an incomplete last line, 0 if none
 };
 
-Scan ScanFile(const std::string& text) {
+// Scans text, which starts at byte offset of the file (at a line's start). Problems name lines
+// by number when the text is the whole file, else by the byte where they start.
+Scan ScanText(std::string_view text, uint64_t offset = 0) {
     Scan scan;
     size_t pos = 0;
     int lineNumber = 0;
@@ -132,28 +147,44 @@ Scan ScanFile(const std::string& text) {
             scan.tornLine = lineNumber;
             break;
         }
+        const std::string_view line = text.substr(pos, end - pos);
         std::string why;
-        if (auto event = ParseLine(std::string_view(text).substr(pos, end - pos), why))
+        if (auto event = ParseLine(line, why)) {
             scan.events.push_back(std::move(*event));
-        else
-            scan.problems.push_back("line " + std::to_string(lineNumber) + " is not an event (" +
-                                    why + ")");
+        } else if (offset == 0 && pos == 0 && HeaderSeq(line) > 0) {
+            scan.headerSeq = HeaderSeq(line);
+        } else {
+            const std::string where = offset == 0
+                                          ? "line " + std::to_string(lineNumber)
+                                          : "the line at byte " + std::to_string(offset + pos);
+            scan.problems.push_back(where + " is not an event (" + why + ")");
+        }
         pos = end + 1;
     }
-    scan.goodSize = pos;
+    scan.goodSize = offset + pos;
     return scan;
 }
 
 }  // namespace
 
-AnalyticsQueue::AnalyticsQueue(std::string path, ErrorLog& log, FileOps& files, WallClock clock)
-    : path_(std::move(path)), log_(log), files_(files), clock_(std::move(clock)) {
+AnalyticsQueue::AnalyticsQueue(std::string path, ErrorLog& log, FileOps& files, WallClock clock,
+                               std::string build)
+    : path_(std::move(path)),
+      log_(log),
+      files_(files),
+      clock_(std::move(clock)),
+      build_(std::move(build)),
+      session_(NewId()) {
     Load();
 }
 
 void AnalyticsQueue::Load() {
-    std::string text;
-    if (auto e = files_.Read(path_, text)) {
+    // The head holds a rewritten file's next_seq; a file larger than the tail is read only at
+    // its two ends, so that a queue grown by an old build cannot slow the start down.
+    constexpr uint64_t kHeadBytes = 4096;
+    std::string head;
+    uint64_t size = 0;
+    const auto unreadable = [&](std::error_code e) {
         if (e == std::errc::no_such_file_or_directory) {
             nameDurable_ = false;
             return;
@@ -162,17 +193,71 @@ void AnalyticsQueue::Load() {
         usable_ = false;
         log_.Write("AnalyticsQueue: could not read " + path_ + " (" + e.message() +
                    "); events of this run are not queued");
-        return;
+    };
+    if (auto e = files_.ReadRange(path_, 0, kHeadBytes, head, size)) return unreadable(e);
+
+    Scan scan;
+    uint64_t droppedBytes = 0;
+    int64_t firstSeq = 0;  // the seq of the file's first event, when its head holds one
+    if (size <= kTailBytes) {
+        std::string rest;
+        if (size > head.size()) {
+            if (auto e = files_.ReadRange(path_, head.size(), size - head.size(), rest, size))
+                return unreadable(e);
+        }
+        scan = ScanText(head + rest);
+    } else {
+        // One byte before the tail tells whether it starts a line.
+        const uint64_t from = size - kTailBytes - 1;
+        std::string tail;
+        if (auto e = files_.ReadRange(path_, from, kTailBytes + 1, tail, size))
+            return unreadable(e);
+        const size_t lineStart = tail.find('\n');
+        const size_t skip = lineStart == std::string::npos ? tail.size() : lineStart + 1;
+        scan = ScanText(std::string_view(tail).substr(skip), from + skip);
+        droppedBytes = from + skip;
+        const size_t headEnd = head.find('\n');
+        if (headEnd != std::string::npos) {
+            const Scan first = ScanText(std::string_view(head).substr(0, headEnd + 1));
+            scan.headerSeq = std::max(scan.headerSeq, first.headerSeq);
+            if (!first.events.empty()) firstSeq = first.events.front().seq;
+        }
     }
-    const Scan scan = ScanFile(text);
     for (const std::string& problem : scan.problems)
         log_.Write("AnalyticsQueue: " + path_ + ": " + problem + "; skipped it");
-    if (!scan.events.empty()) nextSeq_ = scan.events.back().seq + 1;
+
+    // Never backwards: above every seq seen, wherever in the file it stands.
+    nextSeq_ = std::max<int64_t>({nextSeq_, scan.headerSeq, firstSeq + 1});
+    for (const QueuedEvent& e : scan.events) nextSeq_ = std::max(nextSeq_, e.seq + 1);
+    if (nextSeq_ > kMaxSeq) {
+        usable_ = false;
+        log_.Write("AnalyticsQueue: " + path_ +
+                   ": its seq has reached 2^53 - 1, the largest there is; events of this run are "
+                   "not queued");
+    }
+
+    const size_t over = scan.events.size() > kMaxEvents ? scan.events.size() - kMaxEvents : 0;
+    queued_.assign(std::make_move_iterator(scan.events.begin() + static_cast<ptrdiff_t>(over)),
+                   std::make_move_iterator(scan.events.end()));
     goodSize_ = scan.goodSize;
+    if (droppedBytes > 0 || over > 0) {
+        std::string dropped = std::to_string(over) + " oldest events";
+        if (droppedBytes > 0) {
+            const int64_t firstKept = queued_.empty() ? nextSeq_ : queued_.front().seq;
+            dropped = firstSeq > 0 && firstKept > firstSeq
+                          ? std::to_string(firstKept - firstSeq) + " oldest events"
+                          : "the oldest events";
+            dropped += " (the first " + std::to_string(droppedBytes) + " bytes)";
+        }
+        log_.Write("AnalyticsQueue: " + path_ + " held more than the " +
+                   std::to_string(kMaxEvents) + " events it keeps: dropped the " + dropped);
+        if (usable_) Rewrite();
+        return;
+    }
     if (scan.tornLine == 0) return;
 
     log_.Write("AnalyticsQueue: " + path_ + ": line " + std::to_string(scan.tornLine) +
-               " is incomplete (" + std::to_string(text.size() - goodSize_) +
+               " is incomplete (" + std::to_string(size - goodSize_) +
                " bytes cut off by a crash while writing); removed it");
     if (FileResult r = files_.TruncateFile(path_, goodSize_); !r.Ok()) {
         repairNeeded_ = true;
@@ -181,11 +266,45 @@ void AnalyticsQueue::Load() {
     }
 }
 
-void AnalyticsQueue::Send(const AnalyticsEvent& event) {
+void AnalyticsQueue::Record(const AnalyticsEvent& event) {
     sent_.push_back(event);
     if (!usable_) return;
-    pending_ += Line({NewId(), nextSeq_++, FormatTime(clock_()), event});
+    QueuedEvent queued{NewId(), nextSeq_++, FormatTime(clock_()), session_, build_, event};
+    if (queued_.size() >= kMaxEvents) {
+        queued_.erase(queued_.begin(), queued_.begin() + kDropBatch);
+        queued_.push_back(std::move(queued));
+        log_.Write("AnalyticsQueue: " + path_ + " is full (" + std::to_string(kMaxEvents) +
+                   " events): dropped the " + std::to_string(kDropBatch) + " oldest");
+        Rewrite();
+        return;
+    }
+    pending_ += ToJson(queued) + "\n";
+    queued_.push_back(std::move(queued));
     Flush();
+}
+
+void AnalyticsQueue::Remove(const std::vector<std::string>& ids) {
+    if (ids.empty()) return;
+    const size_t before = queued_.size();
+    std::erase_if(queued_, [&](const QueuedEvent& q) {
+        return std::find(ids.begin(), ids.end(), q.id) != ids.end();
+    });
+    if (queued_.size() != before && usable_) Rewrite();
+}
+
+void AnalyticsQueue::Rewrite() {
+    std::string text = "{\"next_seq\": " + std::to_string(nextSeq_) + "}\n";
+    for (const QueuedEvent& q : queued_) text += ToJson(q) + "\n";
+    if (FileResult r = files_.ReplaceFile(path_, text); !r.Ok()) {
+        // The old file stands as it was: what it holds goes out again after a restart, and a
+        // collector drops the copies by id.
+        log_.Write("AnalyticsQueue: could not rewrite " + path_ + " (" + r.Describe() + ")");
+        return;
+    }
+    goodSize_ = text.size();
+    pending_.clear();
+    repairNeeded_ = false;
+    nameDurable_ = true;
 }
 
 void AnalyticsQueue::Flush() {
@@ -220,7 +339,7 @@ std::vector<QueuedEvent> AnalyticsQueue::ReadAll() const {
             log_.Write("AnalyticsQueue: could not read " + path_ + " (" + e.message() + ")");
         return {};
     }
-    return ScanFile(text).events;
+    return ScanText(text).events;
 }
 
 std::string AnalyticsQueue::FormatTime(std::chrono::system_clock::time_point t) {
@@ -236,6 +355,17 @@ std::string AnalyticsQueue::FormatTime(std::chrono::system_clock::time_point t) 
         static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
         static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
     return text;
+}
+
+std::string AnalyticsQueue::ToJson(const QueuedEvent& queued) {
+    std::string out = "{\"id\": " + Dump(queued.id) + ", \"seq\": " + std::to_string(queued.seq) +
+                      ", \"time\": " + Dump(queued.time);
+    if (!queued.session.empty()) out += ", \"session\": " + Dump(queued.session);
+    if (!queued.build.empty()) out += ", \"build\": " + Dump(queued.build);
+    const Json event = AnalyticsEventToJson(queued.event);
+    for (const auto& [key, value] : event.items()) out += ", " + Dump(key) + ": " + Dump(value);
+    out += "}";
+    return out;
 }
 
 std::string AnalyticsQueue::NewId() {

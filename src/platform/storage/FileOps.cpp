@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -73,6 +74,40 @@ public:
             if (n == 0) break;
             out.append(buffer, static_cast<size_t>(n));
         }
+        ::close(fd);
+        contents = std::move(out);
+        return {};
+    }
+
+    std::error_code ReadRange(const std::string& path, uint64_t offset, uint64_t maxBytes,
+                              std::string& contents, uint64_t& size) override {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return LastError();
+        const auto failed = [fd] {
+            const std::error_code error = LastError();
+            ::close(fd);
+            return error;
+        };
+        struct stat info;
+        if (::fstat(fd, &info) != 0) return failed();
+        if (S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return std::make_error_code(std::errc::is_a_directory);
+        }
+        size = static_cast<uint64_t>(info.st_size);
+        std::string out(offset >= size ? 0 : std::min(maxBytes, size - offset), '\0');
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::pread(fd, out.data() + done, out.size() - done,
+                                      static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return failed();
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        out.resize(done);
         ::close(fd);
         contents = std::move(out);
         return {};
@@ -309,6 +344,22 @@ std::error_code SimulatedFileOps::Read(const std::string& path, std::string& con
     auto it = names_.find(p);
     if (it == names_.end()) return std::make_error_code(std::errc::no_such_file_or_directory);
     contents = it->second->data;
+    bytesRead_ += contents.size();
+    return {};
+}
+
+std::error_code SimulatedFileOps::ReadRange(const std::string& path, uint64_t offset,
+                                            uint64_t maxBytes, std::string& contents,
+                                            uint64_t& size) {
+    ThrowIfDead();
+    const std::string p = Normal(path);
+    if (directories_.count(p)) return std::make_error_code(std::errc::is_a_directory);
+    auto it = names_.find(p);
+    if (it == names_.end()) return std::make_error_code(std::errc::no_such_file_or_directory);
+    const std::string& data = it->second->data;
+    size = data.size();
+    contents = offset >= size ? std::string() : data.substr(offset, maxBytes);
+    bytesRead_ += contents.size();
     return {};
 }
 

@@ -52,6 +52,10 @@ public:
 
     // Reads the whole file into contents. A missing file gives errc::no_such_file_or_directory.
     virtual std::error_code Read(const std::string& path, std::string& contents) = 0;
+    // Reads at most maxBytes from byte offset on (fewer at the end of the file; none past it)
+    // into contents, and the file's size into size.
+    virtual std::error_code ReadRange(const std::string& path, uint64_t offset, uint64_t maxBytes,
+                                      std::string& contents, uint64_t& size) = 0;
     // Opens path for writing (file is set on success). A newly made name becomes durable only
     // once its directory is synced.
     virtual std::error_code Open(const std::string& path, OpenMode mode,
@@ -122,6 +126,8 @@ public:
     int StepsTaken() const { return steps_; }
     // One line per step attempted, e.g. "rename save.json.tmp save.json".
     const std::vector<std::string>& Journal() const { return journal_; }
+    // Bytes handed out by Read and ReadRange since construction.
+    uint64_t BytesRead() const { return bytesRead_; }
 
     // For setting up and checking fixtures; these take no steps and are durable at once.
     void MakeDirectory(const std::string& dir);
@@ -132,6 +138,8 @@ public:
     std::vector<std::string> Files() const;
 
     std::error_code Read(const std::string& path, std::string& contents) override;
+    std::error_code ReadRange(const std::string& path, uint64_t offset, uint64_t maxBytes,
+                              std::string& contents, uint64_t& size) override;
     std::error_code Open(const std::string& path, OpenMode mode,
                          std::unique_ptr<WritableFile>& file) override;
     std::error_code Rename(const std::string& from, const std::string& to) override;
@@ -165,6 +173,7 @@ private:
     bool dead_ = false;
     int generation_ = 0;  // bumped by Restart: files opened before it are dead
     int steps_ = 0;
+    uint64_t bytesRead_ = 0;
     std::vector<std::string> journal_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <set>
 
@@ -71,13 +72,13 @@ TEST_F(AnalyticsQueueTest, EachEventIsOneJsonLine) {
     const std::string text = files.FileData(kPath).value_or("<no file>");
     const std::regex format(
         "\\{\"id\": \"[0-9a-f]{32}\", \"seq\": 1, \"time\": \"2024-05-01T12:34:56.789Z\", "
-        "\"kind\": \"level_started\", \"level\": 3\\}\n"
+        "\"session\": \"([0-9a-f]{32})\", \"kind\": \"level_started\", \"level\": 3\\}\n"
         "\\{\"id\": \"[0-9a-f]{32}\", \"seq\": 2, \"time\": \"2024-05-01T12:34:58.289Z\", "
-        "\"kind\": \"design\", \"name\": \"coins\", \"value\": 2.5\\}\n"
+        "\"session\": \"\\1\", \"kind\": \"design\", \"name\": \"coins\", \"value\": 2.5\\}\n"
         "\\{\"id\": \"[0-9a-f]{32}\", \"seq\": 3, \"time\": \"2024-05-01T12:34:59.789Z\", "
-        "\"kind\": \"level_completed\"\\}\n"
+        "\"session\": \"\\1\", \"kind\": \"level_completed\"\\}\n"
         "\\{\"id\": \"[0-9a-f]{32}\", \"seq\": 4, \"time\": \"2024-05-01T12:35:01.289Z\", "
-        "\"kind\": \"level_failed\"\\}\n");
+        "\"session\": \"\\1\", \"kind\": \"level_failed\"\\}\n");
     EXPECT_TRUE(std::regex_match(text, format)) << text;
 
     const std::vector<AnalyticsEvent> expected = {{Kind::LevelStarted, 3, {}, 0.0f},
@@ -216,6 +217,9 @@ TEST_F(AnalyticsQueueTest, LinesThatAreNotEventsAreReportedAndSkipped) {
         "{\"id\": \"ee\", \"seq\": 3, \"time\": \"t\", \"kind\": \"level_started\"}\n",
         "{\"id\": \"ff\", \"seq\": 3, \"time\": \"t\", \"kind\": \"design\", \"name\": \"x\"}\n",
         "{\"id\": \"gg\", \"seq\": \"3\", \"time\": \"t\", \"kind\": \"level_failed\"}\n",
+        "{\"id\": \"hh\", \"seq\": 1e309, \"time\": \"t\", \"kind\": \"level_failed\"}\n",
+        "{\"id\": \"ii\", \"seq\": 3, \"time\": \"t\", \"kind\": \"level_started\", \"level\": "
+        "-1e309}\n",
     };
     std::string text = good1;
     for (const auto& line : bad) text += line;
@@ -236,9 +240,9 @@ TEST_F(AnalyticsQueueTest, LinesThatAreNotEventsAreReportedAndSkipped) {
     EXPECT_EQ(queue.NextSeq(), 3);
 }
 
-TEST_F(AnalyticsQueueTest, IdsAreUniqueAcrossThousandsOfEventsAndRestarts) {
+TEST_F(AnalyticsQueueTest, IdsAreUniqueAcrossHundredsOfEventsAndRestarts) {
     constexpr int kRuns = 3;
-    constexpr int kPerRun = 2000;
+    constexpr int kPerRun = 300;
     for (int run = 0; run < kRuns; ++run) {
         AnalyticsQueue queue = Open();
         for (int i = 0; i < kPerRun; ++i) queue.LevelStarted(i);
@@ -326,6 +330,161 @@ TEST_F(AnalyticsQueueTest, UnusualDesignEventsStayReadable) {
     EXPECT_EQ(all[1].event.name, "bad \xef\xbf\xbd byte");
     EXPECT_EQ(all[2].event.name, "quote \" and\nnewline");
     EXPECT_EQ(all[2].event.value, -0.25f);
+}
+
+// A line as the queue writes it, with a made-up id.
+std::string EventLine(int64_t seq) {
+    return "{\"id\": \"id" + std::to_string(seq) + "\", \"seq\": " + std::to_string(seq) +
+           ", \"time\": \"t\", \"kind\": \"level_completed\"}\n";
+}
+
+TEST_F(AnalyticsQueueTest, SeqGoesOnAboveTheHighestEverSeen) {
+    const struct {
+        const char* what;
+        std::string text;
+        int64_t next;
+    } cases[] = {
+        {"a lower seq after a higher one", EventLine(1) + EventLine(100) + EventLine(3), 101},
+        {"falling seqs", EventLine(5) + EventLine(2), 6},
+        {"a rewritten file's first line", "{\"next_seq\": 50}\n" + EventLine(7), 50},
+        {"a rewritten file with no events", "{\"next_seq\": 50}\n", 50},
+        {"events above a stale first line", "{\"next_seq\": 2}\n" + EventLine(9), 10},
+        {"the largest 64-bit seq is not an event",
+         EventLine(3) + EventLine(std::numeric_limits<int64_t>::max()), 4},
+        {"a seq past 2^53 - 1 is not an event", EventLine(AnalyticsQueue::kMaxSeq + 1), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedFileOps disk;
+        ErrorLog errors;
+        disk.PutFile(kPath, c.text);
+        AnalyticsQueue queue(kPath, errors, disk, SteppingClock());
+        EXPECT_EQ(queue.NextSeq(), c.next);
+        queue.LevelFailed();
+        const auto all = queue.ReadAll();
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back().seq, c.next);
+        for (const auto& line : errors.Lines())
+            EXPECT_NE(line.find("is not an event (seq is not an integer from 1 to 2^53 - 1)"),
+                      std::string::npos)
+                << line;
+    }
+}
+
+TEST_F(AnalyticsQueueTest, ASpentSequenceQueuesNothingRatherThanWrapping) {
+    const std::string text = EventLine(AnalyticsQueue::kMaxSeq);
+    files.PutFile(kPath, text);
+    AnalyticsQueue queue = Open();
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("its seq has reached 2^53 - 1")) << Lines(log);
+    queue.LevelStarted(1);
+    EXPECT_EQ(files.FileData(kPath), text);
+    EXPECT_EQ(queue.Sent().size(), 1u);
+}
+
+TEST_F(AnalyticsQueueTest, KeepsAtMostItsLimitDroppingTheOldestWithOneLine) {
+    AnalyticsQueue queue = Open();
+    for (size_t i = 0; i < AnalyticsQueue::kMaxEvents; ++i) queue.LevelStarted(static_cast<int>(i));
+    EXPECT_TRUE(log.Lines().empty()) << Lines(log);
+    EXPECT_EQ(queue.ReadAll().size(), AnalyticsQueue::kMaxEvents);
+
+    queue.LevelFailed();
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("is full (1000 events): dropped the 100 oldest")) << Lines(log);
+    const size_t kept = AnalyticsQueue::kMaxEvents - AnalyticsQueue::kDropBatch + 1;
+    for (const auto& all : {queue.ReadAll(), Open().ReadAll()}) {
+        ASSERT_EQ(all.size(), kept);
+        EXPECT_EQ(all.front().seq, 101);
+        EXPECT_EQ(all.front().event.level, 100);
+        EXPECT_EQ(all.back().seq, 1001);
+        EXPECT_EQ(all.back().event.kind, Kind::LevelFailed);
+    }
+    EXPECT_EQ(queue.Queued().size(), kept);
+    EXPECT_EQ(Open().NextSeq(), 1002);
+}
+
+TEST_F(AnalyticsQueueTest, OpeningAHugeQueueReadsOnlyItsTail) {
+    constexpr int kLines = 100000;
+    std::string text;
+    for (int seq = 1; seq <= kLines; ++seq) text += EventLine(seq);
+    ASSERT_GT(text.size(), 4 * AnalyticsQueue::kTailBytes);
+    files.PutFile(kPath, text);
+
+    AnalyticsQueue queue = Open();
+    EXPECT_LE(files.BytesRead(), AnalyticsQueue::kTailBytes + 4096 + 1);
+    ASSERT_EQ(log.Lines().size(), 1u) << Lines(log);
+    EXPECT_TRUE(log.Contains("held more than the 1000 events it keeps: dropped the 99000 oldest"))
+        << Lines(log);
+    ASSERT_EQ(queue.Queued().size(), AnalyticsQueue::kMaxEvents);
+    EXPECT_EQ(queue.Queued().front().seq, kLines - 999);
+    EXPECT_EQ(queue.Queued().back().seq, kLines);
+    EXPECT_EQ(queue.NextSeq(), kLines + 1);
+    EXPECT_EQ(queue.ReadAll().size(), AnalyticsQueue::kMaxEvents) << "the file is cut down too";
+}
+
+// The uploader's side: what the collector took leaves the queue, durably, and a crash at any step
+// of that leaves either all of it or none of it, with the rest intact and numbering going on.
+TEST_F(AnalyticsQueueTest, RemovedEventsLeaveTheFileAllOrNothing) {
+    int steps = 0;
+    {
+        SimulatedFileOps clean;
+        AnalyticsQueue queue(kPath, log, clean, SteppingClock());
+        for (int i = 1; i <= 4; ++i) queue.LevelStarted(i);
+        const int start = clean.StepsTaken();
+        queue.Remove({queue.Queued()[0].id, queue.Queued()[1].id});
+        steps = clean.StepsTaken() - start;
+        EXPECT_EQ(queue.ReadAll().size(), 2u);
+        queue.Remove({queue.Queued()[0].id, queue.Queued()[1].id, "not-queued"});
+        EXPECT_TRUE(queue.Queued().empty());
+        EXPECT_TRUE(queue.ReadAll().empty());
+        EXPECT_EQ(AnalyticsQueue(kPath, log, clean).NextSeq(), 5) << "seq survives an empty queue";
+    }
+    ASSERT_GE(steps, 4);
+    for (CrashKeeps keeps : kAllCrashKinds) {
+        for (int k = 0; k <= steps; ++k) {
+            SCOPED_TRACE("crash mode " + std::to_string(static_cast<int>(keeps)) + ", after step " +
+                         std::to_string(k) + " of " + std::to_string(steps));
+            SimulatedFileOps disk;
+            std::vector<QueuedEvent> before;
+            {
+                ErrorLog firstRun;
+                AnalyticsQueue queue(kPath, firstRun, disk, SteppingClock());
+                for (int i = 1; i <= 4; ++i) queue.LevelStarted(i);
+                before = queue.ReadAll();
+                disk.CrashAfter(k);
+                const std::vector<std::string> ids = {before[0].id, before[1].id};
+                if (k < steps)
+                    EXPECT_THROW(queue.Remove(ids), SimulatedCrash);
+                else
+                    queue.Remove(ids);
+            }
+            disk.Restart(keeps);
+            ErrorLog secondRun;
+            AnalyticsQueue queue(kPath, secondRun, disk, SteppingClock());
+            const auto after = queue.ReadAll();
+            const std::vector<QueuedEvent> rest(before.begin() + 2, before.end());
+            if (after.size() == 4) {
+                EXPECT_EQ(after, before);
+                EXPECT_LT(k, steps) << "a finished removal must be durable";
+            } else {
+                EXPECT_EQ(after, rest);
+            }
+            EXPECT_TRUE(secondRun.Lines().empty()) << Lines(secondRun);
+            EXPECT_EQ(queue.NextSeq(), 5);
+        }
+    }
+}
+
+TEST_F(AnalyticsQueueTest, UsageDataOffQueuesNothing) {
+    AnalyticsQueue queue = Open();
+    queue.SetEnabled(false);
+    queue.LevelStarted(1);
+    EXPECT_FALSE(files.FileData(kPath).has_value());
+    EXPECT_TRUE(queue.Sent().empty());
+    queue.SetEnabled(true);
+    queue.LevelStarted(2);
+    ASSERT_EQ(queue.ReadAll().size(), 1u);
+    EXPECT_EQ(queue.ReadAll()[0].event.level, 2);
 }
 
 TEST(AnalyticsQueueTime, FormatsUtcWithMillisecondsRoundedDown) {
