@@ -2,6 +2,7 @@
 
 #include "platform/data/JsonFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -31,8 +32,34 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
     if (!data.is_object() || !data.contains("scenes"))
         return Refuse(error, path + ": expected a build list {\"scenes\": [\"boot.json\", ...]}");
     for (auto it = data.begin(); it != data.end(); ++it)
-        if (it.key() != "scenes")
-            return Refuse(error, path + ": unknown key '" + it.key() + "' (known keys: scenes)");
+        if (it.key() != "scenes" && it.key() != "analytics")
+            return Refuse(
+                error, path + ": unknown key '" + it.key() + "' (known keys: scenes, analytics)");
+    BuildList read;
+    if (auto it = data.find("analytics"); it != data.end()) {
+        const std::string where = path + ": 'analytics'";
+        if (!it->is_object())
+            return Refuse(error, where + ": expected {\"url\": \"https://...\"}, got " +
+                                     it->dump(-1, ' ', false, Json::error_handler_t::replace));
+        for (auto key = it->begin(); key != it->end(); ++key)
+            if (key.key() != "url")
+                return Refuse(error, where + ": unknown key '" + key.key() + "' (known keys: url)");
+        if (auto url = it->find("url"); url != it->end()) {
+            if (!url->is_string())
+                return Refuse(error, where + ": 'url': expected a text, got " +
+                                         url->dump(-1, ' ', false, Json::error_handler_t::replace));
+            const std::string& text = url->get_ref<const std::string&>();
+            const bool web = text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
+            const bool clean = std::none_of(text.begin(), text.end(), [](char c) {
+                return static_cast<unsigned char>(c) <= ' ' || c == 0x7f;
+            });
+            if (!text.empty() && (!web || !clean || text.size() > 2048))
+                return Refuse(error, where +
+                                         ": 'url': expected an http:// or https:// address "
+                                         "without spaces, at most 2048 characters");
+            read.analyticsUrl = text;
+        }
+    }
     const Json& scenes = data["scenes"];
     if (!scenes.is_array())
         return Refuse(
@@ -40,7 +67,6 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
     if (scenes.empty())
         return Refuse(error, path + ": 'scenes': the list is empty (scene 0 is the boot scene)");
 
-    BuildList read;
     const fs::path base = fs::path(path).parent_path();
     for (size_t i = 0; i < scenes.size(); ++i) {
         const std::string where = path + ": scenes[" + std::to_string(i) + "]";

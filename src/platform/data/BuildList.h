@@ -8,8 +8,12 @@ namespace boxpack {
 // The scenes of a build by build index (0: the boot scene), as file paths.
 struct BuildList {
     std::vector<std::string> scenes;
-    // Reads a build list file: {"scenes": ["boot.json", ...]}, paths relative to the file.
-    // False with a message naming the file and the place on a broken file.
+    // Where the analytics events go (an http:// or https:// URL); empty: nowhere, they stay in
+    // the device's queue.
+    std::string analyticsUrl;
+    // Reads a build list file: {"scenes": ["boot.json", ...], "analytics": {"url": "..."}},
+    // scene paths relative to the file, "analytics" optional. False with a message naming the
+    // file and the place on a broken file.
     static bool Read(const std::string& path, BuildList& out, std::string* error);
     // Whether the file holds a build list (a JSON object with "scenes"), broken or not; anything
     // else is taken for a scene file.

@@ -732,9 +732,33 @@ TEST_F(SceneReaderTest, BuildListResolvesScenesRelativeToItsFile) {
     EXPECT_EQ(list.scenes,
               (std::vector<std::string>{D() + "/scenes/boot.json", D() + "/scenes/level1.json",
                                         D() + "/levels/level2.json"}));
+    EXPECT_EQ(list.analyticsUrl, "");
     engine.SetBuildList(list);
     EXPECT_TRUE(engine.LoadBuildScene(2, &error)) << error;
     EXPECT_EQ(engine.GetScene().Name(), "level2");
+}
+
+TEST_F(SceneReaderTest, BuildListNamesTheAnalyticsCollector) {
+    Write("boot.json", R"({"nodes": []})");
+    const struct {
+        const char* analytics;
+        const char* url;
+    } cases[] = {
+        {R"({"url": "https://collect.example/events"})", "https://collect.example/events"},
+        {R"({"url": "http://127.0.0.1:8080/e"})", "http://127.0.0.1:8080/e"},
+        {R"({"url": ""})", ""},
+        {R"({})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.analytics);
+        const std::string path =
+            Write("build.json",
+                  std::string(R"({"scenes": ["boot.json"], "analytics": )") + c.analytics + "}");
+        BuildList list;
+        std::string error;
+        ASSERT_TRUE(BuildList::Read(path, list, &error)) << error;
+        EXPECT_EQ(list.analyticsUrl, c.url);
+    }
 }
 
 TEST_F(SceneReaderTest, BuildListRefusals) {
@@ -754,6 +778,16 @@ TEST_F(SceneReaderTest, BuildListRefusals) {
         {R"({"scenes": ["boot.json", 3]})", "build.json: scenes[1]: expected a scene file path"},
         {R"({"scenes": ["boot.json", "gone.json"]})",
          "build.json: scenes[1]: no scene file at " + D() + "/gone.json"},
+        {R"({"scenes": ["boot.json"], "analytics": "http://a"})",
+         "build.json: 'analytics': expected {\"url\""},
+        {R"({"scenes": ["boot.json"], "analytics": {"uri": "http://a"}})",
+         "build.json: 'analytics': unknown key 'uri'"},
+        {R"({"scenes": ["boot.json"], "analytics": {"url": 7}})",
+         "build.json: 'analytics': 'url': expected a text"},
+        {R"({"scenes": ["boot.json"], "analytics": {"url": "ftp://a/events"}})",
+         "build.json: 'analytics': 'url': expected an http:// or https:// address"},
+        {R"({"scenes": ["boot.json"], "analytics": {"url": "http://a/my events"}})",
+         "build.json: 'analytics': 'url': expected an http:// or https:// address"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
