@@ -195,7 +195,7 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
         engine.SetAudio(std::move(audio));
     else
         err << "boxpack play: no sound (" << why << ")\n";
-    SdlAudioDevice::SetClipLengths(engine);
+    MixerDevice::SetClipLengths(engine);
 
     UpdateScreenSize();
     if (!Simulation::Load(engine, options_.path, &why)) return fail(2, why);

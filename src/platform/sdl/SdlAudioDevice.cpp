@@ -2,10 +2,6 @@
 
 #include <SDL.h>
 
-#include "platform/audio/AudioClip.h"
-#include "platform/core/ErrorLog.h"
-#include "platform/sdl/SoundBank.h"
-
 namespace boxpack {
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(ErrorLog& log, std::string* error) {
@@ -15,25 +11,20 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(ErrorLog& log, std::string*
     }
     std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(log));
     SDL_AudioSpec want{};
-    want.freq = 48000;
+    want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = 512;
     want.callback = &SdlAudioDevice::Callback;
     want.userdata = device.get();
     SDL_AudioSpec got{};
-    // The device opens paused: the callback does not run before the mixer exists.
-    device->device_ =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &got,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    // The device opens paused: the callback does not run before the channels are known.
+    device->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (device->device_ == 0) {
         if (error) *error = std::string("cannot open an audio output: ") + SDL_GetError();
         return nullptr;
     }
     device->channels_ = got.channels > 0 ? got.channels : 1;
-    device->mixer_ = std::make_unique<Mixer>(got.freq);
-    for (auto& sound : SoundBank::Synthesize(got.freq))
-        device->mixer_->AddSound(sound.name, std::move(sound.samples));
     SDL_PauseAudioDevice(device->device_, 0);
     return device;
 }
@@ -47,28 +38,7 @@ SdlAudioDevice::~SdlAudioDevice() {
 void SdlAudioDevice::Callback(void* userdata, unsigned char* stream, int bytes) {
     auto* self = static_cast<SdlAudioDevice*>(userdata);
     const int frames = bytes / static_cast<int>(sizeof(float)) / self->channels_;
-    self->mixer_->Mix(reinterpret_cast<float*>(stream), frames, self->channels_);
-}
-
-void SdlAudioDevice::Play(unsigned sourceId, const std::string& sound, double time,
-                          const std::string& sourcePath) {
-    history_.push_back({time, sourcePath, sound});
-    if (mixer_->Play(sourceId, sound)) return;
-    // The source asked for another sound: its last one stops all the same.
-    mixer_->Stop(sourceId);
-    if (reported_.insert(sound).second)
-        log_.Write("Audio: no sound named '" + sound +
-                   "' (there are hold, drop_success, drop_fail, lid_open, lid_close); it plays "
-                   "silence");
-}
-
-void SdlAudioDevice::Stop(unsigned sourceId) {
-    mixer_->Stop(sourceId);
-}
-
-void SdlAudioDevice::SetClipLengths(Engine& engine) {
-    for (const std::string& name : SoundBank::Names())
-        AudioClip::Get(engine, name)->SetLength(SoundBank::Seconds(name));
+    self->GetMixer().Mix(reinterpret_cast<float*>(stream), frames, self->channels_);
 }
 
 }  // namespace boxpack

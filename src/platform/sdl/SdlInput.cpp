@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-
 namespace boxpack {
 
 namespace {
@@ -15,17 +13,6 @@ Vec2 FromWindow(float x, float y, Vec2 windowSize, Vec2 drawableSize) {
 }
 
 }  // namespace
-
-int SdlInput::PointerOf(int64_t finger, bool down) {
-    if (auto it = fingers_.find(finger); it != fingers_.end()) return it->second;
-    if (!down) return -1;
-    int id = 0;
-    while (std::any_of(fingers_.begin(), fingers_.end(),
-                       [id](const auto& entry) { return entry.second == id; }))
-        ++id;
-    fingers_[finger] = id;
-    return id;
-}
 
 bool SdlInput::Handle(const SDL_Event& event, Input& input, Vec2 windowSize, Vec2 drawableSize) {
     switch (event.type) {
@@ -58,18 +45,16 @@ bool SdlInput::Handle(const SDL_Event& event, Input& input, Vec2 windowSize, Vec
         case SDL_FINGERUP: {
             // Touches that SDL makes up from the mouse: the mouse already counts.
             if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) return true;
-            const bool down = event.type == SDL_FINGERDOWN;
-            const int pointer = PointerOf(event.tfinger.fingerId, down);
-            if (pointer < 0) return true;  // a finger that went down before we listened
             const Vec2 at(event.tfinger.x * drawableSize.x,
                           (1.0f - event.tfinger.y) * drawableSize.y);
             if (event.type == SDL_FINGERDOWN) {
-                input.Queue(PointerAction::Press(at, pointer));
+                input.Queue(PointerAction::Press(at, fingers_.Down(event.tfinger.fingerId, at)));
             } else if (event.type == SDL_FINGERMOTION) {
-                input.Queue(PointerAction::Move(at, pointer));
-            } else {
-                input.Queue(PointerAction::Release(at, pointer));
-                fingers_.erase(event.tfinger.fingerId);
+                // A finger that went down before we listened is left out.
+                if (auto pointer = fingers_.Moved(event.tfinger.fingerId, at))
+                    input.Queue(PointerAction::Move(at, *pointer));
+            } else if (auto lifted = fingers_.Up(event.tfinger.fingerId)) {
+                input.Queue(PointerAction::Release(at, lifted->pointer));
             }
             return true;
         }

@@ -1,4 +1,4 @@
-#include "platform/sdl/SoundBank.h"
+#include "platform/audio/SoundBank.h"
 
 #include <algorithm>
 #include <cmath>

@@ -32,6 +32,8 @@ public:
     bool Play(unsigned voice, std::string_view sound);
     // Fades out what `voice` plays, if anything.
     void Stop(unsigned voice);
+    // Drops every voice at once, without a fade (for an output that has not been heard yet).
+    void StopAll();
     // Voices with a sound still to play (fading ones included).
     int ActiveVoices() const;
 

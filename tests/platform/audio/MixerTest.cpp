@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "platform/sdl/Mixer.h"
-#include "platform/sdl/SoundBank.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/SoundBank.h"
 
 namespace boxpack {
 namespace {
@@ -110,6 +110,18 @@ TEST_F(MixerTest, SourcesMixAndStopOnTheirOwn) {
     out = Mix(mixer, 100);
     for (size_t i = Mixer::kFadeFrames; i < 100; ++i) ASSERT_FLOAT_EQ(out[i], 0.25f);
     EXPECT_EQ(mixer.ActiveVoices(), 1);
+}
+
+TEST_F(MixerTest, StopAllSilencesAtOnceAndLaterSoundsPlay) {
+    mixer.Play(1, "a");
+    mixer.Play(2, "b");
+    Mix(mixer, 10);
+    mixer.Stop(2);  // fading
+    mixer.StopAll();
+    EXPECT_EQ(mixer.ActiveVoices(), 0);
+    EXPECT_FLOAT_EQ(Mix(mixer, 1)[0], 0.0f);
+    mixer.Play(1, "a");
+    EXPECT_FLOAT_EQ(Mix(mixer, 1)[0], 0.25f);
 }
 
 TEST_F(MixerTest, ClipsTheSumAndFillsEveryChannel) {

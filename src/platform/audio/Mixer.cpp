@@ -1,4 +1,4 @@
-#include "platform/sdl/Mixer.h"
+#include "platform/audio/Mixer.h"
 
 #include <algorithm>
 
@@ -38,6 +38,12 @@ void Mixer::Stop(unsigned voice) {
     if (it == voices_.end()) return;
     fades_.push_back({it->second.sound, it->second.position});
     voices_.erase(it);
+}
+
+void Mixer::StopAll() {
+    std::lock_guard guard(lock_);
+    voices_.clear();
+    fades_.clear();
 }
 
 int Mixer::ActiveVoices() const {

@@ -1,0 +1,38 @@
+#include "platform/audio/MixerDevice.h"
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/SoundBank.h"
+#include "platform/core/ErrorLog.h"
+
+namespace boxpack {
+
+MixerDevice::MixerDevice(ErrorLog& log, int sampleRate) : log_(log), mixer_(sampleRate) {
+    for (auto& sound : SoundBank::Synthesize(sampleRate))
+        mixer_.AddSound(sound.name, std::move(sound.samples));
+}
+
+void MixerDevice::Play(unsigned sourceId, const std::string& sound, double time,
+                       const std::string& sourcePath) {
+    history_.push_back({time, sourcePath, sound});
+    if (mixer_.Play(sourceId, sound)) return;
+    // The source asked for another sound: its last one stops all the same.
+    mixer_.Stop(sourceId);
+    if (reported_.insert(sound).second) {
+        std::string names;
+        for (const std::string& name : SoundBank::Names())
+            names += (names.empty() ? "" : ", ") + name;
+        log_.Write("Audio: no sound named '" + sound + "' (there are " + names +
+                   "); it plays silence");
+    }
+}
+
+void MixerDevice::Stop(unsigned sourceId) {
+    mixer_.Stop(sourceId);
+}
+
+void MixerDevice::SetClipLengths(Engine& engine) {
+    for (const std::string& name : SoundBank::Names())
+        AudioClip::Get(engine, name)->SetLength(SoundBank::Seconds(name));
+}
+
+}  // namespace boxpack

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/Mixer.h"
+
+namespace boxpack {
+
+class Engine;
+class ErrorLog;
+
+// An audio device that plays the game's sounds (SoundBank) through a Mixer: each source id is
+// one voice, so a source's Play replaces what it played, and the history is kept as the silent
+// device keeps it. The back end that owns it pulls the mix out to its output (Mixer::Mix).
+class MixerDevice : public AudioDevice {
+public:
+    // Synthesises the bank at `sampleRate`. A sound name the bank does not have is written to
+    // `log` once per name (it must outlive the device).
+    MixerDevice(ErrorLog& log, int sampleRate);
+
+    void Play(unsigned sourceId, const std::string& sound, double time,
+              const std::string& sourcePath) override;
+    void Stop(unsigned sourceId) override;
+    const std::vector<Played>& History() const override { return history_; }
+
+    Mixer& GetMixer() { return mixer_; }
+
+    // Tells the engine's clips of the bank's sounds how long they are, so sources know when
+    // they have finished.
+    static void SetClipLengths(Engine& engine);
+
+private:
+    ErrorLog& log_;
+    Mixer mixer_;
+    std::vector<Played> history_;
+    std::set<std::string, std::less<>> reported_;
+};
+
+}  // namespace boxpack
