@@ -1,0 +1,236 @@
+#include "platform/web/WebRunner.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/core/Engine.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/sim/Simulation.h"
+#include "platform/storage/AnalyticsQueue.h"
+#include "platform/storage/FileStore.h"
+#include "platform/web/WebAudioDevice.h"
+#include "platform/web/WebStorage.h"
+
+namespace boxpack {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr const char* kStoreFile = "progress.json";
+constexpr const char* kAnalyticsFile = "analytics.jsonl";
+
+// The canvas's top-left in the viewport, CSS pixels (for events on the whole document).
+EM_JS(void, CanvasOrigin, (double* x, double* y), {
+    const rect = Module.canvas.getBoundingClientRect();
+    HEAPF64[x >> 3] = rect.left;
+    HEAPF64[y >> 3] = rect.top;
+});
+
+// No long-press menu on the canvas, and the first frame is announced (for the load time).
+EM_JS(void, PreparePage, (), {
+    Module.canvas.addEventListener(
+        'contextmenu', function(e) { e.preventDefault(); });
+});
+
+EM_JS(void, AnnounceFirstFrame, (), {
+    if (Module.onFirstFrame) Module.onFirstFrame();
+});
+
+}  // namespace
+
+WebRunner::WebRunner(Options options) : options_(std::move(options)) {}
+
+WebRunner::~WebRunner() {
+    emscripten_html5_remove_all_event_listeners();
+    engine_.reset();
+    if (context_ > 0) emscripten_webgl_destroy_context(context_);
+}
+
+bool WebRunner::Start(std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    // The renderer draws into its own (multisampled) targets and copies the result: the
+    // canvas needs neither depth nor samples.
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_FALSE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE;
+    attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    context_ = emscripten_webgl_create_context(kCanvas, &attributes);
+    if (context_ <= 0) return fail("this browser offers no WebGL2");
+    emscripten_webgl_make_context_current(context_);
+
+    engine_ = std::make_unique<Engine>();
+    Engine& engine = *engine_;
+    ErrorLog& log = engine.GetErrorLog();
+    log.SetListener(
+        [](const std::string& line) { emscripten_log(EM_LOG_ERROR, "%s", line.c_str()); });
+    std::string why;
+    auto renderer = GlRenderer::Create(log, &why);
+    if (!renderer) return fail("the renderer cannot start: " + why);
+    engine.SetRenderer(std::move(renderer));
+
+    const std::filesystem::path dir(options_.dataDir);
+    WebStorage& files = WebStorage::Files();
+    engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log, files));
+    engine.SetAnalytics(
+        std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, files));
+    auto audio = std::make_unique<WebAudioDevice>(log);
+    audio_ = audio.get();
+    engine.SetAudio(std::move(audio));
+    MixerDevice::SetClipLengths(engine);
+
+    PreparePage();
+    UpdateCanvasSize();
+    if (!Simulation::Load(engine, options_.path, &why)) return fail(why);
+
+    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);
+    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);
+    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, &WebRunner::OnMouse);
+    // Moves and releases anywhere on the page, so a drag that leaves the canvas still ends.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE,
+                                      &WebRunner::OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE,
+                                    &WebRunner::OnMouse);
+    emscripten_set_visibilitychange_callback(this, EM_TRUE, &WebRunner::OnVisibility);
+
+    EmscriptenVisibilityChangeEvent visibility;
+    Show(emscripten_get_visibility_status(&visibility) != EMSCRIPTEN_RESULT_SUCCESS ||
+         !visibility.hidden);
+    return true;
+}
+
+void WebRunner::Show(bool visible) {
+    if (visible && !running_) {
+        running_ = true;
+        lastTime_ = -1;
+        audio_->Resume();
+        emscripten_request_animation_frame_loop(&WebRunner::OnFrame, this);
+    } else if (!visible && running_) {
+        // The loop ends at its next callback, which does not run while the page is hidden.
+        running_ = false;
+        audio_->Pause();
+        WebStorage::Flush();
+    }
+}
+
+int WebRunner::OnFrame(double time, void* self) {
+    return static_cast<WebRunner*>(self)->Frame(time) ? EM_TRUE : EM_FALSE;
+}
+
+bool WebRunner::Frame(double time) {
+    if (!running_) return false;
+    UpdateCanvasSize();
+    const float dt =
+        lastTime_ < 0.0 ? 1.0f / 60.0f : static_cast<float>((time - lastTime_) / 1000.0);
+    const bool first = engine_->GetClock().FrameCount() == 0;
+    lastTime_ = time;
+    engine_->Frame(dt);
+    if (first) AnnounceFirstFrame();
+    return true;
+}
+
+void WebRunner::UpdateCanvasSize() {
+    double w = 0.0, h = 0.0;
+    emscripten_get_element_css_size(kCanvas, &w, &h);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    cssWidth_ = w;
+    cssHeight_ = h;
+    const int pw = std::max(1, static_cast<int>(std::lround(w * ratio)));
+    const int ph = std::max(1, static_cast<int>(std::lround(h * ratio)));
+    int cw = 0, ch = 0;
+    emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
+    if (cw != pw || ch != ph) emscripten_set_canvas_element_size(kCanvas, pw, ph);
+    // Every change of the screen size moves the scene's change epoch: only on a change.
+    if (pw != engine_->ScreenWidth() || ph != engine_->ScreenHeight())
+        engine_->SetScreenSize(pw, ph);
+}
+
+Vec2 WebRunner::ToScreen(double cssX, double cssY) const {
+    const float w = static_cast<float>(engine_->ScreenWidth());
+    const float h = static_cast<float>(engine_->ScreenHeight());
+    const float sx = cssWidth_ > 0.0 ? w / static_cast<float>(cssWidth_) : 1.0f;
+    const float sy = cssHeight_ > 0.0 ? h / static_cast<float>(cssHeight_) : 1.0f;
+    return {static_cast<float>(cssX) * sx, h - static_cast<float>(cssY) * sy};
+}
+
+int WebRunner::OnTouch(int type, const EmscriptenTouchEvent* event, void* userData) {
+    auto* self = static_cast<WebRunner*>(userData);
+    Input& input = self->engine_->GetInput();
+    for (int i = 0; i < event->numTouches; ++i) {
+        const EmscriptenTouchPoint& touch = event->touches[i];
+        if (!touch.isChanged) continue;
+        const Vec2 at = self->ToScreen(touch.targetX, touch.targetY);
+        const int64_t finger = touch.identifier;
+        switch (type) {
+            case EMSCRIPTEN_EVENT_TOUCHSTART:
+                input.Queue(PointerAction::Press(at, self->fingers_.Down(finger, at)));
+                break;
+            case EMSCRIPTEN_EVENT_TOUCHMOVE:
+                if (auto pointer = self->fingers_.Moved(finger, at))
+                    input.Queue(PointerAction::Move(at, *pointer));
+                break;
+            case EMSCRIPTEN_EVENT_TOUCHEND:
+                if (auto lifted = self->fingers_.Up(finger))
+                    input.Queue(PointerAction::Release(at, lifted->pointer));
+                break;
+            case EMSCRIPTEN_EVENT_TOUCHCANCEL:
+                // The browser took the touch over: the finger is lifted where it last was.
+                if (auto lifted = self->fingers_.Up(finger))
+                    input.Queue(PointerAction::Release(lifted->at, lifted->pointer));
+                break;
+            default:
+                break;
+        }
+    }
+    // Handled: no scrolling, zooming, or mouse events made up from the touches.
+    return EM_TRUE;
+}
+
+int WebRunner::OnMouse(int type, const EmscriptenMouseEvent* event, void* userData) {
+    auto* self = static_cast<WebRunner*>(userData);
+    double left = 0.0, top = 0.0;
+    CanvasOrigin(&left, &top);
+    const Vec2 at = self->ToScreen(event->clientX - left, event->clientY - top);
+    Input& input = self->engine_->GetInput();
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        input.Queue(PointerAction::Move(at));
+        return EM_FALSE;
+    }
+    PointerButton button;
+    if (event->button == 0)
+        button = PointerButton::Primary;
+    else if (event->button == 2)
+        button = PointerButton::Secondary;
+    else
+        return EM_FALSE;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        self->mouseDown_ = true;
+        input.Queue(PointerAction::Press(at, 0, button));
+        return EM_TRUE;
+    }
+    // A release outside the canvas of a press that did not start on it is not ours.
+    if (!self->mouseDown_) return EM_FALSE;
+    if (button == PointerButton::Primary) self->mouseDown_ = false;
+    input.Queue(PointerAction::Release(at, 0, button));
+    return EM_FALSE;
+}
+
+int WebRunner::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* userData) {
+    static_cast<WebRunner*>(userData)->Show(!event->hidden);
+    return EM_FALSE;
+}
+
+}  // namespace boxpack

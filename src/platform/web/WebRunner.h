@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/input/FingerMap.h"
+
+struct EmscriptenTouchEvent;
+struct EmscriptenMouseEvent;
+struct EmscriptenVisibilityChangeEvent;
+
+namespace boxpack {
+
+class Engine;
+class GlRenderer;
+class WebAudioDevice;
+
+// The game in a web page, on emscripten's browser interfaces: a WebGL2 context on the page's
+// canvas `#canvas` driving the GL renderer, touch and mouse input, Web Audio through the mixer,
+// the progress store and the analytics queue in a WebStorage folder, frames on the browser's
+// animation frames.
+//
+// Input: every finger is a pointer of its own (FingerMap: the first finger is pointer 0), the
+// mouse is pointer 0 (its left button the primary button, its right one the secondary); a
+// cancelled touch is released where the finger was last. The canvas's touches do not scroll,
+// zoom or select. The canvas is kept at its CSS size times the device pixel ratio, checked
+// every frame (resizes and rotations included). While the page is hidden no frame runs and
+// the audio is suspended; when it shows again both go on where they were, the first frame
+// after stepping one frame's time.
+class WebRunner {
+public:
+    struct Options {
+        std::string path;     // a build list or a scene file in the page's file system
+        std::string dataDir;  // a mounted WebStorage folder
+    };
+
+    explicit WebRunner(Options options);
+    ~WebRunner();
+    WebRunner(const WebRunner&) = delete;
+    WebRunner& operator=(const WebRunner&) = delete;
+
+    // Makes the context, the renderer, the engine and its back ends, loads the file and starts
+    // the frames. False with the reason (no WebGL2, a broken file).
+    bool Start(std::string* error);
+
+    Engine& GetEngine() { return *engine_; }
+
+private:
+    static int OnFrame(double time, void* self);
+    static int OnTouch(int type, const EmscriptenTouchEvent* event, void* self);
+    static int OnMouse(int type, const EmscriptenMouseEvent* event, void* self);
+    static int OnVisibility(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
+
+    bool Frame(double time);
+    void UpdateCanvasSize();
+    // CSS pixels from the canvas's top-left to the engine's screen pixels (bottom-left, y up).
+    Vec2 ToScreen(double cssX, double cssY) const;
+    void Show(bool visible);
+
+    Options options_;
+    int context_ = 0;
+    std::unique_ptr<Engine> engine_;
+    WebAudioDevice* audio_ = nullptr;  // owned by the engine
+    FingerMap fingers_;
+    bool mouseDown_ = false;
+    bool running_ = false;   // the animation-frame loop is going
+    double lastTime_ = -1;   // the last frame's time, ms; negative: the next is a first frame
+    double cssWidth_ = 0.0;  // the canvas's CSS size
+    double cssHeight_ = 0.0;
+};
+
+}  // namespace boxpack

@@ -1,0 +1,52 @@
+# The web build (the `web` preset, run by scripts/build-web): the game's page and the headless
+# runner for node, built with emscripten. See docs/web.md.
+
+set(BOXPACK_FONT_BAKER "${BOXPACK_WEB_DEPS}/bake-font" CACHE FILEPATH
+    "boxpack_bake_font built for the build machine")
+set(BOXPACK_FONT_FILE /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf CACHE FILEPATH
+    "The font the game draws its text in")
+set(BOXPACK_FONT_SOURCE ${CMAKE_BINARY_DIR}/generated/FontData.cpp)
+add_custom_command(OUTPUT ${BOXPACK_FONT_SOURCE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+    COMMAND ${BOXPACK_FONT_BAKER} ${BOXPACK_FONT_FILE} ${BOXPACK_FONT_SOURCE}
+    DEPENDS ${BOXPACK_FONT_BAKER} ${BOXPACK_FONT_FILE}
+    COMMENT "Baking the font ${BOXPACK_FONT_FILE}")
+
+# The GL renderer as it is, and the browser back end.
+file(GLOB_RECURSE BOXPACK_WEB_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/src/platform/gl/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
+list(FILTER BOXPACK_WEB_SOURCES EXCLUDE REGEX "/src/platform/gl/tools/")
+add_library(boxpack_web STATIC ${BOXPACK_WEB_SOURCES} ${BOXPACK_FONT_SOURCE})
+target_include_directories(boxpack_web SYSTEM PRIVATE ${BOXPACK_WEB_DEPS}/include/stb)
+target_link_libraries(boxpack_web PUBLIC boxpack_core)
+boxpack_warnings(boxpack_web)
+
+# The page: boxpack.js, boxpack.wasm and boxpack.data (the assets) beside index.html.
+add_executable(boxpack_page ${CMAKE_SOURCE_DIR}/src/app/web/PageMain.cpp)
+set_target_properties(boxpack_page PROPERTIES OUTPUT_NAME boxpack SUFFIX .js)
+target_link_libraries(boxpack_page PRIVATE boxpack_web)
+boxpack_warnings(boxpack_page)
+target_link_options(boxpack_page PRIVATE
+    -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=33554432 -lidbfs.js
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
+set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/build.json)
+
+# The headless runner, for node: the machine's files as they are.
+add_executable(boxpack_sim ${CMAKE_SOURCE_DIR}/src/app/web/SimMain.cpp)
+set_target_properties(boxpack_sim PROPERTIES SUFFIX .js)
+target_link_libraries(boxpack_sim PRIVATE boxpack_core)
+boxpack_warnings(boxpack_sim)
+target_link_options(boxpack_sim PRIVATE
+    -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+
+# The page around it: index.html, the icons, the manifest, the service worker, and the
+# single-file build (web/site.mjs).
+find_program(BOXPACK_NODE node REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/boxpack-single.html
+    ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
+    COMMAND ${BOXPACK_NODE} ${CMAKE_SOURCE_DIR}/web/site.mjs ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+    DEPENDS boxpack_page ${CMAKE_SOURCE_DIR}/web/site.mjs ${CMAKE_SOURCE_DIR}/web/index.html
+            ${CMAKE_SOURCE_DIR}/web/sw.js
+    COMMENT "Writing the page, its icons, manifest, service worker and the single-file build")
+add_custom_target(boxpack_site ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
