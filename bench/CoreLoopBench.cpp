@@ -8,6 +8,7 @@
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/core/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "supply/SliderObject.h"
 

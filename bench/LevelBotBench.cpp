@@ -7,6 +7,7 @@
 #include "game/GameComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/data/BuildList.h"
+#include "platform/storage/KeyValueStore.h"
 
 namespace {
 

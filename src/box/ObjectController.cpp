@@ -7,9 +7,11 @@
 #include "flow/StoredKeys.h"
 #include "hud/UIManager.h"
 #include "placement/PlaceableObject.h"
+#include "platform/anim/TweenSystem.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
+#include "platform/storage/KeyValueStore.h"
 #include "supply/SliderController.h"
 
 namespace boxpack {

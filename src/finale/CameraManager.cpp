@@ -1,6 +1,7 @@
 #include "finale/CameraManager.h"
 
 #include "box/ObjectController.h"
+#include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "supply/SliderController.h"

@@ -2,6 +2,8 @@
 
 #include "flow/StoredKeys.h"
 #include "platform/core/Engine.h"
+#include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
 
 namespace boxpack {
 

@@ -6,6 +6,7 @@
 #include "flow/StoredKeys.h"
 #include "hud/UIManager.h"
 #include "platform/core/Engine.h"
+#include "platform/storage/KeyValueStore.h"
 
 namespace boxpack {
 

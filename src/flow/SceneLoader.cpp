@@ -3,6 +3,7 @@
 #include "flow/StoredKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
+#include "platform/storage/KeyValueStore.h"
 
 namespace boxpack {
 

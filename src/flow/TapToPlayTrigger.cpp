@@ -1,6 +1,7 @@
 #include "flow/TapToPlayTrigger.h"
 
 #include "platform/core/Engine.h"
+#include "platform/input/Input.h"
 
 namespace boxpack {
 

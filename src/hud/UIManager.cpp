@@ -8,6 +8,7 @@
 #include "flow/GameManager.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
+#include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"

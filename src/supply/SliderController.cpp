@@ -6,8 +6,11 @@
 
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
+#include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 
 namespace boxpack {

@@ -3,6 +3,7 @@
 #include "grid/GridArea.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
+#include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/data/SceneReader.h"

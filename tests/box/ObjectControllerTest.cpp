@@ -3,6 +3,7 @@
 #include <string>
 
 #include "placement/CoreFixture.h"
+#include "platform/storage/KeyValueStore.h"
 
 namespace boxpack::test {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "flow/FlowFixture.h"
+#include "platform/input/Input.h"
 
 namespace boxpack::test {
 

@@ -2,6 +2,7 @@
 
 #include "finale/FinaleFixture.h"
 #include "finale/HandAssistor.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Image.h"
 
 namespace boxpack::test {

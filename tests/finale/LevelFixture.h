@@ -10,6 +10,7 @@
 #include "finale/FinaleFixture.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "flow/FlowFixture.h"
+#include "platform/storage/KeyValueStore.h"
 
 namespace boxpack::test {
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/data/BuildList.h"
 #include "platform/data/SceneReader.h"
 #include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "support/EngineFixture.h"

@@ -11,6 +11,7 @@
 #include "finale/CoinPig.h"
 #include "flow/FlowFixture.h"
 #include "placement/HolderController.h"
+#include "platform/input/Input.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileStore.h"
 #include "platform/ui/RectTransform.h"

@@ -8,6 +8,8 @@
 #include "flow/FlowFixture.h"
 #include "flow/SceneLoader.h"
 #include "flow/TapToPlayTrigger.h"
+#include "platform/input/Input.h"
+#include "platform/storage/KeyValueStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 

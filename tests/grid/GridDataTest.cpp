@@ -6,7 +6,7 @@
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/data/SceneReader.h"
-#include "platform/data/StateDump.h"
+#include "platform/sim/StateDump.h"
 
 namespace boxpack::test {
 namespace {

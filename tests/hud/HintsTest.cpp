@@ -7,6 +7,7 @@
 #include "hud/Follow.h"
 #include "hud/SlideAnimation.h"
 #include "hud/TapTapShow.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 

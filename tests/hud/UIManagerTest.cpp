@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hud/HudFixture.h"
+#include "platform/anim/TweenSystem.h"
 
 namespace boxpack::test {
 namespace {

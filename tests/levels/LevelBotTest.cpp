@@ -19,6 +19,8 @@
 #include "placement/HolderController.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneReader.h"
+#include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
 #include "platform/ui/Text.h"
 #include "support/ShippedBuildFixture.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "placement/CoreFixture.h"
+#include "platform/audio/AudioDevice.h"
 
 namespace boxpack::test {
 namespace {

@@ -5,12 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/anim/TweenSystem.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/data/BuildList.h"
 #include "platform/data/Reflection.h"
+#include "platform/data/TemplateCache.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Renderer.h"
+#include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
 
 namespace boxpack::test {
 

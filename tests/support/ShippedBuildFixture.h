@@ -10,6 +10,7 @@
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 #include "platform/data/BuildList.h"
+#include "platform/storage/KeyValueStore.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {

@@ -1,24 +1,63 @@
 #include "platform/core/Engine.h"
 
+// The engine is where the rooms meet: this file (with EngineComponents.cpp) builds it from
+// every room's services, the one place in core that includes the rooms above it.
+#include "platform/anim/TweenSystem.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/data/BuildList.h"
 #include "platform/data/SceneReader.h"
+#include "platform/data/TemplateCache.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Renderer.h"
+#include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
 
 namespace boxpack {
 
 Engine::Engine()
     : scheduler_(clock_, log_),
-      tweens_(clock_, random_),
+      tweens_(std::make_unique<TweenSystem>(clock_, random_)),
+      physics_(std::make_unique<Physics>()),
+      input_(std::make_unique<Input>()),
+      templates_(std::make_unique<TemplateCache>()),
       renderer_(std::make_unique<HeadlessRenderer>()),
       audio_(std::make_unique<SilentAudioDevice>()),
       store_(std::make_unique<MemoryStore>()),
       analytics_(std::make_unique<AnalyticsRecorder>()),
+      build_(std::make_unique<BuildList>()),
       scene_(std::make_unique<Scene>(*this, "Empty")) {
     RegisterEngineComponents();
 }
 
 Engine::~Engine() {
     UnloadScene();
+}
+
+void Engine::SetRenderer(std::unique_ptr<Renderer> renderer) {
+    renderer_ = std::move(renderer);
+}
+void Engine::SetAudio(std::unique_ptr<AudioDevice> audio) {
+    audio_ = std::move(audio);
+}
+void Engine::SetStore(std::unique_ptr<KeyValueStore> store) {
+    store_ = std::move(store);
+}
+void Engine::SetAnalytics(std::unique_ptr<Analytics> analytics) {
+    analytics_ = std::move(analytics);
+}
+void Engine::SetBuildList(BuildList list) {
+    *build_ = std::move(list);
+}
+int Engine::SceneCount() const {
+    return static_cast<int>(build_->scenes.size());
+}
+
+Node* Engine::InstantiateTemplate(Scene& scene, const Template& source, Node* parent,
+                                  const std::pair<Vec3, Quat>* pose) {
+    return SceneReader::Instantiate(scene, source, parent, pose);
 }
 
 void Engine::SetScreenSize(int width, int height) {
@@ -40,8 +79,8 @@ void Engine::UnloadScene() {
     if (!scene_) return;
     scene_->DestroyAll();
     scheduler_.Clear();
-    tweens_.Clear();
-    input_.Clear();
+    tweens_->Clear();
+    input_->Clear();
     scene_->Reclaim();
     scene_.reset();
 }
@@ -70,7 +109,7 @@ bool Engine::LoadBuildScene(int buildIndex, std::string* error) {
         if (error) *error = "no scene at build index " + std::to_string(buildIndex);
         return false;
     }
-    return LoadSceneFile(build_.scenes[static_cast<size_t>(buildIndex)], error, buildIndex);
+    return LoadSceneFile(build_->scenes[static_cast<size_t>(buildIndex)], error, buildIndex);
 }
 
 Scene& Engine::ResetScene(std::string name) {
@@ -86,17 +125,17 @@ void Engine::Frame(float seconds) {
     while (clock_.TakeFixedStep()) {
         scene.RunPendingStarts();
         scene.ForEachRunning([](Component& c) { c.FixedUpdate(); });
-        physics_.Step(scene, Clock::kFixedDeltaTime);
+        physics_->Step(scene, Clock::kFixedDeltaTime);
     }
     // 2. Input.
-    input_.Dispatch(*this);
+    input_->Dispatch(*this);
     // 3. Starts, then Update.
     scene.RunPendingStarts();
     scene.ForEachRunning([](Component& c) { c.Update(); });
     // 4. Delayed calls and routines.
     scheduler_.RunDue();
     // 5. Tweens.
-    tweens_.Advance(clock_.DeltaTime());
+    tweens_->Advance(clock_.DeltaTime());
     // 6. Reclaim, load, draw.
     scene.Reclaim();
     if (pendingLoad_) {

@@ -6,22 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "platform/anim/TweenSystem.h"
-#include "platform/audio/AudioDevice.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ErrorLog.h"
+#include "platform/core/Math.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
-#include "platform/data/BuildList.h"
-#include "platform/data/TemplateCache.h"
-#include "platform/input/Input.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Renderer.h"
-#include "platform/storage/Analytics.h"
-#include "platform/storage/KeyValueStore.h"
+#include "platform/core/Template.h"
 
 namespace boxpack {
+
+// The services of the rooms above core; a file that uses one includes its header.
+class Analytics;
+class AudioDevice;
+class Input;
+class KeyValueStore;
+class Physics;
+class Renderer;
+class TemplateCache;
+class TweenSystem;
+struct BuildList;
 
 // The engine: owns the current scene and every service the game's components reach through
 // their node (clock, scheduler, tweens, physics, input, audio, rendering, store, analytics,
@@ -44,12 +48,12 @@ public:
     Clock& GetClock() { return clock_; }
     const Clock& GetClock() const { return clock_; }
     Scheduler& GetScheduler() { return scheduler_; }
-    TweenSystem& GetTweens() { return tweens_; }
-    Physics& GetPhysics() { return physics_; }
-    Input& GetInput() { return input_; }
+    TweenSystem& GetTweens() { return *tweens_; }
+    Physics& GetPhysics() { return *physics_; }
+    Input& GetInput() { return *input_; }
     Random& GetRandom() { return random_; }
     ErrorLog& GetErrorLog() { return log_; }
-    TemplateCache& GetTemplates() { return templates_; }
+    TemplateCache& GetTemplates() { return *templates_; }
 
     // Shared assets (materials, meshes, sounds) by key, loaded once per engine.
     template <class T>
@@ -65,13 +69,13 @@ public:
     // Back ends; the defaults are headless (draw nothing, record sounds, keep the store and the
     // analytics events in memory).
     Renderer& GetRenderer() { return *renderer_; }
-    void SetRenderer(std::unique_ptr<Renderer> renderer) { renderer_ = std::move(renderer); }
+    void SetRenderer(std::unique_ptr<Renderer> renderer);
     AudioDevice& GetAudio() { return *audio_; }
-    void SetAudio(std::unique_ptr<AudioDevice> audio) { audio_ = std::move(audio); }
+    void SetAudio(std::unique_ptr<AudioDevice> audio);
     KeyValueStore& GetStore() { return *store_; }
-    void SetStore(std::unique_ptr<KeyValueStore> store) { store_ = std::move(store); }
+    void SetStore(std::unique_ptr<KeyValueStore> store);
     Analytics& GetAnalytics() { return *analytics_; }
-    void SetAnalytics(std::unique_ptr<Analytics> analytics) { analytics_ = std::move(analytics); }
+    void SetAnalytics(std::unique_ptr<Analytics> analytics);
 
     // Screen size in pixels (origin bottom-left, y up).
     int ScreenWidth() const { return screenWidth_; }
@@ -79,9 +83,9 @@ public:
     void SetScreenSize(int width, int height);
 
     // --- scenes ---
-    void SetBuildList(BuildList list) { build_ = std::move(list); }
-    const BuildList& GetBuildList() const { return build_; }
-    int SceneCount() const { return static_cast<int>(build_.scenes.size()); }
+    void SetBuildList(BuildList list);
+    const BuildList& GetBuildList() const { return *build_; }
+    int SceneCount() const;
     // Asks for the scene at a build index; it replaces the current scene at the end of this
     // frame. Out-of-range indices are written to the error log and ignored.
     void LoadScene(int buildIndex);
@@ -93,6 +97,10 @@ public:
     bool LoadBuildScene(int buildIndex, std::string* error);
     // Replaces the current scene with an empty one (tests build scenes in code).
     Scene& ResetScene(std::string name = "Test");
+
+    // A copy of a template's tree in `scene` (see Scene::Instantiate): the scene reader builds it.
+    Node* InstantiateTemplate(Scene& scene, const Template& source, Node* parent,
+                              const std::pair<Vec3, Quat>* pose);
 
     // Runs one frame of `seconds` real time (see the order above).
     void Frame(float seconds);
@@ -107,16 +115,16 @@ private:
     ErrorLog log_;
     Random random_;
     Scheduler scheduler_;
-    TweenSystem tweens_;
-    Physics physics_;
-    Input input_;
-    TemplateCache templates_;
+    std::unique_ptr<TweenSystem> tweens_;
+    std::unique_ptr<Physics> physics_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<TemplateCache> templates_;
     std::map<std::string, std::shared_ptr<void>> assets_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioDevice> audio_;
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<Analytics> analytics_;
-    BuildList build_;
+    std::unique_ptr<BuildList> build_;
     std::optional<int> pendingLoad_;
     int screenWidth_ = 1080;
     int screenHeight_ = 1920;

@@ -4,7 +4,6 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneReader.h"
 
 namespace boxpack {
 
@@ -58,12 +57,12 @@ std::vector<Node*> Scene::FindAllWithTag(std::string_view tag) const {
 }
 
 Node* Scene::Instantiate(const Template& source, Node* parent) {
-    return SceneReader::Instantiate(*this, source, parent, nullptr);
+    return engine_.InstantiateTemplate(*this, source, parent, nullptr);
 }
 
 Node* Scene::Instantiate(const Template& source, Vec3 position, Quat rotation, Node* parent) {
     const std::pair<Vec3, Quat> pose{position, rotation};
-    return SceneReader::Instantiate(*this, source, parent, &pose);
+    return engine_.InstantiateTemplate(*this, source, parent, &pose);
 }
 
 void Scene::Destroy(Object* object) {

@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Node.h"
-#include "platform/data/Reflection.h"
+#include "platform/core/Template.h"
 
 namespace boxpack {
 

@@ -5,8 +5,8 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Component.h"
 #include "platform/core/ErrorLog.h"
+#include "platform/core/Reflector.h"
 #include "platform/core/Scene.h"
-#include "platform/data/Reflection.h"
 
 namespace boxpack {
 

@@ -123,21 +123,6 @@ private:
     WriteContext& ctx_;
 };
 
-class MethodFinder final : public Reflector {
-public:
-    explicit MethodFinder(std::string_view name) : name_(name) {}
-    std::function<void()> found;
-
-protected:
-    void OnField(const FieldInfo&) override {}
-    void OnMethod(std::string_view name, const std::function<void()>& call) override {
-        if (!found && name == name_) found = call;
-    }
-
-private:
-    std::string_view name_;
-};
-
 }  // namespace
 
 bool Codec<int>::Read(const Json& in, void* f, ReadContext&) const {
@@ -338,20 +323,6 @@ std::string DisplayPath(const std::string& path) {
     const std::filesystem::path relative = std::filesystem::proximate(path, ec);
     if (ec || relative.empty() || *relative.begin() == "..") return path;
     return relative.string();
-}
-
-bool CallMethod(Component& component, std::string_view name) {
-    MethodFinder finder(name);
-    component.Reflect(finder);
-    if (!finder.found) return false;
-    finder.found();
-    return true;
-}
-
-bool HasMethod(Component& component, std::string_view name) {
-    MethodFinder finder(name);
-    component.Reflect(finder);
-    return static_cast<bool>(finder.found);
 }
 
 Json WriteFields(Component& component, WriteContext& ctx) {

@@ -16,6 +16,8 @@
 #include "platform/core/Math.h"
 #include "platform/core/Node.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Reflector.h"
+#include "platform/core/Template.h"
 
 namespace boxpack {
 
@@ -24,9 +26,6 @@ using Json = nlohmann::json;
 class Node;
 class Component;
 class Engine;
-class TemplateAsset;
-// A node template (box, tile, coin...) loaded from its own file; shared, immutable.
-using Template = std::shared_ptr<const TemplateAsset>;
 
 // What a codec needs while reading scene data: references resolved in the current scope (the
 // scene, or the template being read), assets by path, and a place for the first error.
@@ -84,43 +83,6 @@ const FieldCodec& CodecOf() {
     static const Codec<T> codec;
     return codec;
 }
-
-// Limits a reflected field: a range for numbers, or a reference the data must set.
-struct FieldOptions {
-    std::optional<double> min;
-    std::optional<double> max;
-    bool required = false;
-};
-
-struct FieldInfo {
-    std::string_view name;
-    void* address;
-    const FieldCodec* codec;
-    FieldOptions options;
-};
-
-// Visits a component's (or a data struct's) public fields and callable methods. One Reflect
-// function per type serves the loader, the validator, the dump and calls by name.
-class Reflector {
-public:
-    virtual ~Reflector() = default;
-
-    template <class T>
-    void Field(std::string_view name, T& value, FieldOptions options = {}) {
-        OnField(FieldInfo{name, &value, &CodecOf<T>(), options});
-    }
-    // A method that can be called by name (delayed calls, buttons bound in scene data).
-    void Method(std::string_view name, const std::function<void()>& call) { OnMethod(name, call); }
-
-protected:
-    virtual void OnField(const FieldInfo& field) = 0;
-    virtual void OnMethod(std::string_view /*name*/, const std::function<void()>& /*call*/) {}
-};
-
-template <class T>
-concept Reflectable = requires(T& t, Reflector& r) {
-    t.Reflect(r);
-};
 
 // Enumerations read and write as their member names: specialise EnumNames<E>::entries.
 template <class E>
@@ -344,9 +306,6 @@ std::string DisplayPath(const std::string& path);
 // A float as JSON with the shortest text that reads back to the same float (null if not finite).
 Json FloatJson(float value);
 
-// Calls the callable method `name` of `component`; false when it has none of that name.
-bool CallMethod(Component& component, std::string_view name);
-bool HasMethod(Component& component, std::string_view name);
 // Every reflected field of `component` as one JSON object (for dumps).
 Json WriteFields(Component& component, WriteContext& ctx);
 

@@ -7,8 +7,8 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/BuildList.h"
-#include "platform/data/StateDump.h"
 #include "platform/sim/InputScript.h"
+#include "platform/sim/StateDump.h"
 #include "platform/storage/FileStore.h"
 
 namespace boxpack {

@@ -28,6 +28,7 @@
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/PixelImage.h"
 #include "platform/sdl/NativeRunner.h"
+#include "platform/storage/KeyValueStore.h"
 #include "support/GlDriver.h"
 #include "support/PictureMatch.h"
 

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/anim/TweenSystem.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/data/MethodBinding.h"
 #include "platform/data/SceneReader.h"
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"

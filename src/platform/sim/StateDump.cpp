@@ -1,4 +1,4 @@
-#include "platform/data/StateDump.h"
+#include "platform/sim/StateDump.h"
 
 #include <cxxabi.h>
 

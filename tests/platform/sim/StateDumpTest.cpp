@@ -1,4 +1,4 @@
-#include "platform/data/StateDump.h"
+#include "platform/sim/StateDump.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "platform/core/ComponentRegistry.h"
+#include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {
