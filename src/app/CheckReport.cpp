@@ -160,6 +160,9 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
             std::string notes;
             if (!c.passed) notes += "does not pass: " + c.passProblem + ". ";
             if (!c.failed) notes += "does not fail: " + c.failProblem + ". ";
+            if (c.variants > 0)
+                notes += "varied counts: " + std::to_string(c.variantsPassed) + " of " +
+                         std::to_string(c.variants) + " pass. ";
             if (c.failed && c.canStrike && !c.struck) notes += "no drop was struck back. ";
             if (c.failed && !c.canStrike) notes += "no drop can stand too high. ";
             if (c.marker != bot::LayerCheck::Marker::None)

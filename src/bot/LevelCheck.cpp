@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <iomanip>
+#include <set>
 #include <sstream>
 
 #include "bot/LevelBot.h"
@@ -21,6 +22,7 @@
 #include "platform/core/Scene.h"
 #include "platform/storage/KeyValueStore.h"
 #include "supply/SliderController.h"
+#include "supply/SliderData.h"
 #include "supply/SliderObject.h"
 
 namespace boxpack::bot {
@@ -107,6 +109,7 @@ std::string LayerCheck::Line(int level) const {
         s << "fails, but no drop was struck back";
     else
         s << "fails (moves out; no drop can stand too high)";
+    if (variants > 0) s << "  varied counts: " << variantsPassed << " of " << variants << " pass";
     s << "  random " << Format(Percent(random.Rate()), 1) << " % ("
       << Format(Percent(random.Low()), 1) << "-" << Format(Percent(random.High()), 1) << " % of "
       << random.trials << ")";
@@ -220,9 +223,9 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
     return true;
 }
 
-bool LevelCheck::Load(Engine& engine, const LevelScene& level, int layer,
+bool LevelCheck::Load(Engine& engine, const LevelScene& level, int layer, uint64_t seed,
                       std::string* error) const {
-    engine.GetRandom().Seed(seed_);
+    engine.GetRandom().Seed(seed);
     engine.GetStore().SetInt("Level", level.level);
     engine.GetStore().SetInt("CurrentLayer", layer);
     engine.GetErrorLog().Clear();
@@ -261,6 +264,8 @@ void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
     check.moves = Holder(engine)->moveCount;
     check.random = {PackingPlanner::RandomPasses(*board, trials_, static_cast<uint32_t>(seed_)),
                     trials_};
+
+    ProveVariants(level, *board, check);
 
     PackingPlanner planner;
     const std::optional<std::vector<Placement>> plan = planner.Solve(*board);
@@ -307,6 +312,49 @@ void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
         check.passed = true;
     else
         check.passProblem = bot.Failure();
+}
+
+void LevelCheck::ProveVariants(const LevelScene& level, const Board& start,
+                               LayerCheck& check) const {
+    // The counts are drawn when the conveyor is made, before the first frame: loads with other
+    // seeds show the other conveyors a player may get.
+    constexpr int kDraws = 40;
+    std::set<std::vector<int>> seen;
+    size_t possible = 1;
+    Engine engine;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        std::string error;
+        if (!Load(engine, level, check.layer, seed_ + static_cast<uint64_t>(draw), &error)) return;
+        const SliderController* conveyor = engine.GetScene().FindComponent<SliderController>();
+        if (conveyor == nullptr) return;
+        if (draw == 0) {
+            for (const SliderData& entry : conveyor->sliderData)
+                possible *= entry.randomizeCount ? 3 : 1;
+            if (possible == 1) return;
+        }
+        // The stacks of this load are other objects than the board's: matched by their path.
+        std::vector<int> counts;
+        for (const StackState& stack : start.stacks) {
+            int count = stack.count;
+            const SliderObject* slot = stack.slot.Get();
+            for (const SliderData& entry : conveyor->sliderData) {
+                const SliderObject* other = entry.sliderObject.Get();
+                if (slot != nullptr && other != nullptr &&
+                    other->GetNode().Path() == slot->GetNode().Path())
+                    count = entry.count;
+            }
+            counts.push_back(count);
+        }
+        seen.insert(counts);
+        if (seen.size() == possible) break;
+    }
+    PackingPlanner planner;
+    for (const std::vector<int>& counts : seen) {
+        Board variant = start;
+        for (size_t k = 0; k < counts.size(); ++k) variant.stacks[k].count = counts[k];
+        ++check.variants;
+        check.variantsPassed += planner.Solve(variant) ? 1 : 0;
+    }
 }
 
 void LevelCheck::PlayFail(const LevelScene& level, LayerCheck& check) const {

@@ -55,6 +55,12 @@ struct LayerCheck {
     int freeBoxes = 0;
     int forcedBoxes = 0;
 
+    // Stacks flagged to vary their count draw it at the start: the conveyors seen over many
+    // draws (1 to 3 counts per flagged stack), and how many of them the planner can pass. Both 0
+    // when no stack varies.
+    int variants = 0;
+    int variantsPassed = 0;
+
     // The drag tutorial's drop marker: where the first box dropped on it lands.
     enum class Marker {
         None,     // no tutorial runs on this layer
@@ -65,7 +71,7 @@ struct LayerCheck {
     Marker marker = Marker::None;
     std::string markerNote;  // where it landed, or why it did not
 
-    bool Passable() const { return passed; }
+    bool Passable() const { return passed && variantsPassed == variants; }
     bool Failable() const { return failed && (struck || !canStrike); }
     bool MarkerSound() const { return marker == Marker::None || marker == Marker::Sound; }
     bool Ok() const { return Passable() && Failable() && MarkerSound(); }
@@ -109,10 +115,15 @@ public:
     LayerCheck CheckLayer(const LevelScene& level, int layer) const;
 
     // Loads `level` in `engine` at `layer` as a player arrives there, with the check's seed.
-    bool Load(Engine& engine, const LevelScene& level, int layer, std::string* error) const;
+    bool Load(Engine& engine, const LevelScene& level, int layer, std::string* error) const {
+        return Load(engine, level, layer, seed_, error);
+    }
+    bool Load(Engine& engine, const LevelScene& level, int layer, uint64_t seed,
+              std::string* error) const;
 
 private:
     void PlayPass(const LevelScene& level, LayerCheck& check) const;
+    void ProveVariants(const LevelScene& level, const Board& start, LayerCheck& check) const;
     void PlayFail(const LevelScene& level, LayerCheck& check) const;
     void PlayMarker(const LevelScene& level, LayerCheck& check) const;
 

@@ -113,6 +113,26 @@ TEST_F(LevelCheckTest, ALayerWithMoreBoxesThanRoomCannotBePassedButFails) {
     }
 }
 
+TEST_F(LevelCheckTest, EveryCountAFlaggedStackCanDrawMustPass) {
+    // Two 2 x 2 boxes, varied to one, two or three: three do not fit either layer.
+    const std::string varied = files.Level("varied.json", "level1.json", [](auto& level) {
+        LevelFiles::Overrides(
+            level)["Conveyor"]["components"][0]["fields"]["sliderData"][0]["randomizeCount"] = true;
+    });
+    for (int layer = 0; layer < 2; ++layer) {
+        SCOPED_TRACE("layer " + std::to_string(layer + 1));
+        const LayerCheck c = CheckOnly(varied, layer);
+        EXPECT_EQ(c.variants, 3);
+        EXPECT_EQ(c.variantsPassed, 2);
+        EXPECT_FALSE(c.Passable());
+        EXPECT_NE(c.Line(1).find("varied counts: 2 of 3 pass"), std::string::npos) << c.Line(1);
+    }
+    // Unflagged, there is one conveyor and nothing to say.
+    const LayerCheck fixed = CheckOnly(LevelFiles::Shipped("level3.json").string(), 0);
+    EXPECT_EQ(fixed.variants, 0);
+    EXPECT_EQ(fixed.Line(3).find("varied"), std::string::npos);
+}
+
 TEST_F(LevelCheckTest, TheTutorialMarkerIsJudgedByWhereTheBoxDroppedOnItLands) {
     // Layer 1 of level 1: two 2 x 2 boxes on a 4 x 2 floor, cells x 0 to 3 at world x -1.5 to 1.5.
     struct Case {
