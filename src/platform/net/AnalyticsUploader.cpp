@@ -1,0 +1,121 @@
+#include "platform/net/AnalyticsUploader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace boxpack {
+
+namespace {
+
+std::string Describe(const HttpResponse& response) {
+    if (response.failure == HttpResponse::Failure::None)
+        return "HTTP " + std::to_string(response.status);
+    return response.detail.empty() ? std::string("no answer") : response.detail;
+}
+
+}  // namespace
+
+AnalyticsUploader::AnalyticsUploader(AnalyticsQueue& queue, HttpTransport& transport, ErrorLog& log,
+                                     Options options, Clock clock, uint64_t seed)
+    : queue_(queue),
+      transport_(transport),
+      log_(log),
+      options_(std::move(options)),
+      clock_(std::move(clock)),
+      random_(seed) {
+    options_.batchSize = std::clamp<size_t>(options_.batchSize, 1, kMaxBatch);
+}
+
+std::string AnalyticsUploader::BatchBody(const std::vector<QueuedEvent>& events,
+                                         const std::string& installId) {
+    std::string body = "{\"events\": [";
+    for (size_t i = 0; i < events.size(); ++i) {
+        std::string line = AnalyticsQueue::ToJson(events[i]);
+        // The line is an object: the install id goes in before its closing brace.
+        line.pop_back();
+        body += (i ? ", " : "") + line + ", \"install\": \"" + installId + "\"}";
+    }
+    body += "]}";
+    return body;
+}
+
+bool AnalyticsUploader::IsRetried(int status) {
+    return status == 408 || status == 429 || status >= 500 || status < 200 ||
+           (status >= 300 && status < 400);
+}
+
+bool AnalyticsUploader::Idle() const {
+    return !inFlight_ && (queue_.Queued().empty() || options_.url.empty() || !queue_.Enabled());
+}
+
+std::vector<QueuedEvent> AnalyticsUploader::NextBatch() const {
+    const auto& queued = queue_.Queued();
+    const size_t n = std::min(options_.batchSize, queued.size());
+    return {queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+void AnalyticsUploader::Poll() {
+    if (inFlight_) {
+        if (auto response = transport_.Poll()) Finish(*response);
+        return;
+    }
+    if (options_.url.empty() || !queue_.Enabled() || queue_.Queued().empty()) return;
+    if (clock_() < nextTry_) return;
+    const std::vector<QueuedEvent> batch = NextBatch();
+    HttpRequest request{options_.url, BatchBody(batch, options_.installId), "application/json",
+                        options_.timeoutSeconds};
+    if (!transport_.Start(request)) return;
+    inFlight_ = true;
+    ++stats_.requests;
+    batchIds_.clear();
+    for (const QueuedEvent& q : batch) batchIds_.push_back(q.id);
+}
+
+void AnalyticsUploader::Finish(const HttpResponse& response) {
+    inFlight_ = false;
+    const bool answered = response.failure == HttpResponse::Failure::None;
+    if (answered && response.status >= 200 && response.status < 300) {
+        if (stats_.failuresInARow > 0)
+            log_.Write("AnalyticsUploader: " + options_.url + " took the events again after " +
+                       std::to_string(stats_.failuresInARow) + " failed tries");
+        stats_.failuresInARow = 0;
+        stats_.acknowledged += static_cast<int>(batchIds_.size());
+        queue_.Remove(batchIds_);
+        nextTry_ = clock_();
+        return;
+    }
+    if (!answered || IsRetried(response.status)) return BackOff(Describe(response));
+    // The collector says it will never take this batch: keeping it would stop the queue for good.
+    stats_.failuresInARow = 0;
+    stats_.dropped += static_cast<int>(batchIds_.size());
+    log_.Write("AnalyticsUploader: " + options_.url + " refused a batch of " +
+               std::to_string(batchIds_.size()) + " events (" + Describe(response) +
+               "); dropped them");
+    queue_.Remove(batchIds_);
+    nextTry_ = clock_();
+}
+
+void AnalyticsUploader::BackOff(const std::string& why) {
+    ++stats_.failures;
+    ++stats_.failuresInARow;
+    using std::chrono::milliseconds;
+    const double first = static_cast<double>(options_.firstRetry.count());
+    const double cap = static_cast<double>(options_.maxRetry.count());
+    const double wait =
+        std::min(cap, first * std::pow(2.0, std::min(stats_.failuresInARow - 1, 40)));
+    // Jitter spreads the devices that lost the collector at the same moment.
+    const double jittered = wait * static_cast<double>(random_.Range(0.5f, 1.0f));
+    nextTry_ = clock_() + milliseconds(static_cast<int64_t>(jittered));
+    // One line when the trouble starts; the line on recovery closes it.
+    if (stats_.failuresInARow == 1)
+        log_.Write("AnalyticsUploader: could not deliver to " + options_.url + " (" + why +
+                   "); the events wait and go again later");
+}
+
+void AnalyticsUploader::Beacon() {
+    if (options_.url.empty() || !queue_.Enabled() || queue_.Queued().empty()) return;
+    transport_.Beacon({options_.url, BatchBody(NextBatch(), options_.installId), "application/json",
+                       options_.timeoutSeconds});
+}
+
+}  // namespace boxpack
