@@ -10,6 +10,9 @@
 
 namespace {
 
+// The game's build, named in every analytics event it sends.
+constexpr const char* kBuild = "0.1.0";
+
 constexpr const char* kUsage =
     "usage: boxpack play [build list or scene file] [--data DIR] [--frames N]\n"
     "                    [--screenshot FILE.png] [--size WxH] [--stats]\n"
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
             std::cerr << "boxpack play: " << error << '\n' << kUsage;
             return 2;
         }
+        options.build = kBuild;
         return boxpack::NativeRunner::Run(options, std::cout, std::cerr);
     }
     if (args[0] == "sim") {

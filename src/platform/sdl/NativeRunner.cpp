@@ -16,13 +16,17 @@
 #include <unistd.h>
 
 #include "platform/core/Engine.h"
+#include "platform/curl/CurlTransport.h"
+#include "platform/data/BuildList.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlRenderer.h"
+#include "platform/net/AnalyticsUploader.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sim/Simulation.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileStore.h"
+#include "platform/storage/InstallId.h"
 
 namespace boxpack {
 
@@ -30,6 +34,7 @@ namespace {
 
 constexpr const char* kStoreFile = "progress.json";
 constexpr const char* kAnalyticsFile = "analytics.jsonl";
+constexpr const char* kInstallIdFile = "install-id";
 constexpr int kMinimumSide = 64;
 constexpr int kMaximumSide = 8192;
 
@@ -148,6 +153,8 @@ std::string NativeRunner::DefaultDataDirectory(std::string* error) {
 NativeRunner::NativeRunner(Options options) : options_(std::move(options)) {}
 
 NativeRunner::~NativeRunner() {
+    uploader_.reset();
+    transport_.reset();
     // The scene and the renderer go while the context is still there.
     engine_.reset();
     window_.reset();
@@ -190,7 +197,11 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
 
     const std::filesystem::path dir(dataDir_);
     engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log));
-    engine.SetAnalytics(std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log));
+    auto queue =
+        std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, FileOps::System(),
+                                         std::chrono::system_clock::now, options_.build);
+    AnalyticsQueue& analytics = *queue;
+    engine.SetAnalytics(std::move(queue));
     if (auto audio = SdlAudioDevice::Open(log, &why))
         engine.SetAudio(std::move(audio));
     else
@@ -199,6 +210,15 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
 
     UpdateScreenSize();
     if (!Simulation::Load(engine, options_.path, &why)) return fail(2, why);
+    if (const std::string& url = engine.GetBuildList().analyticsUrl; !url.empty()) {
+        transport_ = std::make_unique<CurlTransport>("boxpack/" + options_.build);
+        AnalyticsUploader::Options upload;
+        upload.url = url;
+        upload.installId = InstallId::Load((dir / kInstallIdFile).string(), log);
+        uploader_ = std::make_unique<AnalyticsUploader>(
+            analytics, *transport_, log, upload, std::chrono::steady_clock::now,
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    }
     lastFrame_ = std::chrono::steady_clock::now();
     return true;
 }
@@ -238,6 +258,7 @@ bool NativeRunner::Step(bool draw) {
     engine_->Frame(dt);
     drawing_ = true;
     ++frames_;
+    if (uploader_) uploader_->Poll();
 
     if (draw) {
         double finish = 0.0;

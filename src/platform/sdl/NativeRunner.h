@@ -10,14 +10,17 @@
 
 namespace boxpack {
 
+class AnalyticsUploader;
 class Engine;
 class GlRenderer;
+class HttpTransport;
 class SdlWindow;
 
 // The game in a window, behind `boxpack play`: loads a build list or one scene into an engine
 // with the native back ends (SDL2 window and input, the OpenGL ES 3 renderer, SDL2 audio, the
 // progress store and the analytics queue in the user's data directory) and runs frames until
-// the window closes or a given number of frames have run.
+// the window closes or a given number of frames have run. When the build list names an
+// analytics collector, the queue is uploaded to it over libcurl, polled after every frame.
 class NativeRunner {
 public:
     struct Options {
@@ -31,7 +34,8 @@ public:
         // Frames step this much game time, as fast as they draw (0: real time, paced to the
         // engine's target frame rate, 60 when it has none). --frames sets 1/60.
         float fixedFrameTime = 0.0f;
-        bool hidden = false;  // no visible window (tests)
+        bool hidden = false;        // no visible window (tests)
+        std::string build = "dev";  // the game's build, named in every analytics event
         // When the process started, for the start-up time.
         std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
     };
@@ -85,6 +89,8 @@ public:
     int FramesRun() const { return frames_; }
 
     Engine& GetEngine() { return *engine_; }
+    // The analytics upload; null when the build names no collector.
+    AnalyticsUploader* Uploader() { return uploader_.get(); }
     SdlWindow& Window() { return *window_; }
     GlRenderer& Renderer() { return *renderer_; }
     const Stats& GetStats() const { return stats_; }
@@ -100,6 +106,9 @@ private:
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<Engine> engine_;
     GlRenderer* renderer_ = nullptr;  // owned by the engine
+    // Reads the engine's analytics queue: goes before the engine.
+    std::unique_ptr<HttpTransport> transport_;
+    std::unique_ptr<AnalyticsUploader> uploader_;
     SdlInput input_;
     bool quit_ = false;
     bool drawing_ = true;  // whether the engine's draw of this frame reaches the renderer
