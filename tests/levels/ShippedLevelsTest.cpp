@@ -183,6 +183,33 @@ TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly
 
 // Level 1, layer 1: a 4 x 2 floor centred on the origin (cell (X, Y) at x = X - 1.5,
 // z = Y - 0.5) and one stack of two 2 x 2 boxes.
+// The HUD's usage-data button: pressed, it turns the level events off (the store keeps the
+// choice), and the next level start reports nothing; pressed again, they come back.
+TEST_F(ShippedLevelsTest, TheUsageDataButtonTurnsTheLevelEventsOffAndOn) {
+    LoadLevelScene(kFirstLevelScene, 0);
+    Frames(2);
+    EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelStarted), 1);
+    Button* button = Get<Button>("Level/HUD/Gameplay/Usage Data");
+    Text* label = Get<Text>("Level/HUD/Gameplay/Usage Data/Label");
+    ASSERT_TRUE(button && label);
+    EXPECT_EQ(label->text, "DATA ON");
+
+    ASSERT_TRUE(button->Press());
+    EXPECT_EQ(label->text, "DATA OFF");
+    EXPECT_EQ(engine.GetStore().GetInt("UsageData", -1), 0);
+    LoadLevelScene(kFirstLevelScene, 0);
+    Frames(2);
+    EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelStarted), 1);
+    EXPECT_EQ(Get<Text>("Level/HUD/Gameplay/Usage Data/Label")->text, "DATA OFF");
+
+    ASSERT_TRUE(Get<Button>("Level/HUD/Gameplay/Usage Data")->Press());
+    EXPECT_EQ(engine.GetStore().GetInt("UsageData", -1), 1);
+    LoadLevelScene(kFirstLevelScene, 0);
+    Frames(2);
+    EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelStarted), 2);
+    EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+}
+
 TEST_F(ShippedLevelsTest, LevelOneIsPlayedThroughThePointerToAPlacedBox) {
     LoadLevelScene(kFirstLevelScene, 0);
     Frames(1);

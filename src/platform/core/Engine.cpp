@@ -14,6 +14,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/storage/Analytics.h"
 #include "platform/storage/KeyValueStore.h"
+#include "platform/storage/UsageData.h"
 
 namespace boxpack {
 
@@ -44,9 +45,17 @@ void Engine::SetAudio(std::unique_ptr<AudioDevice> audio) {
 }
 void Engine::SetStore(std::unique_ptr<KeyValueStore> store) {
     store_ = std::move(store);
+    UsageData::Apply(*store_, *analytics_);
 }
 void Engine::SetAnalytics(std::unique_ptr<Analytics> analytics) {
     analytics_ = std::move(analytics);
+    UsageData::Apply(*store_, *analytics_);
+}
+bool Engine::UsageDataOn() const {
+    return UsageData::IsOn(*store_);
+}
+void Engine::SetUsageDataOn(bool on) {
+    UsageData::Set(*store_, *analytics_, on);
 }
 void Engine::SetBuildList(BuildList list) {
     *build_ = std::move(list);

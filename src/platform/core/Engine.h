@@ -72,10 +72,16 @@ public:
     void SetRenderer(std::unique_ptr<Renderer> renderer);
     AudioDevice& GetAudio() { return *audio_; }
     void SetAudio(std::unique_ptr<AudioDevice> audio);
+    // Setting either the store or the analytics applies the player's usage-data choice kept in
+    // the store to the analytics.
     KeyValueStore& GetStore() { return *store_; }
     void SetStore(std::unique_ptr<KeyValueStore> store);
     Analytics& GetAnalytics() { return *analytics_; }
     void SetAnalytics(std::unique_ptr<Analytics> analytics);
+    // The player's choice about usage data (UsageData): kept in the store across launches;
+    // while off, the analytics take no events.
+    bool UsageDataOn() const;
+    void SetUsageDataOn(bool on);
 
     // Screen size in pixels (origin bottom-left, y up).
     int ScreenWidth() const { return screenWidth_; }

@@ -12,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UsageDataToggle.h"
 
 namespace boxpack {
 
@@ -33,6 +34,7 @@ void RegisterEngineComponents() {
     r.Register<MeshRenderer>("MeshRenderer");
     r.Register<LineRenderer>("LineRenderer");
     r.Register<AudioSource>("AudioSource");
+    r.Register<UsageDataToggle>("UsageDataToggle");
 }
 
 }  // namespace boxpack
