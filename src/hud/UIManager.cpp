@@ -1,7 +1,6 @@
 #include "hud/UIManager.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "flow/CustomEventManager.h"
@@ -10,6 +9,7 @@
 #include "placement/PlaceableObject.h"
 #include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
@@ -27,13 +27,6 @@ constexpr int kLastStar = 2;
 HolderController* FindHolder(const Scene& scene) {
     Node* node = scene.FindWithTag(kHolderTag);
     return node != nullptr ? node->GetComponent<HolderController>() : nullptr;
-}
-
-// A float as the log shows numbers: up to six significant digits ("0.23", "0.6").
-std::string FloatText(float value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
-    return buffer;
 }
 
 }  // namespace
@@ -403,7 +396,7 @@ Routine UIManager::MoveObjectList() {
                 if (Node* n = shrinking.Get()) n->SetActive(false);
             });
         }
-        engine.GetErrorLog().Write(FloatText(accumulatedWait));
+        engine.GetErrorLog().Write(NumberText(accumulatedWait));
         co_await Wait(accumulatedWait);
         if (box) tweens.Scale(*box, 0.0f, 0.25f);
         box = nextBox();

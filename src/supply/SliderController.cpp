@@ -1,13 +1,13 @@
 #include "supply/SliderController.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
@@ -24,13 +24,6 @@ constexpr float kMoveDownSeconds = 1.0f;
 constexpr float kDipDistance = 2.0f;
 constexpr float kDipSeconds = 0.5f;
 constexpr float kDipHoldSeconds = 2.0f;
-
-// Text for a number in a message: "3", "-0.5".
-std::string NumberText(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return text;
-}
 
 }  // namespace
 

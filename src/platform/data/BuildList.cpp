@@ -1,5 +1,6 @@
 #include "platform/data/BuildList.h"
 
+#include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 
 #include <algorithm>
@@ -62,8 +63,8 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
     }
     const Json& scenes = data["scenes"];
     if (!scenes.is_array())
-        return Refuse(
-            error, path + ": 'scenes': expected a list of scene file paths, got " + scenes.dump());
+        return Refuse(error, path + ": 'scenes': expected a list of scene file paths, got " +
+                                 Describe(scenes));
     if (scenes.empty())
         return Refuse(error, path + ": 'scenes': the list is empty (scene 0 is the boot scene)");
 
@@ -71,7 +72,8 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
     for (size_t i = 0; i < scenes.size(); ++i) {
         const std::string where = path + ": scenes[" + std::to_string(i) + "]";
         if (!scenes[i].is_string() || scenes[i].get_ref<const std::string&>().empty())
-            return Refuse(error, where + ": expected a scene file path, got " + scenes[i].dump());
+            return Refuse(error,
+                          where + ": expected a scene file path, got " + Describe(scenes[i]));
         fs::path scene{scenes[i].get<std::string>()};
         if (scene.is_relative()) scene = base / scene;
         const std::string file = scene.lexically_normal().string();

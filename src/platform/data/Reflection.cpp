@@ -9,6 +9,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Node.h"
+#include "platform/data/FieldValue.h"
 #include "platform/data/SceneReader.h"
 
 namespace boxpack {
@@ -47,16 +48,6 @@ Json FloatsJson(const float* values, size_t count) {
     return out;
 }
 
-// A short text of a bad value for messages; lists and objects are only named, since dumping
-// an arbitrarily deep value would recurse as deep.
-std::string Describe(const Json& value) {
-    if (value.is_array()) return "a list of " + std::to_string(value.size());
-    if (value.is_object()) return "an object";
-    std::string text = value.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
-}
-
 // Reads the fields a Reflect function lists from a JSON object.
 class FieldReader final : public Reflector {
 public:
@@ -70,36 +61,10 @@ protected:
         const std::string name(field.name);
         seen.insert(name);
         auto it = in_.find(name);
-        if (it != in_.end()) {
-            ctx_.ClearError();
-            if (!field.codec->Read(*it, field.address, ctx_)) {
-                std::string why = ctx_.Error().empty() ? "expected " + field.codec->Expected() +
-                                                             ", got " + Describe(*it)
-                                                       : ctx_.Error();
-                ctx_.ClearError();
-                ctx_.Fail("field '" + name + "': " + why);
-                ok = false;
-                return;
-            }
-            if (auto number = field.codec->Number(field.address)) {
-                const auto& o = field.options;
-                if ((o.min && *number < *o.min) || (o.max && *number > *o.max)) {
-                    std::string range;
-                    if (o.min && o.max)
-                        range = "between " + Json(*o.min).dump() + " and " + Json(*o.max).dump();
-                    else if (o.min)
-                        range = "at least " + Json(*o.min).dump();
-                    else
-                        range = "at most " + Json(*o.max).dump();
-                    ctx_.Fail("field '" + name + "': " + Describe(*it) + " is out of range (" +
-                              range + ")");
-                    ok = false;
-                    return;
-                }
-            }
-        }
-        if (field.options.required && field.codec->IsNull(field.address)) {
-            ctx_.Fail("field '" + name + "': missing, expected " + field.codec->Expected());
+        std::string message = it != in_.end() ? ReadFieldValue(field, *it, ctx_) : std::string();
+        if (message.empty()) message = MissingFieldMessage(field);
+        if (!message.empty()) {
+            ctx_.Fail(std::move(message));
             ok = false;
         }
     }

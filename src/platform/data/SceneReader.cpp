@@ -1,6 +1,5 @@
 #include "platform/data/SceneReader.h"
 
-#include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 #include "platform/data/SceneChecks.h"
 #include "platform/data/TemplateCache.h"
@@ -22,40 +22,6 @@ namespace boxpack {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Writes at most about `budget` characters of a value, so that even a value nested thousands
-// deep is described without walking all of it.
-void DescribeInto(const Json& value, std::string& out, size_t budget) {
-    if (out.size() > budget) return;
-    if (value.is_array() || value.is_object()) {
-        const bool array = value.is_array();
-        out += array ? "[" : "{";
-        bool first = true;
-        for (auto it = value.begin(); it != value.end() && out.size() <= budget; ++it) {
-            if (!first) out += ",";
-            first = false;
-            if (!array) out += Json(it.key()).dump() + ":";
-            DescribeInto(*it, out, budget);
-        }
-        out += array ? "]" : "}";
-        return;
-    }
-    out += value.dump();
-}
-
-std::string Describe(const Json& value) {
-    std::string text;
-    DescribeInto(value, text, 40);
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
-}
-
-// A range bound as a designer writes it: 10, not 10.0.
-std::string Bound(double value) {
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return std::to_string(static_cast<long long>(value));
-    return Json(value).dump();
-}
 
 std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
@@ -599,35 +565,18 @@ protected:
             auto it = set.fields->find(name);
             if (it == set.fields->end()) continue;
             ScopeContext ctx(reader_, set.scope);
-            if (!field.codec->Read(*it, field.address, ctx)) {
-                Fail(set.where, name,
-                     ctx.Error().empty()
-                         ? "expected " + field.codec->Expected() + ", got " + Describe(*it)
-                         : ctx.Error());
+            if (std::string message = ReadFieldValue(field, *it, ctx); !message.empty()) {
+                Fail(set.where, message);
                 return;
             }
-            if (auto number = field.codec->Number(field.address)) {
-                const auto& o = field.options;
-                if ((o.min && *number < *o.min) || (o.max && *number > *o.max)) {
-                    std::string range;
-                    if (o.min && o.max)
-                        range = "between " + Bound(*o.min) + " and " + Bound(*o.max);
-                    else if (o.min)
-                        range = "at least " + Bound(*o.min);
-                    else
-                        range = "at most " + Bound(*o.max);
-                    Fail(set.where, name, Describe(*it) + " is out of range (" + range + ")");
-                    return;
-                }
-            }
         }
-        if (field.options.required && field.codec->IsNull(field.address))
-            Fail(component_.where, name, "missing, expected " + field.codec->Expected());
+        if (std::string message = MissingFieldMessage(field); !message.empty())
+            Fail(component_.where, message);
     }
 
 private:
-    void Fail(const std::string& where, const std::string& name, const std::string& why) {
-        error = where + ": " + component_.type + ": field " + Quoted(name) + ": " + why;
+    void Fail(const std::string& where, const std::string& message) {
+        error = where + ": " + component_.type + ": " + message;
     }
 
     Reader& reader_;

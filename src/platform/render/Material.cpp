@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/core/Engine.h"
+#include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 #include "platform/render/MeshLibrary.h"
 
@@ -92,7 +93,8 @@ bool Codec<MaterialVectors>::Read(const Json& in, void* f, ReadContext& ctx) con
     for (auto it = in.begin(); it != in.end(); ++it) {
         Vec4 value;
         if (!CodecOf<Vec4>().Read(it.value(), &value, ctx)) {
-            ctx.Fail("vector '" + it.key() + "': expected [x, y, z, w], got " + it.value().dump());
+            ctx.Fail("vector '" + it.key() + "': expected [x, y, z, w], got " +
+                     Describe(it.value()));
             return false;
         }
         read.emplace(it.key(), value);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "platform/core/Engine.h"
+#include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 
 namespace boxpack {
@@ -150,12 +151,6 @@ Mesh MakePlane() {
         }
     }
     return m;
-}
-
-std::string Describe(const Json& value) {
-    std::string text = value.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
 }
 
 template <int N>

@@ -3,12 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Numbers.h"
 #include "platform/curl/CurlTransport.h"
 #include "platform/data/BuildList.h"
 #include "platform/gl/GlApi.h"
@@ -37,12 +38,6 @@ constexpr const char* kAnalyticsFile = "analytics.jsonl";
 constexpr const char* kInstallIdFile = "install-id";
 constexpr int kMinimumSide = 64;
 constexpr int kMaximumSide = 8192;
-
-bool ParseInt(std::string_view text, int& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -113,21 +108,25 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
             if (v.empty()) return fail("--data: expected a directory");
             out.dataDir = v;
         } else if (a == "--frames") {
-            if (!ParseInt(v, out.frames) || out.frames < 1)
+            long long frames = 0;
+            if (!ParseInt(v, 1, std::numeric_limits<int>::max(), frames))
                 return fail("--frames: expected a whole number from 1, got '" + v + "'");
+            out.frames = static_cast<int>(frames);
             out.fixedFrameTime = 1.0f / 60.0f;
         } else if (a == "--screenshot") {
             if (v.empty()) return fail("--screenshot: expected a file name");
             out.screenshotPath = v;
         } else if (a == "--size") {
             const size_t x = v.find('x');
-            if (x == std::string::npos || !ParseInt(std::string_view(v).substr(0, x), out.width) ||
-                !ParseInt(std::string_view(v).substr(x + 1), out.height) ||
-                out.width < kMinimumSide || out.height < kMinimumSide || out.width > kMaximumSide ||
-                out.height > kMaximumSide)
+            long long width = 0, height = 0;
+            if (x == std::string::npos ||
+                !ParseInt(std::string_view(v).substr(0, x), kMinimumSide, kMaximumSide, width) ||
+                !ParseInt(std::string_view(v).substr(x + 1), kMinimumSide, kMaximumSide, height))
                 return fail("--size: expected WIDTHxHEIGHT, each from " +
                             std::to_string(kMinimumSide) + " to " + std::to_string(kMaximumSide) +
                             ", got '" + v + "'");
+            out.width = static_cast<int>(width);
+            out.height = static_cast<int>(height);
         }
     }
     if (out.path.empty()) out.path = DefaultPath();

@@ -1,37 +1,17 @@
 #include "platform/sim/Simulation.h"
 
-#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Numbers.h"
 #include "platform/data/BuildList.h"
 #include "platform/sim/InputScript.h"
 #include "platform/sim/StateDump.h"
 #include "platform/storage/FileStore.h"
 
 namespace boxpack {
-
-namespace {
-
-bool ParseInt(const std::string& text, long long min, long long max, long long& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && out >= min && out <= max;
-}
-
-bool ParseFloat(const std::string& text, float& out) {
-    try {
-        size_t used = 0;
-        out = std::stof(text, &used);
-        return used == text.size();
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
 
 bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& out,
                                 std::string* error) {

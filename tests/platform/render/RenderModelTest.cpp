@@ -554,7 +554,7 @@ TEST_F(RenderModelTest, LineFieldsReadFromSceneData) {
 
     std::string error;
     EXPECT_FALSE(ReadFields({{"endWidth", -1}}, reflect, naming, &error));
-    EXPECT_EQ(error, "field 'endWidth': -1 is out of range (at least 0.0)");
+    EXPECT_EQ(error, "field 'endWidth': -1 is out of range (at least 0)");
 }
 
 TEST_F(RenderModelTest, LineTextureOffsetIsPerRenderer) {
