@@ -3,6 +3,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/ComponentRegistry.h"
+#include "support/DataContexts.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {
@@ -18,19 +19,6 @@ public:
         calls.push_back("play " + std::to_string(id) + " " + sound);
     }
     void Stop(unsigned id) override { calls.push_back("stop " + std::to_string(id)); }
-};
-
-class NullContext final : public ReadContext {
-public:
-    explicit NullContext(Engine& engine) : engine_(engine) {}
-    Node* ResolveNode(std::string_view) override { return nullptr; }
-    Template LoadTemplate(std::string_view) override { return nullptr; }
-    const std::string& CurrentFile() const override { return file_; }
-    Engine& GetEngine() override { return engine_; }
-
-private:
-    Engine& engine_;
-    std::string file_;
 };
 
 class AudioSourceTest : public EngineFixture {
@@ -136,7 +124,7 @@ TEST_F(AudioSourceTest, DestroyingAPlayingSourceStopsItsSound) {
 }
 
 TEST_F(AudioSourceTest, ClipFieldReadsASoundNameSharedPerEngine) {
-    NullContext ctx(engine);
+    TestReadContext ctx(engine);
     const FieldCodec& codec = CodecOf<AudioClipRef>();
     AudioClipRef clip;
     ASSERT_TRUE(codec.Read("pop", &clip, ctx));

@@ -12,31 +12,13 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
+#include "support/DataContexts.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Reads data as if it came from `file`; there are no nodes or templates to resolve.
-class FileReadContext final : public ReadContext {
-public:
-    FileReadContext(Engine& engine, std::string file) : engine_(engine), file_(std::move(file)) {}
-    Node* ResolveNode(std::string_view) override { return nullptr; }
-    Template LoadTemplate(std::string_view) override { return nullptr; }
-    const std::string& CurrentFile() const override { return file_; }
-    Engine& GetEngine() override { return engine_; }
-
-private:
-    Engine& engine_;
-    std::string file_;
-};
-
-class PathWriteContext final : public WriteContext {
-public:
-    std::string NodePath(const Node& node) override { return node.Path(); }
-};
 
 // An engine with an empty scene and a scratch directory for data files.
 class RenderModelTest : public EngineFixture {
@@ -61,7 +43,7 @@ protected:
     // Reads `data` into the fields `reflect` lists, as the scene reader would from `file`.
     bool ReadFields(const Json& data, const std::function<void(Reflector&)>& reflect,
                     const std::string& file, std::string* error = nullptr) {
-        FileReadContext ctx(engine, file);
+        TestReadContext ctx(engine, file);
         const bool ok = ReadReflected(data, reflect, ctx);
         if (error) *error = ctx.Error();
         return ok;
@@ -233,7 +215,7 @@ TEST_F(RenderModelTest, MeshFieldReadsANameOrAPathRelativeToTheNamingFile) {
     Write("parts/tri.json", R"({"vertices": [[0,0,0],[1,0,0],[0,1,0]], "indices": [0, 1, 2]})");
     const std::string level = (dir / "levels" / "level1.json").string();
     const std::string other = (dir / "parts" / "box.json").string();
-    FileReadContext ctx(engine, level);
+    TestReadContext ctx(engine, level);
     PathWriteContext out;
     const FieldCodec& codec = CodecOf<MeshRef>();
 
@@ -247,7 +229,7 @@ TEST_F(RenderModelTest, MeshFieldReadsANameOrAPathRelativeToTheNamingFile) {
     EXPECT_EQ(mesh->vertices.size(), 3u);
     EXPECT_EQ(codec.Write(&mesh, out), fs::weakly_canonical(dir / "parts/tri.json").string());
     // The same file named from elsewhere is the same shared mesh.
-    FileReadContext otherCtx(engine, other);
+    TestReadContext otherCtx(engine, other);
     MeshRef again;
     ASSERT_TRUE(codec.Read("tri.json", &again, otherCtx)) << otherCtx.Error();
     EXPECT_EQ(again, mesh);
@@ -379,7 +361,7 @@ TEST_F(RenderModelTest, MaterialFieldReadsAPathOrAnInlineObject) {
 
 TEST_F(RenderModelTest, MaterialFieldWritesAFileMaterialAsItsPathAndAnyOtherInline) {
     const std::string file = Write("red.json", R"({"color": [1, 0, 0, 1]})");
-    FileReadContext ctx(engine, (dir / "scene.json").string());
+    TestReadContext ctx(engine, (dir / "scene.json").string());
     PathWriteContext out;
     const FieldCodec& codec = CodecOf<MaterialRef>();
 

@@ -18,6 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "support/DataContexts.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {
@@ -37,25 +38,6 @@ public:
     void Reflect(Reflector& r) override {
         r.Method("RestartScene", [this] { ++restarts; });
     }
-};
-
-// Resolves paths in the scene, as the scene reader does.
-class SceneReadContext : public ReadContext {
-public:
-    explicit SceneReadContext(Scene& scene) : scene_(scene) {}
-    Node* ResolveNode(std::string_view path) override { return scene_.Find(path); }
-    Template LoadTemplate(std::string_view) override { return nullptr; }
-    const std::string& CurrentFile() const override { return file_; }
-    Engine& GetEngine() override { return scene_.GetEngine(); }
-
-private:
-    Scene& scene_;
-    std::string file_ = "ui.scene";
-};
-
-class PathWriteContext : public WriteContext {
-public:
-    std::string NodePath(const Node& node) override { return node.Path(); }
 };
 
 class UiTest : public EngineFixture {
@@ -295,7 +277,7 @@ TEST_F(UiTest, FillAmountIsClampedOnEverySet) {
     }
 
     // Scene data out of range is refused, not clamped.
-    SceneReadContext ctx(scene);
+    TestReadContext ctx(engine, "ui.scene", &scene);
     EXPECT_FALSE(ReadReflected(
         Json{{"fillAmount", 1.2}}, [&](Reflector& r) { image->Reflect(r); }, ctx));
     EXPECT_NE(ctx.Error().find("fillAmount"), std::string::npos) << ctx.Error();
@@ -306,7 +288,7 @@ protected:
     Node* managers = scene.CreateNode("Managers");
     UiTarget* target = managers->AddComponent<UiTarget>();
     Button* button = Widget("Restart")->GetNode().AddComponent<Button>();
-    SceneReadContext ctx{scene};
+    TestReadContext ctx{engine, "ui.scene", &scene};
 
     bool Read(const Json& fields) {
         ctx.ClearError();
