@@ -1,12 +1,13 @@
 #include "app/CheckCommand.h"
 
-#include <charconv>
 #include <chrono>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 
 #include "app/CheckReport.h"
 #include "bot/LevelCheck.h"
+#include "platform/core/Numbers.h"
 #include "platform/sdl/NativeRunner.h"
 
 namespace boxpack {
@@ -29,10 +30,10 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& v = args[++i];
         if (a == "--layer") {
-            const char* end = v.data() + v.size();
-            auto [ptr, ec] = std::from_chars(v.data(), end, out.layer);
-            if (ec != std::errc() || ptr != end || out.layer < 1)
+            long long layer = 0;
+            if (!ParseInt(v, 1, std::numeric_limits<int>::max(), layer))
                 return fail("--layer: expected a layer number from 1, got '" + v + "'");
+            out.layer = static_cast<int>(layer);
         } else {
             if (v.empty()) return fail("--report: expected a directory");
             out.reportDir = v;
