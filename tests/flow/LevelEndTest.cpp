@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,40 +12,33 @@
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileStore.h"
 #include "platform/ui/RectTransform.h"
+#include "support/TempDir.h"
 
 namespace boxpack::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The ends of a level played through the test build with the real store and analytics back
 // ends: progress in a store file, events in the durable queue. The HUD's end screens are asked
 // for as the drop controller and the piggy bank ask for them.
 class LevelEndTest : public FlowFixture {
 protected:
-    fs::path dir;
+    TempDir dir{"flow"};
     AnalyticsQueue* queue = nullptr;
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "boxpack-flow-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
-        engine.SetStore(
-            std::make_unique<FileStore>((dir / "store.json").string(), engine.GetErrorLog()));
-        auto events =
-            std::make_unique<AnalyticsQueue>((dir / "events.jsonl").string(), engine.GetErrorLog());
+        engine.SetStore(std::make_unique<FileStore>(dir / "store.json", engine.GetErrorLog()));
+        auto events = std::make_unique<AnalyticsQueue>(dir / "events.jsonl", engine.GetErrorLog());
         queue = events.get();
         engine.SetAnalytics(std::move(events));
         UseBuild();
         Boot();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     UIManager& Hud() { return *UIManager::instance; }
     // The store as a fresh run would find it on disk.
     int OnDisk(const std::string& key) {
         ErrorLog log;
-        return FileStore((dir / "store.json").string(), log).GetInt(key, -999);
+        return FileStore(dir / "store.json", log).GetInt(key, -999);
     }
     std::vector<AnalyticsEvent> Queued() {
         std::vector<AnalyticsEvent> out;
@@ -67,10 +57,6 @@ protected:
         engine.GetInput().Queue(PointerAction::Press(at));
         engine.GetInput().Queue(PointerAction::Release(at));
         Frames(1);
-    }
-    void RunFor(double seconds) {
-        const double end = Now() + seconds;
-        while (Now() + 1e-6 < end) Frames(1);
     }
     // Puts coins of a broken pig on the placed boxes High (3) and Low (2).
     void SpillCoins() {
@@ -146,7 +132,7 @@ TEST_F(LevelEndTest, APassCountsTheCoinsAndTheNextLevelComesThroughTheBootScene)
     EXPECT_EQ(Queued(), (std::vector<AnalyticsEvent>{Started(1), Completed(), Started(2)}));
     // Only the keys of the flow were written.
     ErrorLog log;
-    const auto stored = FileStore((dir / "store.json").string(), log).All();
+    const auto stored = FileStore(dir / "store.json", log).All();
     EXPECT_EQ(stored, (std::map<std::string, int>{{"Gold", 5}, {"Level", 2}}));
 }
 

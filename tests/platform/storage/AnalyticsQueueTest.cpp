@@ -1,7 +1,6 @@
 #include "platform/storage/AnalyticsQueue.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
+#include "support/TempDir.h"
 
 namespace boxpack::test {
 namespace {
@@ -512,25 +512,8 @@ TEST(AnalyticsQueueIds, AreThirtyTwoHexDigits) {
 
 // ---- On the real file system ----
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "boxpack-queue-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
 TEST(AnalyticsQueueOnDisk, EventsSurviveARestartInOrder) {
-    TempDir dir;
+    TempDir dir("queue");
     const std::string path = dir / "analytics.jsonl";
     ErrorLog log;
     std::vector<QueuedEvent> firstRun;
@@ -554,7 +537,7 @@ TEST(AnalyticsQueueOnDisk, EventsSurviveARestartInOrder) {
 }
 
 TEST(AnalyticsQueueOnDisk, QueueThatCannotBeReadIsLeftAlone) {
-    TempDir dir;
+    TempDir dir("queue");
     const std::string path = dir / "analytics.jsonl";
     fs::create_directory(path);
     ErrorLog log;

@@ -1,7 +1,6 @@
 #include "platform/storage/FileStore.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
+#include "support/TempDir.h"
 
 namespace boxpack::test {
 namespace {
@@ -46,25 +46,6 @@ bool HasTemporary(const SimulatedFileOps& files) {
         if (path.ends_with(".tmp")) return true;
     return false;
 }
-
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "boxpack-store-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -371,7 +352,7 @@ TEST_F(FileStoreTest, KeyThatIsNotUtf8IsKeptForThisRunOnly) {
 // ---- On the real file system ----
 
 TEST(FileStoreOnDisk, ValuesSurviveARestart) {
-    TempDir dir;
+    TempDir dir("store");
     const std::string path = dir / "store.json";
     ErrorLog log;
     {
@@ -387,7 +368,7 @@ TEST(FileStoreOnDisk, ValuesSurviveARestart) {
 }
 
 TEST(FileStoreOnDisk, KeysAreDataNotPaths) {
-    TempDir dir;
+    TempDir dir("store");
     const std::string path = dir / "store.json";
     const std::vector<std::string> keys = {
         "../escape",
@@ -421,7 +402,7 @@ TEST(FileStoreOnDisk, KeysAreDataNotPaths) {
 }
 
 TEST(FileStoreOnDisk, LeftoverTemporaryIsRemovedOnOpen) {
-    TempDir dir;
+    TempDir dir("store");
     const std::string path = dir / "store.json";
     WriteText(path, "{\"Gold\": 4}\n");
     WriteText(FileOps::TempPath(path), "{\"Gold\": 5");
@@ -433,7 +414,7 @@ TEST(FileStoreOnDisk, LeftoverTemporaryIsRemovedOnOpen) {
 }
 
 TEST(FileStoreOnDisk, UnreadableFileIsKeptAside) {
-    TempDir dir;
+    TempDir dir("store");
     const std::string path = dir / "store.json";
     WriteText(path, "{\"Gold\": 4");
     ErrorLog log;
@@ -446,7 +427,7 @@ TEST(FileStoreOnDisk, UnreadableFileIsKeptAside) {
 }
 
 TEST(FileStoreOnDisk, SaveIntoAMissingDirectoryIsReported) {
-    TempDir dir;
+    TempDir dir("store");
     const std::string path = dir / "missing/store.json";
     ErrorLog log;
     FileStore store(path, log);
