@@ -20,16 +20,17 @@
 #include "platform/render/Renderer.h"
 #include "platform/storage/Analytics.h"
 #include "platform/storage/KeyValueStore.h"
+#include "support/GlmPrint.h"
 
 namespace boxpack::test {
 
 inline constexpr float kFrame = 1.0f / 60.0f;
 
-// Each axis of `actual` within `eps` of `expected`.
-inline void ExpectVec(Vec3 actual, Vec3 expected, float eps = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-    EXPECT_NEAR(actual.z, expected.z, eps);
+// Each axis of `actual` within `eps` of `expected`; `what` names the case in a failure.
+inline void ExpectVec(Vec3 actual, Vec3 expected, float eps = 1e-4f, const std::string& what = {}) {
+    EXPECT_NEAR(actual.x, expected.x, eps) << what;
+    EXPECT_NEAR(actual.y, expected.y, eps) << what;
+    EXPECT_NEAR(actual.z, expected.z, eps) << what;
 }
 
 // A fresh engine with an empty scene built in code.

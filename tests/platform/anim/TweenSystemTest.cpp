@@ -3,22 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <glm/gtx/string_cast.hpp>
 #include <string>
 #include <vector>
 
 #include "support/EngineFixture.h"
-
-namespace glm {
-template <length_t L, typename T, qualifier Q>
-void PrintTo(const vec<L, T, Q>& v, std::ostream* os) {
-    *os << glm::to_string(v);
-}
-template <typename T, qualifier Q>
-void PrintTo(const qua<T, Q>& q, std::ostream* os) {
-    *os << glm::to_string(q);
-}
-}  // namespace glm
 
 namespace boxpack::test {
 namespace {

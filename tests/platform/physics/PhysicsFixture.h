@@ -11,6 +11,9 @@
 
 namespace boxpack::test {
 
+// How near the physics tests hold ray hits, normals and velocities to the exact values.
+inline constexpr float kPhysicsTolerance = 1e-5f;
+
 // An engine with an empty scene, and helpers to place colliders and bodies in the current scene
 // (also after engine.ResetScene()).
 class PhysicsFixture : public EngineFixture {

@@ -21,12 +21,6 @@ namespace {
 
 using PhysicsTest = PhysicsFixture;
 
-void ExpectVec(Vec3 actual, Vec3 expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 // --- ray casts ---
 
 TEST_F(PhysicsTest, RayCastReturnsTheNearestOfSeveral) {
@@ -38,8 +32,8 @@ TEST_F(PhysicsTest, RayCastReturnsTheNearestOfSeveral) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->node, nearBox);
     EXPECT_EQ(hit->collider, nearBox->GetComponent<BoxCollider>());
-    ExpectVec(hit->point, {2.5f, 0, 0});
-    ExpectVec(hit->normal, {-1, 0, 0});
+    ExpectVec(hit->point, {2.5f, 0, 0}, kPhysicsTolerance);
+    ExpectVec(hit->normal, {-1, 0, 0}, kPhysicsTolerance);
     EXPECT_FLOAT_EQ(hit->distance, 12.5f);
 
     // The direction need not be unit length; the distance is still in world units.
@@ -113,7 +107,7 @@ TEST_F(PhysicsTest, AVeryLongRayFromFarAwayHitsExactly) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->point, Vec3(0.3f, 0.5f, -0.2f));
     EXPECT_EQ(hit->distance, 99999.5f);
-    ExpectVec(hit->normal, {0, 1, 0});
+    ExpectVec(hit->normal, {0, 1, 0}, kPhysicsTolerance);
 
     // Slanting in from 100,000 units away: the hit is where the ray (as given, in floats) meets
     // the top face, to float precision.
@@ -366,12 +360,12 @@ TEST_F(PhysicsTest, AMeshColliderIsTheConvexHullOfItsMesh) {
     cube->SetEulerAngles({0, 90, 0});
     auto hit = physics.RayCast({0, 10, 0}, {0, -1, 0});
     ASSERT_TRUE(hit);
-    ExpectVec(hit->point, {0, 1, 0});
-    ExpectVec(hit->normal, {0, 1, 0});
+    ExpectVec(hit->point, {0, 1, 0}, kPhysicsTolerance);
+    ExpectVec(hit->normal, {0, 1, 0}, kPhysicsTolerance);
     hit = physics.RayCast({10, 0.3f, 0.2f}, {-1, 0, 0});
     ASSERT_TRUE(hit);
-    ExpectVec(hit->point, {1, 0.3f, 0.2f});
-    ExpectVec(hit->normal, {1, 0, 0});
+    ExpectVec(hit->point, {1, 0.3f, 0.2f}, kPhysicsTolerance);
+    ExpectVec(hit->normal, {1, 0, 0}, kPhysicsTolerance);
 
     // A tetrahedron: the slanted face x + y + z = 1, with a dent the hull fills.
     AddMesh(scene, "Tetra",
@@ -379,8 +373,8 @@ TEST_F(PhysicsTest, AMeshColliderIsTheConvexHullOfItsMesh) {
     hit = physics.RayCast({10.2f, 0.2f, 10}, {0, 0, -1});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->node->Name(), "Tetra");
-    ExpectVec(hit->point, {10.2f, 0.2f, 0.6f});
-    ExpectVec(hit->normal, glm::normalize(Vec3(1, 1, 1)));
+    ExpectVec(hit->point, {10.2f, 0.2f, 0.6f}, kPhysicsTolerance);
+    ExpectVec(hit->normal, glm::normalize(Vec3(1, 1, 1)), kPhysicsTolerance);
     EXPECT_FALSE(physics.RayCast({10.6f, 0.6f, 10}, {0, 0, -1}));
 }
 
@@ -388,11 +382,11 @@ TEST_F(PhysicsTest, AFlatMeshIsHitFromEitherSideWithinItsOutline) {
     AddMesh(scene, "Quad", MeshLibrary::MakeBuiltIn("quad"));  // 1 × 1 in the xy plane
     auto front = physics.RayCast({0.2f, 0.1f, -5}, {0, 0, 1});
     ASSERT_TRUE(front);
-    ExpectVec(front->point, {0.2f, 0.1f, 0});
-    ExpectVec(front->normal, {0, 0, -1});
+    ExpectVec(front->point, {0.2f, 0.1f, 0}, kPhysicsTolerance);
+    ExpectVec(front->normal, {0, 0, -1}, kPhysicsTolerance);
     auto back = physics.RayCast({0.2f, 0.1f, 5}, {0, 0, -1});
     ASSERT_TRUE(back);
-    ExpectVec(back->normal, {0, 0, 1});
+    ExpectVec(back->normal, {0, 0, 1}, kPhysicsTolerance);
     EXPECT_FALSE(physics.RayCast({0.7f, 0, -5}, {0, 0, 1}));
 }
 

@@ -15,12 +15,6 @@ using RigidbodyTest = PhysicsFixture;
 
 constexpr float kStep = Clock::kFixedDeltaTime;
 
-void ExpectVec(Vec3 actual, Vec3 expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 TEST_F(RigidbodyTest, ABodyFallsUnderGravity) {
     EXPECT_EQ(physics.Gravity(), Vec3(0, -9.81f, 0));
     Rigidbody* body = AddBody("Body", {0, 10, 0});
@@ -43,7 +37,7 @@ TEST_F(RigidbodyTest, ABodyFallsUnderGravity) {
     physics.SetGravity({0, 0, 5});
     const Vec3 before = body->Velocity();
     Steps(1);
-    ExpectVec(body->Velocity() - before, Vec3(0, 0, 5) * kStep);
+    ExpectVec(body->Velocity() - before, Vec3(0, 0, 5) * kStep, kPhysicsTolerance);
     EXPECT_EQ(floater->Velocity(), Vec3(0));
 }
 
@@ -172,10 +166,10 @@ TEST_F(RigidbodyTest, AddedForceChangesVelocityByForceTimesStepOverMass) {
         Steps(1);
         body->AddForce(c.force);
         Steps(1);
-        ExpectVec(body->Velocity(), c.force * kStep / c.mass);
+        ExpectVec(body->Velocity(), c.force * kStep / c.mass, kPhysicsTolerance);
         // Only for that step.
         Steps(3);
-        ExpectVec(body->Velocity(), c.force * kStep / c.mass);
+        ExpectVec(body->Velocity(), c.force * kStep / c.mass, kPhysicsTolerance);
     }
 
     // Forces added before a step sum up; gravity adds its own share.
@@ -186,7 +180,8 @@ TEST_F(RigidbodyTest, AddedForceChangesVelocityByForceTimesStepOverMass) {
     body->AddForce({1, 0, 0});
     body->AddForce({3, 0, 0});
     Steps(1);
-    ExpectVec(body->Velocity() - before, Vec3(4, 0, 0) * kStep / 2.0f + Vec3(0, -9.81f, 0) * kStep);
+    ExpectVec(body->Velocity() - before, Vec3(4, 0, 0) * kStep / 2.0f + Vec3(0, -9.81f, 0) * kStep,
+              kPhysicsTolerance);
 }
 
 // Pushes its node's body in FixedUpdate, as game code does.
@@ -209,11 +204,11 @@ TEST_F(RigidbodyTest, MovingADynamicBodysNodeTeleportsItKeepingItsVelocity) {
     body->SetUseGravity(false);
     body->SetVelocity({1, 0, 0});
     Steps(10);
-    ExpectVec(body->GetNode().Position(), {0.2f, 10, 0});
+    ExpectVec(body->GetNode().Position(), {0.2f, 10, 0}, kPhysicsTolerance);
     body->GetNode().SetPosition({0, 20, 0});
     Steps(1);
-    ExpectVec(body->GetNode().Position(), {0.02f, 20, 0});
-    ExpectVec(body->Velocity(), {1, 0, 0});
+    ExpectVec(body->GetNode().Position(), {0.02f, 20, 0}, kPhysicsTolerance);
+    ExpectVec(body->Velocity(), {1, 0, 0}, kPhysicsTolerance);
 }
 
 TEST_F(RigidbodyTest, ABodyMadeOfSeveralCollidersMovesThemTogether) {

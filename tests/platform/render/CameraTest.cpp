@@ -9,12 +9,6 @@
 namespace boxpack::test {
 namespace {
 
-void ExpectNear(Vec3 actual, Vec3 expected, float tolerance, const std::string& what = {}) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
-
 class CameraTest : public EngineFixture {
 protected:
     Node* node = scene.CreateNode("Camera");
@@ -33,8 +27,8 @@ TEST_F(CameraTest, ScreenCentreAtDepthIsThatFarAlongForward) {
         camera->orthographic = ortho;
         for (float depth : {0.5f, 3.0f, 40.0f}) {
             const Vec3 world = camera->ScreenToWorldPoint(Vec3(540.0f, 960.0f, depth));
-            ExpectNear(world, node->Position() + node->Forward() * depth, 1e-4f,
-                       ortho ? "orthographic" : "perspective");
+            ExpectVec(world, node->Position() + node->Forward() * depth, 1e-4f,
+                      ortho ? "orthographic" : "perspective");
         }
     }
 }
@@ -52,8 +46,8 @@ TEST_F(CameraTest, ScreenToWorldAndBackRoundTrip) {
                 for (float depth : {0.3f, 5.0f, 60.0f}) {
                     const Vec3 screen(f * size, depth);
                     const Vec3 world = camera->ScreenToWorldPoint(screen);
-                    ExpectNear(camera->WorldToScreenPoint(world), screen, 2e-3f * depth + 1e-2f,
-                               (ortho ? "ortho " : "persp ") + std::to_string(size.x));
+                    ExpectVec(camera->WorldToScreenPoint(world), screen, 2e-3f * depth + 1e-2f,
+                              (ortho ? "ortho " : "persp ") + std::to_string(size.x));
                 }
         }
     }
@@ -67,7 +61,7 @@ TEST_F(CameraTest, WorldToScreenAndBackRoundTrip) {
         for (Vec3 p : points) {
             const Vec3 screen = camera->WorldToScreenPoint(p);
             EXPECT_GT(screen.z, 0.0f);
-            ExpectNear(camera->ScreenToWorldPoint(screen), p, 1e-3f, ortho ? "ortho" : "persp");
+            ExpectVec(camera->ScreenToWorldPoint(screen), p, 1e-3f, ortho ? "ortho" : "persp");
         }
     }
 }
@@ -92,16 +86,16 @@ TEST_F(CameraTest, ViewEdgesMeetTheScreenEdges) {
     camera->fieldOfView = 60.0f;
     const float depth = 10.0f;
     const float halfHeight = depth * std::tan(glm::radians(30.0f));
-    ExpectNear(camera->WorldToScreenPoint(Vec3(0, halfHeight, depth)), Vec3(500, 2000, depth),
-               1e-2f);
-    ExpectNear(camera->WorldToScreenPoint(Vec3(-halfHeight * 0.5f, -halfHeight, depth)),
-               Vec3(0, 0, depth), 1e-2f);
+    ExpectVec(camera->WorldToScreenPoint(Vec3(0, halfHeight, depth)), Vec3(500, 2000, depth),
+              1e-2f);
+    ExpectVec(camera->WorldToScreenPoint(Vec3(-halfHeight * 0.5f, -halfHeight, depth)),
+              Vec3(0, 0, depth), 1e-2f);
 
     camera->orthographic = true;
     camera->orthographicSize = 4.0f;
     for (float d : {1.0f, 50.0f}) {
-        ExpectNear(camera->WorldToScreenPoint(Vec3(2.0f, 4.0f, d)), Vec3(1000, 2000, d), 1e-2f);
-        ExpectNear(camera->WorldToScreenPoint(Vec3(-2.0f, -4.0f, d)), Vec3(0, 0, d), 1e-2f);
+        ExpectVec(camera->WorldToScreenPoint(Vec3(2.0f, 4.0f, d)), Vec3(1000, 2000, d), 1e-2f);
+        ExpectVec(camera->WorldToScreenPoint(Vec3(-2.0f, -4.0f, d)), Vec3(0, 0, d), 1e-2f);
     }
 }
 
@@ -118,15 +112,15 @@ TEST_F(CameraTest, RayThroughAScreenPointStartsOnTheNearPlaneAndPassesThroughIt)
         camera->orthographic = ortho;
         const Ray ray = camera->ScreenPointToRay(pixel);
         EXPECT_NEAR(glm::length(ray.direction), 1.0f, 1e-5f);
-        ExpectNear(ray.origin, camera->ScreenToWorldPoint(Vec3(pixel, camera->nearClipPlane)),
-                   1e-4f);
+        ExpectVec(ray.origin, camera->ScreenToWorldPoint(Vec3(pixel, camera->nearClipPlane)),
+                  1e-4f);
         const Vec3 far = camera->ScreenToWorldPoint(Vec3(pixel, 30.0f));
         const float along = glm::dot(far - ray.origin, ray.direction);
-        ExpectNear(ray.GetPoint(along), far, 1e-3f, ortho ? "ortho" : "persp");
-        if (ortho) ExpectNear(ray.direction, node->Forward(), 1e-5f);
+        ExpectVec(ray.GetPoint(along), far, 1e-3f, ortho ? "ortho" : "persp");
+        if (ortho) ExpectVec(ray.direction, node->Forward(), 1e-5f);
     }
     camera->orthographic = false;
-    ExpectNear(camera->ScreenPointToRay(Vec2(540, 960)).direction, node->Forward(), 1e-5f);
+    ExpectVec(camera->ScreenPointToRay(Vec2(540, 960)).direction, node->Forward(), 1e-5f);
 }
 
 TEST_F(CameraTest, MatricesProjectLikeWorldToScreen) {
