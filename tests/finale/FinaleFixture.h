@@ -38,11 +38,6 @@ protected:
         }
         return error;
     }
-    int LogCount(const std::string& line) {
-        int n = 0;
-        for (const std::string& l : engine.GetErrorLog().Lines()) n += l == line ? 1 : 0;
-        return n;
-    }
     void Tap(Vec2 at = Vec2(540, 960)) {
         engine.GetInput().Queue(PointerAction::Press(at));
         engine.GetInput().Queue(PointerAction::Release(at));

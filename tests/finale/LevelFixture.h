@@ -8,12 +8,7 @@
 #include <string>
 
 #include "finale/FinaleFixture.h"
-#include "placement/HolderController.h"
-#include "placement/PlaceableObject.h"
-#include "platform/input/Input.h"
-#include "platform/render/Camera.h"
-#include "supply/SliderController.h"
-#include "supply/SliderObject.h"
+#include "support/LevelPlay.h"
 
 namespace boxpack::test {
 
@@ -27,7 +22,7 @@ inline Json& LevelNodeJson(Json& level, const std::string& name) {
 // A whole level, tests/data/finale/level/level.json: a 4 × 4 container layer, a conveyor with
 // stack A (three 2 × 2 boxes) and stack B (two 1 × 2 boxes), the pig, the HUD. Tests add nodes
 // to its data (tutorials, collecting volumes) before it loads. Frames are the default 1/60 s.
-class LevelFixture : public FinaleFixture {
+class LevelFixture : public LevelPlay<FinaleFixture> {
 protected:
     using Patch = std::function<void(Json& level)>;
 
@@ -57,47 +52,6 @@ protected:
             return {};
         }
         return error;
-    }
-    HolderController& Holder() { return *Get<HolderController>("Holder"); }
-    SliderController& Conveyor() { return *Get<SliderController>("Conveyor"); }
-    SliderObject& Stack(char which) {
-        return *Get<SliderObject>(std::string("Conveyor/Pivot/Stack ") + which);
-    }
-    PlaceableObject* Shown(char which) {
-        Node* box = Stack(which).currentObject.Get();
-        return box != nullptr ? box->GetComponent<PlaceableObject>() : nullptr;
-    }
-
-    Vec2 ScreenOf(Vec3 world) {
-        const Vec3 s = Camera::Main(Current())->WorldToScreenPoint(world);
-        return Vec2(s.x, s.y);
-    }
-    void Press(Vec2 at) { engine.GetInput().Queue(PointerAction::Press(at)); }
-    void MoveTo(Vec2 at) { engine.GetInput().Queue(PointerAction::Move(at)); }
-    void Release(Vec2 at) { engine.GetInput().Queue(PointerAction::Release(at)); }
-    // Presses the top of `box` and runs the frame that takes it.
-    void Take(const PlaceableObject& box) {
-        Press(ScreenOf(box.GetNode().Position() + Vec3(0.0f, 1.0f, 0.0f)));
-        Frames(1);
-    }
-    void DragOver(float x, float z, int frames = 60) {
-        MoveTo(ScreenOf(Vec3(x, 0.0f, z)));
-        Frames(frames);
-    }
-    void ReleaseHere() {
-        Release(engine.GetInput().PointerPosition());
-        Frames(1);
-    }
-    // Takes `box`, drops it over world (x, z) and lets the drop's tweens end.
-    void PlaceAt(const PlaceableObject& box, float x, float z) {
-        Take(box);
-        DragOver(x, z);
-        ReleaseHere();
-        Frames(60);
-    }
-    void RunFor(double seconds) {
-        const double until = Now() + seconds;
-        while (Now() + 1e-6 < until) Frames(1);
     }
 };
 

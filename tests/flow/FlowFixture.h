@@ -32,8 +32,6 @@ class FlowFixture : public EngineFixture {
 protected:
     FlowFixture() { RegisterGameComponents(); }
 
-    Scene& Current() { return engine.GetScene(); }
-
     void UseBuild(const std::string& file = "build.json") {
         BuildList build;
         std::string error;

@@ -26,8 +26,6 @@ class GridFixture : public EngineFixture {
 protected:
     GridFixture() { RegisterGameComponents(); }
 
-    Scene& Current() { return engine.GetScene(); }
-
     // Loads a scene file and runs its first frame (the grids make their tiles).
     void LoadScene(const std::string& file) {
         std::string error;

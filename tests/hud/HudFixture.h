@@ -26,21 +26,14 @@ protected:
         ASSERT_NE(hud, nullptr);
     }
 
-    // Runs frames of kStep until the clock reaches `time` (game seconds).
-    void RunUntil(double time) {
-        while (Now() + 1e-6 < time) Frames(1, kStep);
-    }
-    void RunFor(double seconds) { RunUntil(Now() + seconds); }
+    // Frames of kStep until the clock reaches `time` (game seconds).
+    void RunUntil(double time) { FlowFixture::RunUntil(time, kStep); }
+    void RunFor(double seconds) { FlowFixture::RunFor(seconds, kStep); }
 
     Node* HudNode(const std::string& path) { return Find("Level/HUD/" + path); }
     Vec3 ScaleOf(const std::string& path) { return HudNode(path)->LocalScale(); }
     Image* Star(int i) { return hud->stars[static_cast<size_t>(i)].Get(); }
     Node* StarVisual(int i) { return Star(i)->GetNode().Parent(); }
-    int LogCount(const std::string& line) {
-        int n = 0;
-        for (const std::string& l : engine.GetErrorLog().Lines()) n += l == line ? 1 : 0;
-        return n;
-    }
 };
 
 }  // namespace boxpack::test

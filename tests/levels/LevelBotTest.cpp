@@ -81,12 +81,6 @@ protected:
         return n;
     }
 
-    int LogCount(const std::string& line) {
-        int n = 0;
-        for (const std::string& l : engine.GetErrorLog().Lines()) n += l == line ? 1 : 0;
-        return n;
-    }
-
     bool Active(const std::string& path) {
         const Node* node = engine.GetScene().Find(path);
         return node != nullptr && node->ActiveInHierarchy();

@@ -39,6 +39,7 @@
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
 #include "support/EngineFixture.h"
+#include "support/LevelPlay.h"
 
 namespace boxpack::test {
 
@@ -87,7 +88,7 @@ inline Json& FieldsJson(Json& level, const std::string& path, const std::string&
 // z = -5 with stack A (three 2 x 2 boxes at x = -1.5) and stack B (two 1 x 2 boxes at x = 1.5),
 // every box one unit tall, and an orthographic camera looking straight down, so that a screen
 // point stands for the world x and z under it.
-class CoreFixture : public EngineFixture {
+class CoreFixture : public LevelPlay<EngineFixture> {
 protected:
     CoreFixture() { RegisterGameComponents(); }
 
@@ -134,19 +135,8 @@ protected:
     }
 
     // --- the scene ---
-    Scene& Current() { return engine.GetScene(); }
-    HolderController& Holder() { return *Get<HolderController>("Holder"); }
     ObjectController& Container() { return *Get<ObjectController>("Container"); }
-    SliderController& Conveyor() { return *Get<SliderController>("Conveyor"); }
     UIManager& Hud() { return *UIManager::instance; }
-    SliderObject& Stack(char which) {
-        return *Get<SliderObject>(std::string("Conveyor/Pivot/Stack ") + which);
-    }
-    // The box stack `which` shows now.
-    PlaceableObject* Shown(char which) {
-        Node* box = Stack(which).currentObject.Get();
-        return box != nullptr ? box->GetComponent<PlaceableObject>() : nullptr;
-    }
     int Count(char which) {
         for (const SliderData& entry : Conveyor().sliderData)
             if (entry.sliderObject.Get() == &Stack(which)) return entry.count;
@@ -165,57 +155,6 @@ protected:
     Button& BackButtonWidget() { return *Hud().backButton; }
     std::string MovesLabel() { return Get<Text>("HUD/Gameplay/Moves")->text; }
 
-    // --- pointer input ---
-    Vec2 ScreenOf(Vec3 world) {
-        const Vec3 s = Camera::Main(Current())->WorldToScreenPoint(world);
-        return Vec2(s.x, s.y);
-    }
-    // The screen point over the top of a box.
-    Vec2 ScreenOf(const PlaceableObject& box) {
-        return ScreenOf(box.GetNode().Position() + Vec3(0.0f, 1.0f, 0.0f));
-    }
-    void Press(Vec2 at, int pointer = 0) {
-        engine.GetInput().Queue(PointerAction::Press(at, pointer));
-    }
-    void MoveTo(Vec2 at, int pointer = 0) {
-        engine.GetInput().Queue(PointerAction::Move(at, pointer));
-    }
-    void Release(Vec2 at, int pointer = 0) {
-        engine.GetInput().Queue(PointerAction::Release(at, pointer));
-    }
-    // Presses the top of `box` and runs the frame that takes it.
-    void Take(const PlaceableObject& box, int pointer = 0) {
-        Press(ScreenOf(box), pointer);
-        Frames(1);
-    }
-    // Moves the pointer over world (x, z) and drags for `frames` frames (the held box eases there).
-    void DragOver(float x, float z, int frames = 60) {
-        MoveTo(ScreenOf(Vec3(x, 0.0f, z)));
-        Frames(frames);
-    }
-    // Releases the pointer where it is and runs the frame of the drop; the drop's time.
-    double ReleaseHere(int pointer = 0) {
-        Release(*engine.GetInput().PointerPosition(pointer), pointer);
-        Frames(1);
-        return Now();
-    }
-    // Takes `box`, drags it over world (x, z) and drops it there; the drop's time.
-    double DropAt(const PlaceableObject& box, float x, float z) {
-        Take(box);
-        DragOver(x, z);
-        return ReleaseHere();
-    }
-    // The same, then lets the drop's tweens end.
-    void PlaceAt(const PlaceableObject& box, float x, float z) {
-        RunUntil(DropAt(box, x, z) + 1.0);
-    }
-
-    // --- time ---
-    void RunUntil(double time) {
-        while (Now() + 1e-6 < time) Frames(1);
-    }
-    void RunFor(double seconds) { RunUntil(Now() + seconds); }
-
     // --- what happened ---
     // The sounds a source played since `since` (game time), in order.
     std::vector<std::string> Sounds(const std::string& source, double since = -1.0) {
@@ -230,11 +169,6 @@ protected:
         for (const AudioDevice::Played& p : engine.GetAudio().History())
             if (p.source == source && p.sound == sound) at = p.time;
         return at;
-    }
-    int LogCount(const std::string& line) {
-        int n = 0;
-        for (const std::string& l : engine.GetErrorLog().Lines()) n += l == line ? 1 : 0;
-        return n;
     }
     int Reported(AnalyticsEvent::Kind kind) {
         int n = 0;

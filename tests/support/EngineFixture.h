@@ -41,6 +41,14 @@ protected:
 
     void Frames(int count, float seconds = kFrame) { engine.RunFrames(count, seconds); }
     double Now() const { return engine.GetClock().Time(); }
+    // Runs frames of `seconds` until the clock reaches `time` (game seconds).
+    void RunUntil(double time, float seconds = kFrame) {
+        while (Now() + 1e-6 < time) Frames(1, seconds);
+    }
+    void RunFor(double duration, float seconds = kFrame) { RunUntil(Now() + duration, seconds); }
+
+    // The scene the engine runs now: `scene` until another is loaded.
+    Scene& Current() { return engine.GetScene(); }
 
     // The node at `path` in the current scene; a test failure when there is none.
     Node* Find(const std::string& path) {
@@ -53,6 +61,12 @@ protected:
     T* Get(const std::string& path) {
         Node* node = Find(path);
         return node != nullptr ? node->GetComponent<T>() : nullptr;
+    }
+    // How many lines of the error log are exactly `line`.
+    int LogCount(const std::string& line) {
+        int n = 0;
+        for (const std::string& l : engine.GetErrorLog().Lines()) n += l == line ? 1 : 0;
+        return n;
     }
 };
 

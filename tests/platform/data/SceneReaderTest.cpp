@@ -133,7 +133,6 @@ protected:
         if (engine.LoadSceneFile((dir / name).string(), &error)) return "";
         return error.empty() ? "(refused without a message)" : error;
     }
-    Scene& Current() { return engine.GetScene(); }
     Node* At(const std::string& path) { return Current().Find(path); }
     Probe* ProbeAt(const std::string& path) {
         Node* node = At(path);
