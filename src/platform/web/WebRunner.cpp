@@ -8,10 +8,15 @@
 #include <filesystem>
 
 #include "platform/core/Engine.h"
+#include "platform/data/BuildList.h"
 #include "platform/gl/GlRenderer.h"
+#include "platform/input/Input.h"
+#include "platform/net/AnalyticsUploader.h"
 #include "platform/sim/Simulation.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileStore.h"
+#include "platform/storage/InstallId.h"
+#include "platform/web/FetchTransport.h"
 #include "platform/web/WebAudioDevice.h"
 #include "platform/web/WebStorage.h"
 
@@ -22,6 +27,7 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 constexpr const char* kStoreFile = "progress.json";
 constexpr const char* kAnalyticsFile = "analytics.jsonl";
+constexpr const char* kInstallIdFile = "install-id";
 
 // The canvas's top-left in the viewport, CSS pixels (for events on the whole document).
 EM_JS(void, CanvasOrigin, (double* x, double* y), {
@@ -46,6 +52,7 @@ WebRunner::WebRunner(Options options) : options_(std::move(options)) {}
 
 WebRunner::~WebRunner() {
     emscripten_html5_remove_all_event_listeners();
+    uploader_.reset();
     engine_.reset();
     if (context_ > 0) emscripten_webgl_destroy_context(context_);
 }
@@ -83,8 +90,9 @@ bool WebRunner::Start(std::string* error) {
     const std::filesystem::path dir(options_.dataDir);
     WebStorage& files = WebStorage::Files();
     engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log, files));
-    engine.SetAnalytics(
-        std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, files));
+    auto queue = std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, files);
+    AnalyticsQueue& analytics = *queue;
+    engine.SetAnalytics(std::move(queue));
     auto audio = std::make_unique<WebAudioDevice>(log);
     audio_ = audio.get();
     engine.SetAudio(std::move(audio));
@@ -93,6 +101,15 @@ bool WebRunner::Start(std::string* error) {
     PreparePage();
     UpdateCanvasSize();
     if (!Simulation::Load(engine, options_.path, &why)) return fail(why);
+    if (const std::string& url = engine.GetBuildList().analyticsUrl; !url.empty()) {
+        transport_ = std::make_unique<FetchTransport>();
+        AnalyticsUploader::Options upload;
+        upload.url = url;
+        upload.installId = InstallId::Load((dir / kInstallIdFile).string(), log, files);
+        uploader_ = std::make_unique<AnalyticsUploader>(
+            analytics, *transport_, log, upload, std::chrono::steady_clock::now,
+            static_cast<uint64_t>(emscripten_get_now() * 1000.0));
+    }
 
     emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);
     emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);
@@ -122,6 +139,8 @@ void WebRunner::Show(bool visible) {
         // The loop ends at its next callback, which does not run while the page is hidden.
         running_ = false;
         audio_->Pause();
+        // No frame polls the upload while hidden, and the page may never come back.
+        if (uploader_) uploader_->Beacon();
         WebStorage::Flush();
     }
 }
@@ -138,6 +157,7 @@ bool WebRunner::Frame(double time) {
     const bool first = engine_->GetClock().FrameCount() == 0;
     lastTime_ = time;
     engine_->Frame(dt);
+    if (uploader_) uploader_->Poll();
     if (first) AnnounceFirstFrame();
     return true;
 }

@@ -11,14 +11,18 @@ struct EmscriptenVisibilityChangeEvent;
 
 namespace boxpack {
 
+class AnalyticsUploader;
 class Engine;
+class FetchTransport;
 class GlRenderer;
 class WebAudioDevice;
 
 // The game in a web page, on emscripten's browser interfaces: a WebGL2 context on the page's
 // canvas `#canvas` driving the GL renderer, touch and mouse input, Web Audio through the mixer,
 // the progress store and the analytics queue in a WebStorage folder, frames on the browser's
-// animation frames.
+// animation frames. When the build list names an analytics collector, the queue goes to it
+// through fetch, polled after every frame, and what is left is handed to a beacon when the page
+// is hidden.
 //
 // Input: every finger is a pointer of its own (FingerMap: the first finger is pointer 0), the
 // mouse is pointer 0 (its left button the primary button, its right one the secondary); a
@@ -59,6 +63,9 @@ private:
 
     Options options_;
     int context_ = 0;
+    // Reads the engine's analytics queue: goes before the engine.
+    std::unique_ptr<FetchTransport> transport_;
+    std::unique_ptr<AnalyticsUploader> uploader_;
     std::unique_ptr<Engine> engine_;
     WebAudioDevice* audio_ = nullptr;  // owned by the engine
     FingerMap fingers_;

@@ -122,6 +122,11 @@ std::error_code WebStorage::Read(const std::string& path, std::string& contents)
     return System().Read(path, contents);
 }
 
+std::error_code WebStorage::ReadRange(const std::string& path, uint64_t offset, uint64_t maxBytes,
+                                      std::string& contents, uint64_t& size) {
+    return System().ReadRange(path, offset, maxBytes, contents, size);
+}
+
 std::error_code WebStorage::Open(const std::string& path, OpenMode mode,
                                  std::unique_ptr<WritableFile>& file) {
     std::unique_ptr<WritableFile> opened;

@@ -29,6 +29,8 @@ public:
     static void Flush();
 
     std::error_code Read(const std::string& path, std::string& contents) override;
+    std::error_code ReadRange(const std::string& path, uint64_t offset, uint64_t maxBytes,
+                              std::string& contents, uint64_t& size) override;
     std::error_code Open(const std::string& path, OpenMode mode,
                          std::unique_ptr<WritableFile>& file) override;
     std::error_code Rename(const std::string& from, const std::string& to) override;
