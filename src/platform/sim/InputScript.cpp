@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
@@ -44,10 +45,19 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
         const std::string where = file + ": action " + std::to_string(i) + ": ";
         if (!a.is_object()) return Fail(error, where + "expected an object");
         Step step;
+        std::optional<float> frameTime;
         for (auto it = a.begin(); it != a.end(); ++it) {
             const std::string& key = it.key();
             const Json& v = it.value();
-            if (key == "frame") {
+            if (key == "dt") {
+                const double seconds = v.is_number() ? v.get<double>() : 0.0;
+                if (!(seconds > 0.0) || seconds > kMaximumFrameTime)
+                    return Fail(error, where +
+                                           "'dt': expected the frame's seconds, above 0 and at "
+                                           "most 1, got " +
+                                           Describe(v));
+                frameTime = static_cast<float>(seconds);
+            } else if (key == "frame") {
                 if (!v.is_number_unsigned() || v.get<uint64_t>() < 1)
                     return Fail(error, where + "'frame': expected a frame number from 1");
                 step.frame = v.get<uint64_t>();
@@ -86,6 +96,11 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
             }
         }
         if (!a.contains("frame")) return Fail(error, where + "'frame' is missing");
+        if (frameTime && !out.SetFrameTime(step.frame, *frameTime))
+            return Fail(error, where + "'dt': frame " + std::to_string(step.frame) +
+                                   " has its time set already");
+        // An entry of a frame time alone sets no pointer action.
+        if (frameTime && a.size() == 2) continue;
         if (!a.contains("action")) return Fail(error, where + "'action' is missing");
         if (step.screen && step.world)
             return Fail(error, where + "give 'screen' or 'world', not both");
@@ -100,6 +115,17 @@ void InputScript::Add(Step step) {
     auto at = std::upper_bound(steps_.begin(), steps_.end(), step.frame,
                                [](uint64_t f, const Step& s) { return f < s.frame; });
     steps_.insert(at, step);
+}
+
+bool InputScript::SetFrameTime(uint64_t frame, float seconds) {
+    if (!(seconds > 0.0f) || seconds > kMaximumFrameTime) return false;
+    return frameTimes_.emplace(frame, seconds).second;
+}
+
+std::optional<float> InputScript::FrameTime(uint64_t frame) const {
+    auto it = frameTimes_.find(frame);
+    if (it == frameTimes_.end()) return std::nullopt;
+    return it->second;
 }
 
 void InputScript::QueueFrame(Engine& engine, uint64_t frame) {

@@ -35,7 +35,8 @@ bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& o
                 return fail("--frames: expected a whole number from 0, got '" + v + "'");
             out.frames = static_cast<int>(n);
         } else if (a == "--dt") {
-            if (!ParseFloat(v, out.dt) || !(out.dt > 0.0f) || out.dt > 1.0f)
+            if (!ParseFloat(v, out.dt) || !(out.dt > 0.0f) ||
+                out.dt > InputScript::kMaximumFrameTime)
                 return fail("--dt: expected seconds per frame above 0 and at most 1, got '" + v +
                             "'");
         } else if (a == "--seed") {
@@ -89,7 +90,7 @@ int Simulation::Run(const Options& options, std::ostream& out, std::ostream& err
     }
     for (int frame = 1; frame <= options.frames; ++frame) {
         input.QueueFrame(engine, static_cast<uint64_t>(frame));
-        engine.Frame(options.dt);
+        engine.Frame(input.FrameTime(static_cast<uint64_t>(frame)).value_or(options.dt));
     }
 
     if (options.dumpPath.empty()) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Clock.h"
 #include "platform/data/Reflection.h"
 #include "platform/sim/Simulation.h"
 
@@ -68,6 +69,24 @@ TEST_F(SimulationTest, StoreFileSurvivesBetweenRuns) {
     EXPECT_EQ(Json::parse(a.out)["store"]["Level"], 4);
 }
 
+TEST_F(SimulationTest, AScriptedFrameTimeLastsItsFrameOnly) {
+    const auto seconds = [&](const std::string& actions) {
+        const std::string input = Write("input.json", R"({"actions": [)" + actions + "]}");
+        const SimRun r =
+            Sim({kExample, "--frames", "4", "--dt", "0.25", "--input", input, "--dump", "-"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.code == 0 ? Json::parse(r.out)["time"]["seconds"].get<double>() : -1.0;
+    };
+    EXPECT_NEAR(seconds(""), 1.0, 1e-6);
+    EXPECT_NEAR(seconds(R"({"frame": 2, "dt": 0.05})"), 0.8, 1e-6);
+    // With a pointer action of the same frame, and on the first and the last frame.
+    EXPECT_NEAR(seconds(R"({"frame": 1, "dt": 0.1, "action": "press", "screen": [540, 960]},
+                         {"frame": 4, "dt": 0.3}, {"frame": 4, "action": "release"})"),
+                0.1 + 0.25 + 0.25 + 0.3, 1e-6);
+    // A frame time past the clock's longest frame simulates only that much.
+    EXPECT_NEAR(seconds(R"({"frame": 3, "dt": 1})"), 0.75 + Clock::kMaximumDeltaTime, 1e-6);
+}
+
 TEST_F(SimulationTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
     const std::string broken = Write("broken.json", "{\"nodes\": [ {\"name\": 3} ]}");
     const std::string badInput =
@@ -87,6 +106,20 @@ TEST_F(SimulationTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
         {{(dir / "missing.json").string()}, "missing.json"},
         {{broken}, "broken.json"},
         {{kExample, "--input", badInput}, "action 0: 'frame'"},
+        {{kExample, "--input", Write("dt0.json", R"({"actions": [{"frame": 2, "dt": 0}]})")},
+         "action 0: 'dt': expected the frame's seconds, above 0 and at most 1, got 0"},
+        {{kExample, "--input", Write("dt2.json", R"({"actions": [{"frame": 2, "dt": 1.5}]})")},
+         "action 0: 'dt': expected the frame's seconds, above 0 and at most 1, got 1.5"},
+        {{kExample, "--input", Write("dtx.json", R"({"actions": [{"frame": 2, "dt": "slow"}]})")},
+         "'dt': expected the frame's seconds, above 0 and at most 1, got \"slow\""},
+        {{kExample, "--input",
+          Write("dtdt.json", R"({"actions": [{"frame": 2, "dt": 0.1}, {"frame": 2, "dt": 0.2}]})")},
+         "action 1: 'dt': frame 2 has its time set already"},
+        {{kExample, "--input",
+          Write("dtat.json", R"({"actions": [{"frame": 2, "dt": 0.1, "screen": [1, 2]}]})")},
+         "action 0: 'action' is missing"},
+        {{kExample, "--input", Write("dtnf.json", R"({"actions": [{"dt": 0.1}]})")},
+         "action 0: 'frame' is missing"},
         {{kExample, "--input", hugeInput}, "huge.json: not valid JSON: number overflow"},
     };
     for (const Case& c : cases) {
