@@ -49,7 +49,7 @@ TEST_F(FittingSearchTest, ListsCandidatesIOuterJInnerWithCellsColumnByColumn) {
     }
 }
 
-TEST_F(FittingSearchTest, SearchCases) {
+TEST_F(FittingSearchTest, EveryFreePlacementIsListedInScanOrderAndTheOtherSearchesAgree) {
     struct Case {
         const char* name;
         int tx, ty;

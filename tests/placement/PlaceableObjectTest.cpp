@@ -132,7 +132,7 @@ TEST_F(PlaceableObjectTest, WrongPlaceMarkerFollowsTheProbeWhileSelected) {
     EXPECT_TRUE(marker->ActiveSelf());
 }
 
-TEST_F(PlaceableObjectTest, DisplaySwitches) {
+TEST_F(PlaceableObjectTest, PreviewAndWrongMarkerShowOneAtATimeAndASnapShowsItsEffect) {
     piece->WrongFadeObject(true);
     EXPECT_TRUE(marker->ActiveSelf());
     piece->SnapFadeObject(Vec3(0.0f), true);

@@ -63,7 +63,7 @@ TEST_F(NodeTest, ParentCannotBecomeItsOwnDescendant) {
     EXPECT_EQ(b->Parent(), a);
 }
 
-TEST_F(NodeTest, FindAndPath) {
+TEST_F(NodeTest, FindFollowsAPathOfNamesAndPathNamesTheWayBack) {
     Node* a = scene.CreateNode("Container");
     Node* b = scene.CreateNode("Layer", a);
     Node* c = scene.CreateNode("Floor", b);

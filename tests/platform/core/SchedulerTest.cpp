@@ -15,15 +15,21 @@ public:
         double time;
     };
     std::vector<Mark> marks;
+    // What ran, also kept outside the component, for the calls after it is gone.
+    std::vector<std::string>* journal = nullptr;
 
     void Reflect(Reflector& r) override {
         r.Method("Close", [this] { Mark_("Close"); });
         r.Method("Open", [this] { Mark_("Open"); });
-        r.Method("SelfDestruct", [this] { GetScene().Destroy(&GetNode()); });
+        r.Method("SelfDestruct", [this] {
+            Mark_("SelfDestruct");
+            GetScene().Destroy(&GetNode());
+        });
     }
     void Mark_(const std::string& what) {
         const Clock& c = GetEngine().GetClock();
         marks.push_back({what, c.FrameCount(), c.Time()});
+        if (journal != nullptr) journal->push_back(what);
     }
     Routine Steps(float wait, int count) {
         for (int i = 0; i < count; ++i) {
@@ -136,12 +142,16 @@ TEST_F(SchedulerTest, DestroyStopsRoutinesAndDelayedCalls) {
     Frames(60);  // nothing fires on the reclaimed component (the sanitizer build would see it)
 }
 
-TEST_F(SchedulerTest, DelayedCallThatDestroysItsOwnNode) {
+TEST_F(SchedulerTest, ACallDueAfterItsNodeIsDestroyedInTheSameFrameIsDropped) {
+    std::vector<std::string> journal;
+    timed->journal = &journal;
     timed->Invoke("SelfDestruct", 0.1f);
     timed->Invoke("Close", 0.1f);  // same frame, after the destroy: dropped
+    timed->Invoke("Open", 0.2f);   // a later frame: dropped as well
     Ref<Timed> ref(timed);
-    Frames(10);
+    Frames(20);
     EXPECT_FALSE(ref);
+    EXPECT_EQ(journal, std::vector<std::string>{"SelfDestruct"});
 }
 
 TEST_F(SchedulerTest, RoutineStoppedFromItsOwnStep) {
