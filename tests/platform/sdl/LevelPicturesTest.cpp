@@ -9,14 +9,12 @@
 //   BOXPACK_UPDATE_REFERENCE=1 ctest --test-dir build/release -R LevelPicturesTest
 // and look at every picture before committing them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <SDL.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "bot/LevelBot.h"
@@ -29,8 +27,8 @@
 #include "platform/gl/PixelImage.h"
 #include "platform/sdl/NativeRunner.h"
 #include "platform/storage/KeyValueStore.h"
-#include "support/GlDriver.h"
 #include "support/PictureMatch.h"
+#include "support/WindowFixture.h"
 
 namespace boxpack {
 namespace {
@@ -57,41 +55,24 @@ void PrintTo(const LevelCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LevelPicturesTest : public ::testing::TestWithParam<LevelCase> {
+// The display's pointer is parked in a corner by the fixture, so that only the bot moves the
+// game's pointer.
+class LevelPicturesTest : public test::WindowFixture,
+                          public ::testing::WithParamInterface<LevelCase> {
 protected:
-    fs::path data =
-        fs::temp_directory_path() / ("boxpack-level-pictures-" + std::to_string(getpid()));
-    std::ostringstream log;
-    std::unique_ptr<NativeRunner> runner;
-    Engine* engine = nullptr;
-
     static void SetUpTestSuite() {
         RegisterGameComponents();
-        // The display's own pointer is parked in a corner, so that only the bot moves the game's
-        // pointer (see WindowTest).
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_WarpMouseGlobal(0, 0);
+        WindowFixture::SetUpTestSuite();
     }
-    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
     void SetUp() override {
-        fs::remove_all(data);
         NativeRunner::Options options;
         options.path = BOXPACK_SOURCE_DIR "/assets/build.json";
-        options.dataDir = data.string();
         options.width = kWidth;
         options.height = kHeight;
         options.fixedFrameTime = LevelBot::kFrameTime;
         options.hidden = true;
-        runner = std::make_unique<NativeRunner>(options);
-        std::string error;
-        ASSERT_TRUE(runner->Open(log, &error)) << error;
-        test::KeepGlDriverLoaded();
-        engine = &runner->GetEngine();
-    }
-    void TearDown() override {
-        runner.reset();
-        fs::remove_all(data);
+        Open(options);
     }
 
     // The level as a player arrives at it on its first layer, with the same random draws.

@@ -1,12 +1,10 @@
 // The game in a real window (under Xvfb): SDL events pushed into SDL's queue go through the
 // window's input translation, the engine's pointer routing and physics, as a player's would.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <SDL.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -24,7 +22,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
-#include "support/GlDriver.h"
+#include "support/WindowFixture.h"
 
 namespace boxpack {
 namespace {
@@ -68,40 +66,21 @@ public:
     }
 };
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public test::WindowFixture {
 protected:
-    fs::path data = fs::temp_directory_path() / ("boxpack-window-" + std::to_string(getpid()));
-    std::ostringstream log;
-    std::unique_ptr<NativeRunner> runner;
-    Engine* engine = nullptr;
-
     static void SetUpTestSuite() {
         ComponentRegistry::Instance().Register<ClickCounter>("ClickCounter");
         ComponentRegistry::Instance().Register<Dragger>("Dragger");
-        // The display's own pointer starts at the screen's centre, where the window opens: its
-        // entering the window would be a mouse motion of its own, at a moment nobody chooses.
-        // Parked in a corner, only the events the tests push move the pointer.
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_WarpMouseGlobal(0, 0);
+        WindowFixture::SetUpTestSuite();
     }
-    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
     void SetUp() override {
-        fs::remove_all(data);
         NativeRunner::Options options;
         options.path = BOXPACK_SOURCE_DIR "/tests/data/window/scene.json";
-        options.dataDir = data.string();
         options.fixedFrameTime = 1.0f / 60.0f;
-        runner = std::make_unique<NativeRunner>(options);
-        std::string error;
-        ASSERT_TRUE(runner->Open(log, &error)) << error;
-        test::KeepGlDriverLoaded();
-        engine = &runner->GetEngine();
+        Open(options);
+        if (HasFatalFailure()) return;
         Frames(2);
-    }
-    void TearDown() override {
-        runner.reset();
-        fs::remove_all(data);
     }
 
     void Frames(int n) {
