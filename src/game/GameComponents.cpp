@@ -1,5 +1,6 @@
 #include "game/GameComponents.h"
 
+#include "box/LayerPosition.h"
 #include "box/Meter.h"
 #include "box/ObjectController.h"
 #include "box/SweepTest.h"
@@ -54,6 +55,7 @@ void RegisterGameComponents() {
     // Layered box
     r.Register<ObjectController>("ObjectController");
     r.Register<Meter>("Meter");
+    r.Register<LayerPosition>("LayerPosition");
     // Piece supply
     r.Register<SliderController>("SliderController");
     r.Register<SliderObject>("SliderObject");

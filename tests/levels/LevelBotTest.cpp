@@ -15,13 +15,17 @@
 #include "bot/PackingPlanner.h"
 #include "box/ObjectController.h"
 #include "game/GameComponents.h"
+#include "hud/Tutorial.h"
 #include "hud/UIManager.h"
 #include "placement/HolderController.h"
+#include "placement/PlaceableObject.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneReader.h"
 #include "platform/storage/Analytics.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/ui/Text.h"
+#include "supply/SliderController.h"
+#include "supply/SliderObject.h"
 #include "support/ShippedBuildFixture.h"
 
 namespace boxpack::test {
@@ -138,6 +142,52 @@ TEST_F(LevelBotTest, PassesEveryLayerOfEveryLevelAndTapsThePigThrough) {
         EXPECT_EQ(SentSince(beforeNext).front(),
                   (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level + 1}));
     }
+}
+
+// A player who follows the drag tutorial takes the box its arrow points at and drops it where
+// the tutorial says DROP, over the marker. On every layer that runs the tutorial that first
+// placement lands on the marker and still leaves a way to pass the layer.
+TEST_F(LevelBotTest, TheDragTutorialsMarkerLeadsToAPlacementFromWhichTheLayerCanBePassed) {
+    int taught = 0;
+    for (const auto& [index, layer] : EveryLayer()) {
+        const int level = index - kFirstLevelScene + 1;
+        SCOPED_TRACE("level " + std::to_string(level) + ", layer " + std::to_string(layer + 1));
+        LoadLevelScene(index, layer);
+        Node* tutorialNode = engine.GetScene().Find("Level/Tutorial");
+        Tutorial* tutorial =
+            tutorialNode != nullptr ? tutorialNode->GetComponent<Tutorial>() : nullptr;
+        // The tutorial acts only while the stored level is 1 or less.
+        if (tutorial == nullptr || engine.GetStore().GetInt("Level", 1) > 1) continue;
+        ++taught;
+        LevelBot bot(engine);
+        Begin(bot);
+        SliderObject* slot = tutorial->sliderController->GetEmptySliderPbject();
+        ASSERT_NE(slot, nullptr);
+        PlaceableObject& box = *slot->currentObject->GetComponent<PlaceableObject>();
+        const Vec3 marker = tutorial->dropHere->Position();
+        Vec2 pointer(0.0f);
+        ASSERT_TRUE(bot.Grab(box, pointer) && bot.Aim(box, marker, pointer)) << bot.Failure();
+        EXPECT_EQ(tutorial->state, Tutorial::TutorialState::drop)
+            << "over the marker the tutorial says DROP";
+        ASSERT_TRUE(bot.Release(pointer) && bot.Run(60)) << bot.Failure();
+        const HolderController& holder =
+            *engine.GetScene().FindWithTag("HolderController")->GetComponent<HolderController>();
+        ASSERT_EQ(holder.myObjects.size(), 1u) << "the box dropped on the marker is placed";
+        const Vec3 landed = box.GetNode().Position();
+        EXPECT_NEAR(landed.x, marker.x, 0.05f);
+        EXPECT_NEAR(landed.z, marker.z, 0.05f);
+
+        std::string error;
+        const std::optional<bot::Board> board = bot::Board::Read(engine.GetScene(), &error);
+        ASSERT_TRUE(board.has_value()) << error;
+        bot::PackingPlanner planner;
+        EXPECT_TRUE(planner.Solve(*board).has_value())
+            << "no pass is left after the drop on the marker at (" << marker.x << ", " << marker.z
+            << ")";
+        EXPECT_TRUE(bot.PassLayer()) << bot.Failure();
+        Finish(bot);
+    }
+    EXPECT_GT(taught, 0) << "no layer runs the drag tutorial";
 }
 
 TEST_F(LevelBotTest, FailsEveryLayerOfEveryLevel) {
