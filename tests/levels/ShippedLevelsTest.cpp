@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bot/Board.h"
 #include "bot/LevelBot.h"
+#include "bot/PackingPlanner.h"
 #include "box/LayerData.h"
 #include "box/ObjectController.h"
 #include "finale/CameraManager.h"
@@ -272,6 +275,51 @@ TEST_F(ShippedLevelsTest, LevelOneFailsWhenEveryMoveIsSpentOnDropsThatStandTooHi
     EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelFailed), 1);
     EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelCompleted), 0);
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+}
+
+// Level 2 teaches the slide: once 4 boxes are left the conveyor unlocks and the hint shows a hand
+// sweeping from its start to its end. A player who copies that sweep on the belt, even as a
+// quick flick of a tenth of a second, has slid the conveyor: the hint hides. (The conveyor
+// follows the finger at up to its slideForce and stops where the finger lifts, so a slow
+// conveyor would drop most of a flick.)
+TEST_F(ShippedLevelsTest, AFlickAsLongAsTheSlideHintsSweepCountsAsASlide) {
+    LoadLevelScene(kFirstLevelScene + 1, 0);
+    Frames(1);
+    TapToPlay();
+    std::string error;
+    std::optional<bot::Board> board = bot::Board::Read(engine.GetScene(), &error);
+    ASSERT_TRUE(board.has_value()) << error;
+    bot::PackingPlanner planner;
+    const std::optional<std::vector<bot::Placement>> plan = planner.Solve(*board);
+    ASSERT_TRUE(plan.has_value() && plan->size() > 2);
+    for (size_t i = 0; i < 2; ++i)
+        ASSERT_TRUE(bot.Drop((*plan)[i], bot::LevelBot::Outcome::Placed)) << bot.Failure();
+    ASSERT_TRUE(bot.Run(30)) << bot.Failure();
+    SliderController& conveyor = *Get<SliderController>("Level/Conveyor");
+    ASSERT_EQ(conveyor.GetTotalCount(), 4);
+    Node* hint = Find("Level/HUD/Slide Hint");
+    ASSERT_TRUE(hint->ActiveSelf()) << "4 boxes left: the slide hint shows";
+
+    // The sweep's ends on the screen, at the height of the belt's front edge, clear of the boxes.
+    const float from = Find("Level/HUD/Slide Hint/Start")->Position().x;
+    const float to = Find("Level/HUD/Slide Hint/End")->Position().x;
+    const float beltY = bot.ScreenOf(Vec3(0.0f, 0.0f, -6.4f)).y;
+    const float pivotX = conveyor.sliderPivot->Position().x;
+    constexpr int kFlickFrames = 6;
+    engine.GetInput().Queue(PointerAction::Press(Vec2(from, beltY)));
+    ASSERT_TRUE(bot.Run(1)) << bot.Failure();
+    for (int f = 1; f <= kFlickFrames; ++f) {
+        const float x = from + (to - from) * static_cast<float>(f) / kFlickFrames;
+        engine.GetInput().Queue(PointerAction::Move(Vec2(x, beltY)));
+        ASSERT_TRUE(bot.Run(1)) << bot.Failure();
+    }
+    engine.GetInput().Queue(PointerAction::Release(Vec2(to, beltY)));
+    ASSERT_TRUE(bot.Run(2)) << bot.Failure();
+    EXPECT_GT(std::abs(conveyor.sliderPivot->Position().x - pivotX), 3.0f)
+        << "the flick moved the conveyor as far as the finger went";
+    EXPECT_TRUE(conveyor.isSlided);
+    EXPECT_FALSE(hint->ActiveSelf()) << "the slide is counted: the hint hides";
+    EXPECT_EQ(Get<Text>("Level/HUD/Slide Text")->text, "");
 }
 
 // Level 4, layer 1 has the largest floor, 5 x 4, clear of obstacles. With the level's camera a box
