@@ -1,6 +1,12 @@
 #include "box/LayerPosition.h"
 
+#include <cmath>
+
 #include "box/ObjectController.h"
+#include "grid/GridArea.h"
+#include "grid/GridTile.h"
+#include "placement/HolderController.h"
+#include "placement/PlaceableObject.h"
 #include "platform/core/Node.h"
 
 namespace boxpack {
@@ -8,18 +14,52 @@ namespace boxpack {
 void LayerPosition::Reflect(Reflector& r) {
     r.Field("target", target, {.required = true});
     r.Field("controller", controller, {.required = true});
+    r.Field("holderController", holderController, {.required = true});
     r.Field("positions", positions);
 }
 
 void LayerPosition::Start() {
-    ObjectController* container = controller.Get();
+    if (ObjectController* container = controller.Get()) {
+        // Chosen afresh from the store, so the container's own start need not have run yet.
+        container->GetLayerData();
+        layer_ = container->currentLayerIndex;
+    }
+    Place();
+}
+
+void LayerPosition::Update() {
+    Place();
+}
+
+void LayerPosition::Place() {
     Node* node = target.Get();
-    if (container == nullptr || node == nullptr) return;
-    // Chosen afresh from the store, so the container's own start need not have run yet.
-    container->GetLayerData();
-    const int layer = container->currentLayerIndex;
-    if (layer < 0 || static_cast<size_t>(layer) >= positions.size()) return;
-    node->SetPosition(positions[static_cast<size_t>(layer)]);
+    if (node == nullptr || layer_ < 0 || static_cast<size_t>(layer_) >= positions.size()) return;
+    const std::vector<Vec3>& spots = positions[static_cast<size_t>(layer_)];
+    if (spots.empty()) return;
+    for (const Vec3& spot : spots) {
+        if (!Covered(spot)) {
+            node->SetPosition(spot);
+            return;
+        }
+    }
+    node->SetPosition(spots.back());
+}
+
+bool LayerPosition::Covered(Vec3 spot) const {
+    const HolderController* holder = holderController.Get();
+    if (holder == nullptr) return false;
+    for (const Ref<PlaceableObject>& placed : holder->myObjects) {
+        const GridArea* area = placed ? placed->area.Get() : nullptr;
+        if (area == nullptr) continue;
+        // A cell's edges count as its own: a spot at a box's centre may lie on a corner of cells.
+        const float half = 0.5f * area->cellSize + 1e-4f;
+        for (const Ref<GridTile>& tile : area->GetTiles()) {
+            if (!tile) continue;
+            const Vec3 at = tile->GetNode().Position();
+            if (std::abs(at.x - spot.x) <= half && std::abs(at.z - spot.z) <= half) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace boxpack

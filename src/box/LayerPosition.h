@@ -9,24 +9,36 @@
 
 namespace boxpack {
 
+class HolderController;
 class ObjectController;
 
-// Puts a node where the layer being played wants it: at scene start the world position of
-// `target` becomes `positions[i]`, i the container's current layer. A layer without an entry
-// leaves the node where the scene put it. For guides that point into the container (the drag
-// tutorial's drop marker), whose right place depends on the layer's floor; the target may be
-// inactive (this component's own node must be active at scene start).
+// Keeps a node on the next free spot of the layer being played: each frame the world position
+// of `target` becomes the first of `positions[i]` (i the container's current layer) that no
+// placed box covers, or the last of them once all are covered. A layer without spots leaves
+// the node where the scene put it. For guides that point into the container (the drag
+// tutorial's drop marker), whose right place depends on the layer's floor and on the boxes
+// already placed. The target may be inactive.
 class LayerPosition final : public Component {
 public:
     // The node placed.
     Ref<Node> target;
-    // The container whose current layer picks the position.
+    // The container whose current layer picks the spots.
     Ref<ObjectController> controller;
-    // World positions, one per layer, index 0 first.
-    std::vector<Vec3> positions;
+    // The drop controller, whose placed boxes cover spots.
+    Ref<HolderController> holderController;
+    // Per layer, index 0 first: world positions in the order they are to be used.
+    std::vector<std::vector<Vec3>> positions;
 
     void Reflect(Reflector& r) override;
     void Start() override;
+    void Update() override;
+
+private:
+    // Whether a cell of a placed box lies under world point `spot` (x and z).
+    bool Covered(Vec3 spot) const;
+    void Place();
+
+    int layer_ = -1;
 };
 
 }  // namespace boxpack

@@ -145,9 +145,10 @@ TEST_F(LevelBotTest, PassesEveryLayerOfEveryLevelAndTapsThePigThrough) {
 }
 
 // A player who follows the drag tutorial takes the box its arrow points at and drops it where
-// the tutorial says DROP, over the marker. On every layer that runs the tutorial that first
-// placement lands on the marker and still leaves a way to pass the layer.
-TEST_F(LevelBotTest, TheDragTutorialsMarkerLeadsToAPlacementFromWhichTheLayerCanBePassed) {
+// the tutorial says DROP, over the marker, box after box. On every layer that runs the tutorial
+// each of those drops lands on the marker and leaves a way to pass the layer, and following it to
+// the last box passes.
+TEST_F(LevelBotTest, TheDragTutorialsMarkerLeadsToPlacementsFromWhichTheLayerCanBePassed) {
     int taught = 0;
     for (const auto& [index, layer] : EveryLayer()) {
         const int level = index - kFirstLevelScene + 1;
@@ -161,30 +162,34 @@ TEST_F(LevelBotTest, TheDragTutorialsMarkerLeadsToAPlacementFromWhichTheLayerCan
         ++taught;
         LevelBot bot(engine);
         Begin(bot);
-        SliderObject* slot = tutorial->sliderController->GetEmptySliderPbject();
-        ASSERT_NE(slot, nullptr);
-        PlaceableObject& box = *slot->currentObject->GetComponent<PlaceableObject>();
-        const Vec3 marker = tutorial->dropHere->Position();
-        Vec2 pointer(0.0f);
-        ASSERT_TRUE(bot.Grab(box, pointer) && bot.Aim(box, marker, pointer)) << bot.Failure();
-        EXPECT_EQ(tutorial->state, Tutorial::TutorialState::drop)
-            << "over the marker the tutorial says DROP";
-        ASSERT_TRUE(bot.Release(pointer) && bot.Run(60)) << bot.Failure();
         const HolderController& holder =
             *engine.GetScene().FindWithTag("HolderController")->GetComponent<HolderController>();
-        ASSERT_EQ(holder.myObjects.size(), 1u) << "the box dropped on the marker is placed";
-        const Vec3 landed = box.GetNode().Position();
-        EXPECT_NEAR(landed.x, marker.x, 0.05f);
-        EXPECT_NEAR(landed.z, marker.z, 0.05f);
-
-        std::string error;
-        const std::optional<bot::Board> board = bot::Board::Read(engine.GetScene(), &error);
-        ASSERT_TRUE(board.has_value()) << error;
-        bot::PackingPlanner planner;
-        EXPECT_TRUE(planner.Solve(*board).has_value())
-            << "no pass is left after the drop on the marker at (" << marker.x << ", " << marker.z
-            << ")";
-        EXPECT_TRUE(bot.PassLayer()) << bot.Failure();
+        for (size_t placed = 1; tutorial->sliderController->HasObject(); ++placed) {
+            SCOPED_TRACE("box " + std::to_string(placed));
+            SliderObject* slot = tutorial->sliderController->GetEmptySliderPbject();
+            ASSERT_NE(slot, nullptr);
+            PlaceableObject& box = *slot->currentObject->GetComponent<PlaceableObject>();
+            Vec2 pointer(0.0f);
+            ASSERT_TRUE(bot.Grab(box, pointer)) << bot.Failure();
+            const Vec3 marker = tutorial->dropHere->Position();
+            ASSERT_TRUE(bot.Aim(box, marker, pointer)) << bot.Failure();
+            EXPECT_EQ(tutorial->state, Tutorial::TutorialState::drop)
+                << "over the marker the tutorial says DROP";
+            ASSERT_TRUE(bot.Release(pointer) && bot.Run(60)) << bot.Failure();
+            ASSERT_EQ(holder.myObjects.size(), placed) << "the box dropped on the marker is placed";
+            const Vec3 landed = box.GetNode().Position();
+            EXPECT_NEAR(landed.x, marker.x, 0.05f);
+            EXPECT_NEAR(landed.z, marker.z, 0.05f);
+            if (!tutorial->sliderController->HasObject()) break;
+            std::string error;
+            const std::optional<bot::Board> board = bot::Board::Read(engine.GetScene(), &error);
+            ASSERT_TRUE(board.has_value()) << error;
+            bot::PackingPlanner planner;
+            ASSERT_TRUE(planner.Solve(*board).has_value())
+                << "no pass is left after the drop on the marker at (" << marker.x << ", "
+                << marker.z << ")";
+        }
+        EXPECT_TRUE(bot.TapPigToSuccess()) << bot.Failure();
         Finish(bot);
     }
     EXPECT_GT(taught, 0) << "no layer runs the drag tutorial";
