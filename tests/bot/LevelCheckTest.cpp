@@ -49,8 +49,12 @@ protected:
         return check.CheckLayer(check.Levels().front(), layer);
     }
 
+    // The drag tutorial's marker at (x, 3, z) on every layer.
     static void MoveMarker(LevelFiles::Json& level, double x, double z) {
-        LevelFiles::Overrides(level)["Drop Here"] = {{"position", {x, 3, z}}};
+        const LevelFiles::Json spot = {LevelFiles::Json::array({x, 3, z})};
+        LevelFiles::Overrides(level)["Tutorial"] = {
+            {"components",
+             {{{"type", "LayerPosition"}, {"fields", {{"positions", {spot, spot}}}}}}}};
     }
 
     LevelFiles files;
