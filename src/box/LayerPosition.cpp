@@ -36,13 +36,18 @@ void LayerPosition::Place() {
     if (node == nullptr || layer_ < 0 || static_cast<size_t>(layer_) >= positions.size()) return;
     const std::vector<Vec3>& spots = positions[static_cast<size_t>(layer_)];
     if (spots.empty()) return;
-    for (const Vec3& spot : spots) {
-        if (!Covered(spot)) {
-            node->SetPosition(spot);
-            return;
+    size_t chosen = spots.size() - 1;
+    for (size_t i = 0; i < spots.size(); ++i) {
+        if (!Covered(spots[i])) {
+            chosen = i;
+            break;
         }
     }
-    node->SetPosition(spots.back());
+    // Only a change of spot moves the node, so that it can move on its own in between (a pig
+    // that drops into view).
+    if (static_cast<int>(chosen) == spot_) return;
+    spot_ = static_cast<int>(chosen);
+    node->SetPosition(spots[chosen]);
 }
 
 bool LayerPosition::Covered(Vec3 spot) const {

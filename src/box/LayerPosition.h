@@ -12,10 +12,11 @@ namespace boxpack {
 class HolderController;
 class ObjectController;
 
-// Keeps a node on the next free spot of the layer being played: each frame the world position
-// of `target` becomes the first of `positions[i]` (i the container's current layer) that no
-// placed box covers, or the last of them once all are covered. A layer without spots leaves
-// the node where the scene put it. For guides that point into the container (the drag
+// Keeps a node on the next free spot of the layer being played: at scene start, and each frame
+// the spot changes, the world position of `target` becomes the first of `positions[i]` (i the
+// container's current layer) that no placed box covers, or the last of them once all are
+// covered. A layer without spots leaves the node where the scene put it; between changes of
+// spot the node may move on its own. For guides that point into the container (the drag
 // tutorial's drop marker), whose right place depends on the layer's floor and on the boxes
 // already placed. The target may be inactive.
 class LayerPosition final : public Component {
@@ -39,6 +40,8 @@ private:
     void Place();
 
     int layer_ = -1;
+    // The index of the spot the node was last put on; -1 before the first.
+    int spot_ = -1;
 };
 
 }  // namespace boxpack
