@@ -262,10 +262,19 @@ void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
     }
     check.boxes = board->BoxesLeft();
     check.moves = Holder(engine)->moveCount;
-    check.random = {PackingPlanner::RandomPasses(*board, trials_, static_cast<uint32_t>(seed_)),
-                    trials_};
-
-    ProveVariants(level, *board, check);
+    // Every conveyor a player may get: each is proven, and the random plays cover them all.
+    const std::vector<Board> variants = Variants(level, check.layer, *board);
+    check.random = {};
+    PackingPlanner prover;
+    for (const Board& variant : variants) {
+        check.random.passed +=
+            PackingPlanner::RandomPasses(variant, trials_, static_cast<uint32_t>(seed_));
+        check.random.trials += trials_;
+        if (variants.size() > 1) {
+            ++check.variants;
+            check.variantsPassed += prover.Solve(variant) ? 1 : 0;
+        }
+    }
 
     PackingPlanner planner;
     const std::optional<std::vector<Placement>> plan = planner.Solve(*board);
@@ -314,8 +323,8 @@ void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
         check.passProblem = bot.Failure();
 }
 
-void LevelCheck::ProveVariants(const LevelScene& level, const Board& start,
-                               LayerCheck& check) const {
+std::vector<Board> LevelCheck::Variants(const LevelScene& level, int layer,
+                                        const Board& start) const {
     // The counts are drawn when the conveyor is made, before the first frame: loads with other
     // seeds show the other conveyors a player may get.
     constexpr int kDraws = 40;
@@ -324,13 +333,13 @@ void LevelCheck::ProveVariants(const LevelScene& level, const Board& start,
     Engine engine;
     for (int draw = 0; draw < kDraws; ++draw) {
         std::string error;
-        if (!Load(engine, level, check.layer, seed_ + static_cast<uint64_t>(draw), &error)) return;
+        if (!Load(engine, level, layer, seed_ + static_cast<uint64_t>(draw), &error)) break;
         const SliderController* conveyor = engine.GetScene().FindComponent<SliderController>();
-        if (conveyor == nullptr) return;
+        if (conveyor == nullptr) break;
         if (draw == 0) {
             for (const SliderData& entry : conveyor->sliderData)
                 possible *= entry.randomizeCount ? 3 : 1;
-            if (possible == 1) return;
+            if (possible == 1) break;
         }
         // The stacks of this load are other objects than the board's: matched by their path.
         std::vector<int> counts;
@@ -348,13 +357,31 @@ void LevelCheck::ProveVariants(const LevelScene& level, const Board& start,
         seen.insert(counts);
         if (seen.size() == possible) break;
     }
-    PackingPlanner planner;
+    if (seen.size() <= 1) return {start};
+    std::vector<Board> boards;
     for (const std::vector<int>& counts : seen) {
         Board variant = start;
         for (size_t k = 0; k < counts.size(); ++k) variant.stacks[k].count = counts[k];
-        ++check.variants;
-        check.variantsPassed += planner.Solve(variant) ? 1 : 0;
+        boards.push_back(std::move(variant));
     }
+    return boards;
+}
+
+PassShare LevelCheck::RandomPlays(const LevelScene& level, int layer) const {
+    Engine engine;
+    std::string error;
+    if (!Load(engine, level, layer, &error)) return {};
+    LevelBot bot(engine);
+    if (!bot.Run(kStartFrames)) return {};
+    const std::optional<Board> board = Board::Read(engine.GetScene(), &error);
+    if (!board) return {};
+    PassShare share;
+    for (const Board& variant : Variants(level, layer, *board)) {
+        share.passed +=
+            PackingPlanner::RandomPasses(variant, trials_, static_cast<uint32_t>(seed_));
+        share.trials += trials_;
+    }
+    return share;
 }
 
 void LevelCheck::PlayFail(const LevelScene& level, LayerCheck& check) const {

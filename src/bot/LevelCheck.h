@@ -47,7 +47,8 @@ struct LayerCheck {
     bool struck = false;
     std::string failProblem;
 
-    // Random plays that pass (the difficulty measure).
+    // Random plays that pass (the difficulty measure), `trials` for each conveyor a player may
+    // get (see `variants`).
     PassShare random;
     // Moves left over once the plan is played, and along the plan the boxes whose every allowed
     // place keeps the layer passable (free) and those with one such place (forced).
@@ -114,6 +115,10 @@ public:
     // from the board at the start.
     LayerCheck CheckLayer(const LevelScene& level, int layer) const;
 
+    // The difficulty measure alone: the random plays of every conveyor a player may get on the
+    // layer (`trials` plays each). Nothing played when the layer does not load.
+    PassShare RandomPlays(const LevelScene& level, int layer) const;
+
     // Loads `level` in `engine` at `layer` as a player arrives there, with the check's seed.
     bool Load(Engine& engine, const LevelScene& level, int layer, std::string* error) const {
         return Load(engine, level, layer, seed_, error);
@@ -123,7 +128,9 @@ public:
 
 private:
     void PlayPass(const LevelScene& level, LayerCheck& check) const;
-    void ProveVariants(const LevelScene& level, const Board& start, LayerCheck& check) const;
+    // The conveyors a player may get on `layer` (`start` with the counts of flagged stacks
+    // drawn otherwise); just `start` when no stack varies.
+    std::vector<Board> Variants(const LevelScene& level, int layer, const Board& start) const;
     void PlayFail(const LevelScene& level, LayerCheck& check) const;
     void PlayMarker(const LevelScene& level, LayerCheck& check) const;
 
