@@ -12,6 +12,7 @@
 
 #include "bot/Board.h"
 #include "bot/LevelBot.h"
+#include "bot/LevelCheck.h"
 #include "bot/PackingPlanner.h"
 #include "box/ObjectController.h"
 #include "game/GameComponents.h"
@@ -136,9 +137,9 @@ TEST_F(LevelBotTest, PassesEveryLayerOfEveryLevelAndTapsThePigThrough) {
                                  2.0f, "the next level to start"))
             << bot.Failure();
         EXPECT_NE(engine.GetScene().FindWithTag("HolderController"), nullptr);
-        if (index + 1 < engine.SceneCount()) {
-            EXPECT_EQ(engine.GetScene().Name(), "Level " + std::to_string(level + 1));
-        }
+        // Past the last level, the first again.
+        EXPECT_EQ(engine.GetScene().Name(),
+                  "Level " + std::to_string(index + 1 < engine.SceneCount() ? level + 1 : 1));
         EXPECT_EQ(SentSince(beforeNext).front(),
                   (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level + 1}));
     }
@@ -239,28 +240,28 @@ TEST_F(LevelBotTest, FailsEveryLayerOfEveryLevel) {
     EXPECT_GT(struck, 0) << "no failing run had a box struck back as too high";
 }
 
-// How forgiving each level is: the share of players who pass by putting every box at a place
-// chosen at random among the allowed ones (both layers averaged). The first level teaches, so
-// nearly any play passes it; from then on no level is much more forgiving than the one before,
-// and the last ones need a careful order and careful stacking.
+// How forgiving each level is, as `boxpack check` measures it: the share of players who pass by
+// putting every box at a place chosen at random among the allowed ones (both layers, and every
+// count a flagged stack can draw, together). The first level teaches, so nearly any play passes
+// it; from then on no level is more than 5 points more forgiving than the one before, and the
+// last ones need a careful order and careful stacking.
 TEST_F(LevelBotTest, DifficultyRisesFromATeachingFirstLevelToTheLast) {
+    bot::LevelCheck check;
+    std::string error;
+    ASSERT_TRUE(check.Open(std::string(BOXPACK_SOURCE_DIR) + "/assets/build.json", &error))
+        << error;
     std::vector<double> rates;
-    for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index) {
-        const int layers = LoadLevelScene(index, 0);
-        double sum = 0.0;
-        for (int layer = 0; layer < layers; ++layer) {
-            LoadLevelScene(index, layer);
-            Frames(12);
-            std::string error;
-            const std::optional<bot::Board> board = bot::Board::Read(engine.GetScene(), &error);
-            ASSERT_TRUE(board.has_value()) << error;
-            const double rate = bot::PackingPlanner::RandomPassRate(*board, 2000, 1);
-            std::cout << "level " << index - kFirstLevelScene + 1 << ", layer " << layer + 1 << ": "
-                      << board->BoxesLeft() << " boxes, " << rate * 100.0
-                      << " % of random plays pass\n";
-            sum += rate;
+    for (const bot::LevelScene& level : check.Levels()) {
+        bot::PassShare all;
+        for (int layer = 0; layer < level.layers; ++layer) {
+            const bot::PassShare share = check.RandomPlays(level, layer);
+            ASSERT_GT(share.trials, 0) << "level " << level.level << ", layer " << layer + 1;
+            std::cout << "level " << level.level << ", layer " << layer + 1 << ": "
+                      << share.Rate() * 100.0 << " % of random plays pass\n";
+            all.passed += share.passed;
+            all.trials += share.trials;
         }
-        rates.push_back(layers > 0 ? sum / layers : 0.0);
+        rates.push_back(all.Rate());
     }
     ASSERT_GE(rates.size(), 2u);
     EXPECT_GE(rates.front(), 0.5) << "the first level should let nearly any play pass";
@@ -269,7 +270,7 @@ TEST_F(LevelBotTest, DifficultyRisesFromATeachingFirstLevelToTheLast) {
         EXPECT_LE(rates[i], rates[i - 1] + 0.05)
             << "level " << i + 1 << " is much more forgiving than level " << i;
     }
-    EXPECT_LE(rates.back(), 0.05) << "the last level should need a careful order";
+    EXPECT_LE(rates.back(), 0.03) << "the last level should need a careful order";
 }
 
 }  // namespace

@@ -113,6 +113,26 @@ TEST_F(ShippedLevelsTest, TheBootSceneOpensTheFirstLevelAndTheIntroRunsCleanly) 
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
 }
 
+// The build: the boot scene, the intro, then the thirty level scenes in order. Past the last
+// level the boot scene wraps round to the first, level after level.
+TEST_F(ShippedLevelsTest, TheBuildHoldsThirtyLevelsInOrderAndWrapsRoundPastTheLast) {
+    constexpr int kLevels = 30;
+    ASSERT_EQ(engine.SceneCount(), kFirstLevelScene + kLevels);
+    const struct {
+        int stored;
+        int opens;
+    } cases[] = {{1, 1}, {2, 2}, {11, 11}, {29, 29}, {30, 30}, {31, 1}, {32, 2}, {60, 30}, {61, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("stored level " + std::to_string(c.stored));
+        engine.GetStore().SetInt("Level", c.stored);
+        std::string error;
+        ASSERT_TRUE(engine.LoadBuildScene(0, &error)) << error;
+        Frames(1);  // the boot scene's choice loads at the end of its first frame
+        EXPECT_EQ(engine.GetScene().Name(), "Level " + std::to_string(c.opens));
+        EXPECT_EQ(engine.GetScene().BuildIndex(), kFirstLevelScene + c.opens - 1);
+    }
+}
+
 TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly) {
     for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index)
         for (int layer = 0; layer < kLayersPerLevel; ++layer) {

@@ -1,6 +1,7 @@
 // Three shipped levels played by the level bot in a real window (under Xvfb, 540 x 960): one
 // picture during play (boxes placed, a box held over the container with its preview showing)
-// and one on the end screen, each against its reference in tests/data/window/levels/.
+// and one on the end screen; and the start of every shipped level. Each picture is held against
+// its reference in tests/data/window/levels/.
 //
 // The bot drives the runner's frames; only the frames that are pictured are drawn. The seed,
 // the stored level and layer, and 1/60 s frames make every run the same.
@@ -55,10 +56,11 @@ void PrintTo(const LevelCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// A hidden window of the shipped build, and the comparison of its pictures with references.
 // The display's pointer is parked in a corner by the fixture, so that only the bot moves the
 // game's pointer.
-class LevelPicturesTest : public test::WindowFixture,
-                          public ::testing::WithParamInterface<LevelCase> {
+template <class Param>
+class LevelWindowTest : public test::WindowFixture, public ::testing::WithParamInterface<Param> {
 protected:
     static void SetUpTestSuite() {
         RegisterGameComponents();
@@ -87,28 +89,6 @@ protected:
     HolderController* Holder() {
         Node* node = engine->GetScene().FindWithTag("HolderController");
         return node != nullptr ? node->GetComponent<HolderController>() : nullptr;
-    }
-
-    // One frame for the bot. While a box is held with enough boxes placed, frames are drawn;
-    // the last one that shows the box held over its preview is the play picture (the frame
-    // before the drop, when the bot's aim has settled).
-    void Frame() {
-        const bool candidate = !playTaken_ && Held(placedBeforePicture) != nullptr;
-        if (!runner->Step(candidate)) closed = true;
-        if (!candidate) return;
-        const PlaceableObject* held = Held(placedBeforePicture);
-        const Node* preview = held != nullptr ? held->fadeObject.Get() : nullptr;
-        if (preview != nullptr && preview->ActiveInHierarchy())
-            play = runner->Renderer().ReadPixels();
-        else if (held == nullptr && !play.Empty())
-            playTaken_ = true;
-    }
-
-    // The held box, when at least `placed` boxes are in the container.
-    const PlaceableObject* Held(size_t placed) {
-        HolderController* holder = Holder();
-        const PlaceableObject* held = holder != nullptr ? holder->_selected.Get() : nullptr;
-        return held != nullptr && holder->myObjects.size() >= placed ? held : nullptr;
     }
 
     // Draws the frame after this one and returns it.
@@ -145,6 +125,31 @@ protected:
                           << "%) differ from the reference " << reference
                           << "; the picture is kept at " << kept;
         }
+    }
+};
+
+class LevelPicturesTest : public LevelWindowTest<LevelCase> {
+protected:
+    // One frame for the bot. While a box is held with enough boxes placed, frames are drawn;
+    // the last one that shows the box held over its preview is the play picture (the frame
+    // before the drop, when the bot's aim has settled).
+    void Frame() {
+        const bool candidate = !playTaken_ && Held(placedBeforePicture) != nullptr;
+        if (!runner->Step(candidate)) closed = true;
+        if (!candidate) return;
+        const PlaceableObject* held = Held(placedBeforePicture);
+        const Node* preview = held != nullptr ? held->fadeObject.Get() : nullptr;
+        if (preview != nullptr && preview->ActiveInHierarchy())
+            play = runner->Renderer().ReadPixels();
+        else if (held == nullptr && !play.Empty())
+            playTaken_ = true;
+    }
+
+    // The held box, when at least `placed` boxes are in the container.
+    const PlaceableObject* Held(size_t placed) {
+        HolderController* holder = Holder();
+        const PlaceableObject* held = holder != nullptr ? holder->_selected.Get() : nullptr;
+        return held != nullptr && holder->myObjects.size() >= placed ? held : nullptr;
     }
 
     size_t placedBeforePicture = 1;
@@ -195,6 +200,22 @@ INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelPicturesTest,
                                            LevelCase{"level5", 6, Ending::Fail, 1},
                                            LevelCase{"level10", 11, Ending::Success, 2}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Every shipped level at its start, as the player first sees it once the overlay has gone.
+class LevelStartPicturesTest : public LevelWindowTest<int> {};
+
+TEST_P(LevelStartPicturesTest, TheStartLooksLikeItsReference) {
+    const int level = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Load(kFirstLevelScene + level - 1));
+    LevelBot bot(*engine, [this] { runner->Step(false); });
+    ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
+    Compare(Picture(), "level" + std::to_string(level) + "-start");
+    if (std::getenv("BOXPACK_UPDATE_REFERENCE") != nullptr)
+        GTEST_SKIP() << "wrote a new reference for level " << level;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelStartPicturesTest, ::testing::Range(1, 31),
+                         [](const auto& test) { return "level" + std::to_string(test.param); });
 
 }  // namespace
 }  // namespace boxpack
