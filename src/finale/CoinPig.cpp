@@ -1,6 +1,7 @@
 #include "finale/CoinPig.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "finale/PigPiece.h"
 #include "hud/UIManager.h"

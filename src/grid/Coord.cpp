@@ -1,5 +1,7 @@
 #include "grid/Coord.h"
 
+#include <nlohmann/json.hpp>
+
 namespace boxpack {
 
 std::string Coord::ToString() const {

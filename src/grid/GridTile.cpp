@@ -1,5 +1,7 @@
 #include "grid/GridTile.h"
 
+#include <nlohmann/json.hpp>
+
 #include "grid/GridArea.h"
 #include "platform/core/Node.h"
 #include "platform/data/Reflection.h"
@@ -54,6 +56,16 @@ void GridTile::EnableCollider() {
 void GridTile::IsActive(bool dec) {
     if (Collider* c = GetCollider()) c->SetEnabled(dec);
     hasSnapped = !dec;
+}
+
+bool Codec<TakenFlag>::Read(const Json& in, void* f, ReadContext&) const {
+    if (!in.is_boolean()) return false;
+    *static_cast<TakenFlag*>(f) = in.get<bool>();
+    return true;
+}
+
+Json Codec<TakenFlag>::Write(const void* f, WriteContext&) const {
+    return static_cast<bool>(*static_cast<const TakenFlag*>(f));
 }
 
 }  // namespace boxpack

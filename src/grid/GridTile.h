@@ -79,14 +79,8 @@ private:
 template <>
 struct Codec<TakenFlag> : FieldCodec {
     std::string Expected() const override { return "true or false"; }
-    bool Read(const Json& in, void* f, ReadContext&) const override {
-        if (!in.is_boolean()) return false;
-        *static_cast<TakenFlag*>(f) = in.get<bool>();
-        return true;
-    }
-    Json Write(const void* f, WriteContext&) const override {
-        return static_cast<bool>(*static_cast<const TakenFlag*>(f));
-    }
+    bool Read(const Json& in, void* f, ReadContext& ctx) const override;
+    Json Write(const void* f, WriteContext& ctx) const override;
 };
 
 }  // namespace boxpack

@@ -1,5 +1,7 @@
 #include "hud/TapTapShow.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"

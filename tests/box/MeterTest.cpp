@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "box/Meter.h"
 #include "finale/LevelFixture.h"

@@ -1,5 +1,7 @@
 #include "platform/audio/AudioClip.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Engine.h"
 
 namespace boxpack {

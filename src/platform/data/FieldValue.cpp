@@ -1,5 +1,7 @@
 #include "platform/data/FieldValue.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Numbers.h"
 
 namespace boxpack {

@@ -1,5 +1,7 @@
 #include "platform/data/MethodBinding.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
 

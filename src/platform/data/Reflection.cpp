@@ -1,5 +1,7 @@
 #include "platform/data/Reflection.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -89,6 +91,116 @@ private:
 };
 
 }  // namespace
+
+bool Codec<bool>::Read(const Json& in, void* f, ReadContext&) const {
+    if (!in.is_boolean()) return false;
+    *static_cast<bool*>(f) = in.get<bool>();
+    return true;
+}
+
+Json Codec<bool>::Write(const void* f, WriteContext&) const {
+    return *static_cast<const bool*>(f);
+}
+
+Json Codec<int>::Write(const void* f, WriteContext&) const {
+    return *static_cast<const int*>(f);
+}
+
+bool Codec<std::string>::Read(const Json& in, void* f, ReadContext&) const {
+    if (!in.is_string()) return false;
+    *static_cast<std::string*>(f) = in.get<std::string>();
+    return true;
+}
+
+Json Codec<std::string>::Write(const void* f, WriteContext&) const {
+    return *static_cast<const std::string*>(f);
+}
+
+std::string EnumCodec::Expected() const {
+    std::string s = "one of";
+    for (const Entry& entry : entries_) s += std::string(" \"") + entry.name + "\"";
+    return s;
+}
+
+bool EnumCodec::Read(const Json& in, void* f, ReadContext&) const {
+    if (!in.is_string()) return false;
+    const auto text = in.get<std::string>();
+    for (const Entry& entry : entries_)
+        if (text == entry.name) {
+            set_(f, entry.value);
+            return true;
+        }
+    return false;
+}
+
+Json EnumCodec::Write(const void* f, WriteContext&) const {
+    const int value = get_(f);
+    for (const Entry& entry : entries_)
+        if (entry.value == value) return entry.name;
+    return value;
+}
+
+std::string ListCodec::Expected() const {
+    return "a list of " + element_.Expected();
+}
+
+bool ListCodec::Read(const Json& in, void* f, ReadContext& ctx) const {
+    if (!in.is_array()) return false;
+    access_.resize(f, in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (!element_.Read(in[i], access_.at(f, i), ctx)) {
+            ctx.Fail("item " + std::to_string(i) + ": expected " + element_.Expected());
+            return false;
+        }
+    }
+    return true;
+}
+
+Json ListCodec::Write(const void* f, WriteContext& ctx) const {
+    Json out = Json::array();
+    void* list = const_cast<void*>(f);
+    for (size_t i = 0, n = access_.size(f); i < n; ++i)
+        out.push_back(element_.Write(access_.at(list, i), ctx));
+    return out;
+}
+
+bool StructCodec::Read(const Json& in, void* f, ReadContext& ctx) const {
+    return ReadReflected(
+        in, [this, f](Reflector& r) { reflect_(f, r); }, ctx);
+}
+
+Json StructCodec::Write(const void* f, WriteContext& ctx) const {
+    void* value = const_cast<void*>(f);
+    return WriteReflected([this, value](Reflector& r) { reflect_(value, r); }, ctx);
+}
+
+std::string RefCodec::Expected() const {
+    if (access_.matches == nullptr) return "a node path";
+    return "a path to a node with " + ComponentTypeNameOf(type_);
+}
+
+bool RefCodec::Read(const Json& in, void* f, ReadContext& ctx) const {
+    Node* node = nullptr;
+    if (!ReadNodePath(in, node, ctx)) return false;
+    if (node == nullptr || access_.matches == nullptr) {
+        access_.set(f, node);
+        return true;
+    }
+    Component* c = FindComponent(*node, access_.matches);
+    if (c == nullptr) {
+        ctx.Fail("node '" + in.get<std::string>() + "' has no " + ComponentTypeNameOf(type_));
+        return false;
+    }
+    access_.set(f, c);
+    return true;
+}
+
+Json RefCodec::Write(const void* f, WriteContext& ctx) const {
+    const Object* target = access_.get(f);
+    if (target == nullptr) return nullptr;
+    if (access_.matches == nullptr) return WriteNodePath(static_cast<const Node*>(target), ctx);
+    return WriteNodePath(&static_cast<const Component*>(target)->GetNode(), ctx);
+}
 
 bool Codec<int>::Read(const Json& in, void* f, ReadContext&) const {
     if (!in.is_number_integer()) {

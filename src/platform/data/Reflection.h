@@ -4,7 +4,7 @@
 #include <concepts>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +21,8 @@
 
 namespace boxpack {
 
+// Codecs name JSON only by declaration, so that a file that reflects fields does not compile the
+// whole JSON library; a file that reads or builds JSON values includes <nlohmann/json.hpp>.
 using Json = nlohmann::json;
 
 class Node;
@@ -92,19 +94,15 @@ struct EnumNames;
 template <>
 struct Codec<bool> : FieldCodec {
     std::string Expected() const override { return "true or false"; }
-    bool Read(const Json& in, void* f, ReadContext&) const override {
-        if (!in.is_boolean()) return false;
-        *static_cast<bool*>(f) = in.get<bool>();
-        return true;
-    }
-    Json Write(const void* f, WriteContext&) const override { return *static_cast<const bool*>(f); }
+    bool Read(const Json& in, void* f, ReadContext& ctx) const override;
+    Json Write(const void* f, WriteContext& ctx) const override;
 };
 
 template <>
 struct Codec<int> : FieldCodec {
     std::string Expected() const override { return "a whole number"; }
     bool Read(const Json& in, void* f, ReadContext& ctx) const override;
-    Json Write(const void* f, WriteContext&) const override { return *static_cast<const int*>(f); }
+    Json Write(const void* f, WriteContext& ctx) const override;
     std::optional<double> Number(const void* f) const override {
         return *static_cast<const int*>(f);
     }
@@ -123,14 +121,8 @@ struct Codec<float> : FieldCodec {
 template <>
 struct Codec<std::string> : FieldCodec {
     std::string Expected() const override { return "a string"; }
-    bool Read(const Json& in, void* f, ReadContext&) const override {
-        if (!in.is_string()) return false;
-        *static_cast<std::string*>(f) = in.get<std::string>();
-        return true;
-    }
-    Json Write(const void* f, WriteContext&) const override {
-        return *static_cast<const std::string*>(f);
-    }
+    bool Read(const Json& in, void* f, ReadContext& ctx) const override;
+    Json Write(const void* f, WriteContext& ctx) const override;
 };
 
 template <>
@@ -172,52 +164,71 @@ struct Codec<Color> : FieldCodec {
 };
 
 // --- enumerations ---
+// An enumeration as its member names, the members as whole numbers. Defined in Reflection.cpp.
+class EnumCodec : public FieldCodec {
+public:
+    struct Entry {
+        int value;
+        const char* name;
+    };
+    EnumCodec(std::vector<Entry> entries, int (*get)(const void*), void (*set)(void*, int))
+        : entries_(std::move(entries)), get_(get), set_(set) {}
+    std::string Expected() const override;
+    bool Read(const Json& in, void* f, ReadContext& ctx) const override;
+    Json Write(const void* f, WriteContext& ctx) const override;
+
+private:
+    std::vector<Entry> entries_;
+    int (*get_)(const void* field);
+    void (*set_)(void* field, int value);
+};
+
 template <class E>
-struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> : FieldCodec {
-    std::string Expected() const override {
-        std::string s = "one of";
-        for (auto& [value, name] : EnumNames<E>::entries) s += std::string(" \"") + name + "\"";
-        return s;
-    }
-    bool Read(const Json& in, void* f, ReadContext&) const override {
-        if (!in.is_string()) return false;
-        const auto text = in.get<std::string>();
+struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> : EnumCodec {
+    Codec()
+        : EnumCodec(
+              Entries(), [](const void* f) { return static_cast<int>(*static_cast<const E*>(f)); },
+              [](void* f, int value) { *static_cast<E*>(f) = static_cast<E>(value); }) {}
+    static std::vector<Entry> Entries() {
+        std::vector<Entry> out;
         for (auto& [value, name] : EnumNames<E>::entries)
-            if (text == name) {
-                *static_cast<E*>(f) = value;
-                return true;
-            }
-        return false;
-    }
-    Json Write(const void* f, WriteContext&) const override {
-        for (auto& [value, name] : EnumNames<E>::entries)
-            if (*static_cast<const E*>(f) == value) return name;
-        return static_cast<int>(*static_cast<const E*>(f));
+            out.push_back({static_cast<int>(value), name});
+        return out;
     }
 };
 
 // --- lists ---
+// A std::vector of one element type, reached through the functions below. Defined in
+// Reflection.cpp.
+class ListCodec : public FieldCodec {
+public:
+    struct Access {
+        size_t (*size)(const void* list);
+        void (*resize)(void* list, size_t size);
+        void* (*at)(void* list, size_t index);
+    };
+    ListCodec(const FieldCodec& element, Access access) : element_(element), access_(access) {}
+    std::string Expected() const override;
+    bool Read(const Json& in, void* f, ReadContext& ctx) const override;
+    Json Write(const void* f, WriteContext& ctx) const override;
+
+private:
+    const FieldCodec& element_;
+    Access access_;
+};
+
 template <class T>
-struct Codec<std::vector<T>> : FieldCodec {
-    std::string Expected() const override { return "a list of " + CodecOf<T>().Expected(); }
-    bool Read(const Json& in, void* f, ReadContext& ctx) const override {
-        if (!in.is_array()) return false;
-        auto& list = *static_cast<std::vector<T>*>(f);
-        list.clear();
-        list.resize(in.size());
-        for (size_t i = 0; i < in.size(); ++i) {
-            if (!CodecOf<T>().Read(in[i], &list[i], ctx)) {
-                ctx.Fail("item " + std::to_string(i) + ": expected " + CodecOf<T>().Expected());
-                return false;
-            }
-        }
-        return true;
-    }
-    Json Write(const void* f, WriteContext& ctx) const override {
-        Json out = Json::array();
-        for (const T& item : *static_cast<const std::vector<T>*>(f))
-            out.push_back(CodecOf<T>().Write(&item, ctx));
-        return out;
+struct Codec<std::vector<T>> : ListCodec {
+    Codec()
+        : ListCodec(
+              CodecOf<T>(),
+              {[](const void* l) { return static_cast<const std::vector<T>*>(l)->size(); },
+               [](void* l, size_t n) {
+                   auto& list = *static_cast<std::vector<T>*>(l);
+                   list.clear();
+                   list.resize(n);
+               },
+               [](void* l, size_t i) -> void* { return &(*static_cast<std::vector<T>*>(l))[i]; }}) {
     }
 };
 
@@ -227,18 +238,21 @@ bool ReadReflected(const Json& in, const std::function<void(Reflector&)>& reflec
                    ReadContext& ctx);
 Json WriteReflected(const std::function<void(Reflector&)>& reflect, WriteContext& ctx);
 
-template <Reflectable T>
-requires(!std::is_base_of_v<Component, T>) struct Codec<T> : FieldCodec {
+// A plain data struct, read and written through its Reflect. Defined in Reflection.cpp.
+class StructCodec : public FieldCodec {
+public:
+    explicit StructCodec(void (*reflect)(void* value, Reflector& r)) : reflect_(reflect) {}
     std::string Expected() const override { return "an object of fields"; }
-    bool Read(const Json& in, void* f, ReadContext& ctx) const override {
-        auto* value = static_cast<T*>(f);
-        return ReadReflected(
-            in, [value](Reflector& r) { value->Reflect(r); }, ctx);
-    }
-    Json Write(const void* f, WriteContext& ctx) const override {
-        auto* value = const_cast<T*>(static_cast<const T*>(f));
-        return WriteReflected([value](Reflector& r) { value->Reflect(r); }, ctx);
-    }
+    bool Read(const Json& in, void* f, ReadContext& ctx) const override;
+    Json Write(const void* f, WriteContext& ctx) const override;
+
+private:
+    void (*reflect_)(void* value, Reflector& r);
+};
+
+template <Reflectable T>
+requires(!std::is_base_of_v<Component, T>) struct Codec<T> : StructCodec {
+    Codec() : StructCodec([](void* value, Reflector& r) { static_cast<T*>(value)->Reflect(r); }) {}
 };
 
 // --- references: a path to a node within the scene (or template) ---
@@ -248,45 +262,43 @@ Json WriteNodePath(const Node* node, WriteContext& ctx);
 Component* FindComponent(Node& node, bool (*matches)(Component*));
 std::string ComponentTypeNameOf(const std::type_info& type);
 
+// A reference to a node, or to the first component of a type on a node. Defined in
+// Reflection.cpp.
+class RefCodec : public FieldCodec {
+public:
+    struct Access {
+        // Null for a reference to a node; else whether a component is of the referenced type.
+        bool (*matches)(Component* c);
+        const Object* (*get)(const void* ref);
+        // Points the reference at a node or (for a component reference) a matching component.
+        void (*set)(void* ref, Object* target);
+    };
+    RefCodec(const std::type_info& type, Access access) : type_(type), access_(access) {}
+    std::string Expected() const override;
+    bool Read(const Json& in, void* f, ReadContext& ctx) const override;
+    Json Write(const void* f, WriteContext& ctx) const override;
+    bool IsNull(const void* f) const override { return access_.get(f) == nullptr; }
+
+private:
+    const std::type_info& type_;
+    Access access_;
+};
+
 template <class T>
-struct Codec<Ref<T>> : FieldCodec {
-    std::string Expected() const override {
-        if constexpr (std::is_same_v<T, Node>)
-            return "a node path";
-        else
-            return "a path to a node with " + ComponentTypeNameOf(typeid(T));
+struct Codec<Ref<T>> : RefCodec {
+    Codec() : RefCodec(typeid(T), MakeAccess()) {}
+    static Access MakeAccess() {
+        Access access{};
+        if constexpr (!std::is_same_v<T, Node>)
+            access.matches = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
+        access.get = [](const void* ref) -> const Object* {
+            return static_cast<const Ref<T>*>(ref)->Get();
+        };
+        access.set = [](void* ref, Object* target) {
+            *static_cast<Ref<T>*>(ref) = target == nullptr ? nullptr : dynamic_cast<T*>(target);
+        };
+        return access;
     }
-    bool Read(const Json& in, void* f, ReadContext& ctx) const override {
-        auto& ref = *static_cast<Ref<T>*>(f);
-        Node* node = nullptr;
-        if (!ReadNodePath(in, node, ctx)) return false;
-        if (node == nullptr) {
-            ref = nullptr;
-            return true;
-        }
-        if constexpr (std::is_same_v<T, Node>) {
-            ref = node;
-        } else {
-            auto* c =
-                FindComponent(*node, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; });
-            if (c == nullptr) {
-                ctx.Fail("node '" + in.get<std::string>() + "' has no " +
-                         ComponentTypeNameOf(typeid(T)));
-                return false;
-            }
-            ref = dynamic_cast<T*>(c);
-        }
-        return true;
-    }
-    Json Write(const void* f, WriteContext& ctx) const override {
-        const T* target = static_cast<const Ref<T>*>(f)->Get();
-        if (target == nullptr) return nullptr;
-        if constexpr (std::is_same_v<T, Node>)
-            return WriteNodePath(target, ctx);
-        else
-            return WriteNodePath(&target->GetNode(), ctx);
-    }
-    bool IsNull(const void* f) const override { return !*static_cast<const Ref<T>*>(f); }
 };
 
 // --- templates: a path to a template file ---

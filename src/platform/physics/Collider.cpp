@@ -1,5 +1,7 @@
 #include "platform/physics/Collider.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -43,6 +45,16 @@ void Collider::OnDestroy() {
 
 void Collider::NoteGeometryChange() {
     if (physics_ != nullptr) physics_->MarkDirty();
+}
+
+bool Codec<Collider::EnabledField>::Read(const Json& in, void* f, ReadContext&) const {
+    if (!in.is_boolean()) return false;
+    static_cast<const Collider::EnabledField*>(f)->Set(in.get<bool>());
+    return true;
+}
+
+Json Codec<Collider::EnabledField>::Write(const void* f, WriteContext&) const {
+    return static_cast<const Collider::EnabledField*>(f)->Get();
 }
 
 }  // namespace boxpack

@@ -86,14 +86,8 @@ private:
 template <>
 struct Codec<Collider::EnabledField> : FieldCodec {
     std::string Expected() const override { return "true or false"; }
-    bool Read(const Json& in, void* f, ReadContext&) const override {
-        if (!in.is_boolean()) return false;
-        static_cast<const Collider::EnabledField*>(f)->Set(in.get<bool>());
-        return true;
-    }
-    Json Write(const void* f, WriteContext&) const override {
-        return static_cast<const Collider::EnabledField*>(f)->Get();
-    }
+    bool Read(const Json& in, void* f, ReadContext& ctx) const override;
+    Json Write(const void* f, WriteContext& ctx) const override;
 };
 
 }  // namespace boxpack

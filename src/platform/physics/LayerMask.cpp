@@ -1,5 +1,7 @@
 #include "platform/physics/LayerMask.h"
 
+#include <nlohmann/json.hpp>
+
 namespace boxpack {
 
 bool Codec<LayerMask>::Read(const Json& in, void* f, ReadContext&) const {

@@ -1,6 +1,7 @@
 #include "platform/render/Material.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/data/FieldValue.h"

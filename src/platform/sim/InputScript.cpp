@@ -1,6 +1,7 @@
 #include "platform/sim/InputScript.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/data/FieldValue.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"

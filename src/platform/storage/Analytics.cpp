@@ -1,5 +1,7 @@
 #include "platform/storage/Analytics.h"
 
+#include <nlohmann/json.hpp>
+
 namespace boxpack {
 
 std::string_view AnalyticsKindName(AnalyticsEvent::Kind kind) {

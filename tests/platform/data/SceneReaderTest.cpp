@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/ComponentRegistry.h"
 #include "platform/data/BuildList.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "platform/anim/TweenSystem.h"
 #include "platform/core/ComponentRegistry.h"
