@@ -4,6 +4,7 @@
 // src/bot/PlayInvariants.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "bot/LevelCheck.h"
 #include "bot/PackingPlanner.h"
 #include "box/ObjectController.h"
+#include "finale/CoinPig.h"
 #include "game/GameComponents.h"
 #include "hud/Tutorial.h"
 #include "hud/UIManager.h"
@@ -24,6 +26,7 @@
 #include "platform/data/SceneReader.h"
 #include "platform/storage/Analytics.h"
 #include "platform/storage/KeyValueStore.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
@@ -97,6 +100,9 @@ protected:
 };
 
 TEST_F(LevelBotTest, PassesEveryLayerOfEveryLevelAndTapsThePigThrough) {
+    // Each coin fills 0.03 of a star; a star is full once 34 coins have booked on it.
+    constexpr int kCoinsForThreeStars = 3 * 34;
+    int mostStars = 0;
     for (const auto& [index, layer] : EveryLayer()) {
         const int level = index - kFirstLevelScene + 1;
         SCOPED_TRACE("level " + std::to_string(level) + ", layer " + std::to_string(layer + 1));
@@ -114,9 +120,22 @@ TEST_F(LevelBotTest, PassesEveryLayerOfEveryLevelAndTapsThePigThrough) {
 
         // Each coin flown counts one gold, stored and shown.
         const int coins = LogCount("aDDgOLD");
-        EXPECT_GT(coins, 0) << "no coin came to rest on the boxes";
+        // The coins the pig made: those flown, and those it still lists (they missed the boxes).
+        const CoinPig* pig = Find("Level/Pig")->GetComponent<CoinPig>();
+        ASSERT_NE(pig, nullptr);
+        const int made = coins + static_cast<int>(pig->coins.size());
+        float stars = 0.0f;
+        int full = 0;
+        for (const Ref<Image>& star : UIManager::instance->stars) {
+            stars += star->FillAmount();
+            full += star->FillAmount() >= 1.0f ? 1 : 0;
+        }
         std::cout << "level " << level << ", layer " << layer + 1 << ": " << bot.Counts().placements
-                  << " boxes placed, " << bot.Counts().taps << " taps, " << coins << " coins\n";
+                  << " boxes placed, " << bot.Counts().taps << " taps, " << coins << " of " << made
+                  << " coins on the boxes, " << stars << " stars\n";
+        EXPECT_GE(full, 2) << "a pass fills at least two stars (" << coins << " coins)";
+        EXPECT_GE(made, kCoinsForThreeStars) << "the pig holds enough coins for three stars";
+        mostStars = std::max(mostStars, full);
         EXPECT_EQ(engine.GetStore().GetInt("Gold", 0), gold + coins);
         const Text* label = UIManager::instance->totalGoldCount.Get();
         ASSERT_NE(label, nullptr);
@@ -143,6 +162,7 @@ TEST_F(LevelBotTest, PassesEveryLayerOfEveryLevelAndTapsThePigThrough) {
         EXPECT_EQ(SentSince(beforeNext).front(),
                   (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level + 1}));
     }
+    EXPECT_EQ(mostStars, 3) << "the best pass fills all three stars";
 }
 
 // A player who follows the drag tutorial takes the box its arrow points at and drops it where
