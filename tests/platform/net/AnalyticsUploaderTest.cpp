@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <nlohmann/json.hpp>
 
@@ -260,6 +261,63 @@ TEST_F(AnalyticsUploaderTest, ABeaconHandsOverTheNextBatchAndKeepsItQueued) {
     ASSERT_EQ(transport.beacons.size(), 1u);
     EXPECT_EQ(SeqsOf(transport.beacons[0]), (std::vector<int64_t>{1, 2, 3}));
     EXPECT_EQ(queue.Queued().size(), 4u);
+}
+
+// The program stops dead at any step of the file work an upload does (taking acknowledged
+// batches out of the queue), for every kind of crash: after a restart the uploader sends what is
+// left, and every event reaches the collector at least once, first copies in order.
+TEST_F(AnalyticsUploaderTest, ACrashAtAnyStepOfAnUploadLosesNoEvent) {
+    const auto drain = [&](AnalyticsQueue& q, std::vector<std::string>& delivered) {
+        FakeTransport t;
+        AnalyticsUploader uploader(q, t, log, options, [this] { return now; });
+        for (int frame = 0; frame < 50 && !uploader.Idle(); ++frame) {
+            uploader.Poll();
+            if (t.InFlight() && t.answers.empty()) {
+                // The collector has the batch once it answers.
+                const Json body = Json::parse(t.started.back().body);
+                for (const auto& e : body["events"]) delivered.push_back(e["id"]);
+                t.answers.push_back(Status(200));
+            }
+        }
+    };
+    int steps = 0;
+    {
+        SimulatedFileOps clean;
+        AnalyticsQueue q("queue.jsonl", log, clean);
+        for (int i = 0; i < 7; ++i) q.LevelStarted(i);
+        const int start = clean.StepsTaken();
+        std::vector<std::string> delivered;
+        drain(q, delivered);
+        steps = clean.StepsTaken() - start;
+        ASSERT_EQ(delivered.size(), 7u);
+    }
+    ASSERT_GE(steps, 10);
+    const CrashKeeps kinds[] = {CrashKeeps::Durable, CrashKeeps::Everything, CrashKeeps::Names,
+                                CrashKeeps::Data};
+    for (CrashKeeps keeps : kinds) {
+        for (int k = 0; k < steps; ++k) {
+            SCOPED_TRACE("crash mode " + std::to_string(static_cast<int>(keeps)) + ", after step " +
+                         std::to_string(k));
+            SimulatedFileOps disk;
+            std::vector<std::string> ids;
+            std::vector<std::string> delivered;
+            {
+                AnalyticsQueue q("queue.jsonl", log, disk);
+                for (int i = 0; i < 7; ++i) q.LevelStarted(i);
+                for (const auto& e : q.Queued()) ids.push_back(e.id);
+                disk.CrashAfter(k);
+                EXPECT_THROW(drain(q, delivered), SimulatedCrash);
+            }
+            disk.Restart(keeps);
+            AnalyticsQueue q("queue.jsonl", log, disk);
+            drain(q, delivered);
+            EXPECT_TRUE(q.Queued().empty());
+            std::vector<std::string> first;
+            for (const auto& id : delivered)
+                if (std::find(first.begin(), first.end(), id) == first.end()) first.push_back(id);
+            EXPECT_EQ(first, ids);
+        }
+    }
 }
 
 }  // namespace
