@@ -113,12 +113,12 @@ std::string CheckReport::Chart(const std::vector<bot::LevelScene>& levels) {
         if (d.trials == 0) continue;
         s << "<line class=\"interval\" x1=\"" << Fixed(cx, 1) << "\" y1=\"" << Fixed(y(d.Low()), 1)
           << "\" x2=\"" << Fixed(cx, 1) << "\" y2=\"" << Fixed(y(d.High()), 1)
-          << "\" stroke=\"#e07020\" stroke-width=\"7\" stroke-opacity=\"0.5\"/>\n";
+          << "\" stroke=\"#e07020\" stroke-width=\"12\" stroke-opacity=\"0.6\"/>\n";
         line << (line.tellp() == 0 ? "" : " ") << Fixed(cx, 1) << ',' << Fixed(y(d.Rate()), 1);
         s << "<circle class=\"level\" cx=\"" << Fixed(cx, 1) << "\" cy=\"" << Fixed(y(d.Rate()), 1)
-          << "\" r=\"4\" fill=\"" << (levels[i].Ok() ? "#2060c0" : "#d02020") << "\"><title>level "
-          << levels[i].level << ": " << Percent(d.Rate()) << " (" << Percent(d.Low()) << " to "
-          << Percent(d.High()) << ")</title></circle>\n";
+          << "\" r=\"2.5\" fill=\"" << (levels[i].Ok() ? "#2060c0" : "#d02020")
+          << "\"><title>level " << levels[i].level << ": " << Percent(d.Rate()) << " ("
+          << Percent(d.Low()) << " to " << Percent(d.High()) << ")</title></circle>\n";
     }
     s << "<polyline points=\"" << line.str()
       << "\" fill=\"none\" stroke=\"#2060c0\" stroke-width=\"1.5\"/>\n</svg>\n";
