@@ -1,6 +1,7 @@
 // Three shipped levels played by the level bot in a real window (under Xvfb, 540 x 960): one
-// picture during play (boxes placed, a box held over the container with its preview showing)
-// and one on the end screen; and the start of every shipped level. Each picture is held against
+// picture during play (boxes placed, a box held over the container with its preview showing),
+// after a pass the pig waiting for taps and its coins on the boxes, and one on the end screen;
+// and the start of every shipped level. Each picture is held against
 // its reference in tests/data/window/levels/.
 //
 // The bot drives the runner's frames; only the frames that are pictured are drawn. The seed,
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "bot/LevelBot.h"
+#include "finale/CoinPig.h"
 #include "game/GameComponents.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
@@ -171,7 +173,16 @@ TEST_P(LevelPicturesTest, PlayAndTheEndScreenLookLikeTheirReferences) {
     std::string ending;
     if (level.ending == Ending::Success) {
         ASSERT_TRUE(bot.PassLayer()) << bot.Failure();
+        // The pig in view, waiting for the first tap; then the coins it spilt, resting on the
+        // boxes as the success screen starts to grow.
+        const CoinPig* pig = nullptr;
+        ASSERT_TRUE(bot.RunUntil(
+            [&] { return (pig = engine->GetScene().FindComponent<CoinPig>()) && pig->isActive; },
+            10.0f, "the pig to open for taps"))
+            << bot.Failure();
+        Compare(Picture(), std::string(level.name) + "-pig");
         ASSERT_TRUE(bot.TapPigToSuccess()) << bot.Failure();
+        Compare(Picture(), std::string(level.name) + "-coins");
         ending = "success";
     } else {
         // Every move spent: placements and their undos, and drops that stand too high.
