@@ -32,10 +32,6 @@ int FootprintSize(int size) {
     return size < 0 ? 0 : size;
 }
 
-// Checking a tile template copies it into a scratch scene; a template whose copy holds grid
-// areas of its own must not check again from inside that copy.
-int templateChecksRunning = 0;
-
 }  // namespace
 
 void GridArea::Reflect(Reflector& r) {
@@ -57,22 +53,15 @@ void GridArea::Reflect(Reflector& r) {
 }
 
 std::string GridArea::Validate() const {
-    if (!gridPrefab_ || templateChecksRunning > 0) return {};
-    ++templateChecksRunning;
-    std::string problem;
-    {
-        Scene scratch(GetEngine(), "tile template check");
-        const Node* copy = SceneReader::Instantiate(scratch, gridPrefab_, nullptr, nullptr);
-        const std::string what = "field 'gridPrefab': the tile template '" + gridPrefab_->Name();
-        if (copy == nullptr)
-            problem = what + "' cannot be copied";
-        else if (copy->GetComponent<GridTile>() == nullptr)
-            problem = what + "' has no GridTile on its root node";
-        else if (copy->GetComponent<Collider>() == nullptr)
-            problem = what + "' has no collider on its root node";
-    }
-    --templateChecksRunning;
-    return problem;
+    if (!gridPrefab_) return {};
+    const std::string why =
+        SceneReader::CheckTemplate(GetEngine(), gridPrefab_, [](const Node& root) -> std::string {
+            if (root.GetComponent<GridTile>() == nullptr) return "has no GridTile on its root node";
+            if (root.GetComponent<Collider>() == nullptr) return "has no collider on its root node";
+            return {};
+        });
+    if (why.empty()) return {};
+    return "field 'gridPrefab': the tile template '" + gridPrefab_->Name() + "' " + why;
 }
 
 void GridArea::Start() {

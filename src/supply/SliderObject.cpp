@@ -18,10 +18,6 @@ constexpr float kGrowSeconds = 0.5f;
 constexpr float kShrinkSeconds = 0.25f;
 constexpr float kDisplacedLifetime = 5.5f;
 
-// Checking a box template copies it into a scratch scene; a box that holds stacks of its own
-// must not check again from inside that copy.
-int templateChecksRunning = 0;
-
 }  // namespace
 
 void SliderObject::Reflect(Reflector& r) {
@@ -35,22 +31,16 @@ std::string SliderObject::Validate() const {
     if (GetNode().GetComponentInChildren<PlaceableObject>() == nullptr)
         return "the stack has no box: an active node with a PlaceableObject must be on or beneath "
                "the stack's node";
-    if (!objectPrefab || templateChecksRunning > 0) return {};
-    ++templateChecksRunning;
-    std::string problem;
-    {
-        Scene scratch(GetEngine(), "box template check");
-        const Node* copy = SceneReader::Instantiate(scratch, objectPrefab, nullptr, nullptr);
-        const std::string what = "field 'objectPrefab': the box template '" + objectPrefab->Name();
-        if (copy == nullptr)
-            problem = what + "' cannot be copied";
-        else if (copy->GetComponent<PlaceableObject>() == nullptr)
-            problem = what + "' has no PlaceableObject on its root node";
-        else if (copy->GetComponent<GridArea>() == nullptr)
-            problem = what + "' has no GridArea on its root node";
-    }
-    --templateChecksRunning;
-    return problem;
+    if (!objectPrefab) return {};
+    const std::string why =
+        SceneReader::CheckTemplate(GetEngine(), objectPrefab, [](const Node& root) -> std::string {
+            if (root.GetComponent<PlaceableObject>() == nullptr)
+                return "has no PlaceableObject on its root node";
+            if (root.GetComponent<GridArea>() == nullptr) return "has no GridArea on its root node";
+            return {};
+        });
+    if (why.empty()) return {};
+    return "field 'objectPrefab': the box template '" + objectPrefab->Name() + "' " + why;
 }
 
 void SliderObject::Awake() {

@@ -5,6 +5,7 @@
 #include "grid/GridArea.h"
 #include "grid/GridFixture.h"
 #include "grid/GridTile.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/Physics.h"
@@ -133,6 +134,19 @@ TEST_F(GridAreaTest, BorderRuleTakesTheOuterRing) {
         }
         Current().Destroy(&area->GetNode());
     }
+}
+
+// Copying an area checks its tile template; a ray cast before the copy's tiles exist (its Start
+// has not run) must see only the live scene, whatever the check built and threw away.
+TEST_F(GridAreaTest, ARayCastRightAfterCopyingAnAreaSeesTheLiveScene) {
+    Node* floor = Current().CreateNode("Floor");
+    floor->SetPosition(Vec3(0, -1, 0));
+    floor->AddComponent<BoxCollider>()->SetSize(Vec3(10, 0.1f, 10));
+    ASSERT_NE(Current().Instantiate(LoadTemplate("area.json"), Vec3(0.0f), kIdentityRotation),
+              nullptr);
+    auto hit = engine.GetPhysics().RayCast(Vec3(0, 5, 0), Vec3(0, -1, 0));
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->node, floor);
 }
 
 TEST_F(GridAreaTest, DisableOnStartSwitchesCollidersOffAndLeavesCellsFree) {

@@ -54,6 +54,10 @@ TEST_F(GridDataTest, SoundDataIsRead) {
                      {Area({}), {{"type", "TileDisable"}, {"fields", {{"layerMask", {8}}}}}}}}),
               "");
     EXPECT_EQ(Read({{"name", "Box"}, {"template", "box2x2.json"}}), "");
+    // A tile whose own area names the tile again is checked once, not without end.
+    EXPECT_EQ(
+        Read({{"name", "Floor"}, {"components", {Area({{"gridPrefab", "tile_with_area.json"}})}}}),
+        "");
 }
 
 TEST_F(GridDataTest, BrokenDataIsRefusedWithItsPlace) {

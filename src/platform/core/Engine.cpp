@@ -30,6 +30,7 @@ Engine::Engine()
       analytics_(std::make_unique<AnalyticsRecorder>()),
       build_(std::make_unique<BuildList>()),
       scene_(std::make_unique<Scene>(*this, "Empty")) {
+    physics_->SetScene(scene_.get());
     RegisterEngineComponents();
 }
 
@@ -86,6 +87,8 @@ void Engine::LoadScene(int buildIndex) {
 
 void Engine::UnloadScene() {
     if (!scene_) return;
+    // The world lets go of the scene before it goes; its colliders leave as they are destroyed.
+    physics_->SetScene(nullptr);
     scene_->DestroyAll();
     scheduler_.Clear();
     tweens_->Clear();
@@ -98,6 +101,7 @@ bool Engine::ReplaceScene(std::unique_ptr<Scene> next, std::string* error) {
     (void)error;
     UnloadScene();
     scene_ = std::move(next);
+    physics_->SetScene(scene_.get());
     // Every object exists before the first Awake; every Awake runs before the first Start.
     for (size_t i = 0; i < scene_->RootCount(); ++i)
         if (Node* root = scene_->Root(i); !root->IsDestroyed() && root->ActiveInHierarchy())

@@ -82,21 +82,28 @@ struct Scope {
 
 class Reader;
 
+// Whether what a read builds is checked: its components (Component::Validate) and the templates
+// its fields name. Loading checks; copies of templates already checked do not.
+enum class Checks { Run, Skip };
+
 // Templates met during one read. Nothing reaches the engine's cache until the whole read
 // succeeds, so a refused file leaves no half-checked template behind.
 class LoadSession {
 public:
-    explicit LoadSession(Engine& engine) : engine_(engine) {}
+    LoadSession(Engine& engine, Checks checks) : engine_(engine), checks_(checks) {}
     Engine& GetEngine() { return engine_; }
+    bool RunsChecks() const { return checks_ == Checks::Run; }
 
     // The template file at `file`, read once; null with `error` set.
     Template Read(const std::string& file, std::string& error);
-    // The same, checked on its own, as something Instantiate can copy.
+    // The same, checked on its own, as something Instantiate can copy. A session that skips
+    // checks only reads the files that are not checked yet.
     Template LoadChecked(const std::string& file, std::string& error);
     void Commit();
 
 private:
     Engine& engine_;
+    Checks checks_;
     std::map<std::string, Template> read_;
     std::map<std::string, Template> checked_;
     std::set<std::string> checking_;
@@ -191,7 +198,7 @@ Template LoadSession::LoadChecked(const std::string& file, std::string& error) {
     if (auto cached = engine_.GetTemplates().Find(canonical)) return cached;
     if (auto it = checked_.find(canonical); it != checked_.end()) return it->second;
     Template asset = Read(file, error);
-    if (!asset) return nullptr;
+    if (!asset || !RunsChecks()) return asset;
     // A template whose fields name itself (directly or through others) is fine: it is only a
     // value there, not copied while it is read. If the check fails, the whole read fails.
     if (checking_.count(canonical)) return asset;
@@ -649,7 +656,7 @@ Node* Reader::BuildTemplate(const Template& source, const std::string& file, Nod
     plan.scopesRooted.push_back(scope);
 
     Node* root = Build(plan, parent);
-    if (error_.empty() && SetFields(plan)) Validate(plan);
+    if (error_.empty() && SetFields(plan) && session_.RunsChecks()) Validate(plan);
     if (!error_.empty()) {
         scene_.Destroy(root);
         return nullptr;
@@ -678,7 +685,7 @@ bool SceneReader::ReadSceneJson(Scene& scene, const Json& data, const std::strin
         if (error) *error = file + ": the scene to read into is not empty";
         return false;
     }
-    LoadSession session(scene.GetEngine());
+    LoadSession session(scene.GetEngine(), Checks::Run);
     Reader reader(scene, session);
     if (!reader.ReadSceneData(data, file)) {
         if (error) *error = reader.Error();
@@ -701,7 +708,7 @@ bool SceneReader::ReadSceneJson(Scene& scene, const Json& data, const std::strin
 }
 
 Template SceneReader::LoadTemplate(Engine& engine, const std::string& path, std::string* error) {
-    LoadSession session(engine);
+    LoadSession session(engine, Checks::Run);
     std::string why;
     Template loaded = session.LoadChecked(path, why);
     if (!loaded) {
@@ -724,7 +731,8 @@ Node* SceneReader::Instantiate(Scene& scene, const Template& source, Node* paren
                   ": the parent is destroyed or in another scene");
         return nullptr;
     }
-    LoadSession session(scene.GetEngine());
+    // The template was checked when it was loaded: a copy made in play is not checked again.
+    LoadSession session(scene.GetEngine(), Checks::Skip);
     Reader reader(scene, session);
     Node* root = reader.BuildTemplate(source, source->Name(), parent, pose);
     if (root == nullptr) {
@@ -734,6 +742,21 @@ Node* SceneReader::Instantiate(Scene& scene, const Template& source, Node* paren
     session.Commit();
     if (root->ActiveInHierarchy()) root->WakeSubtree();
     return root;
+}
+
+std::string SceneReader::CheckTemplate(Engine& engine, const Template& source,
+                                       const std::function<std::string(const Node&)>& check) {
+    if (!source) return "is not given";
+    // Nothing in the copy wakes, so nothing of it reaches the engine's services (physics,
+    // scheduler, tweens) and it can go with this frame. Its components and the templates its
+    // fields name are not checked: the template was (or is being) checked when it was loaded,
+    // and a template whose copy checks the template again would never end.
+    Scene scratch(engine, "template check");
+    LoadSession session(engine, Checks::Skip);
+    Reader reader(scratch, session);
+    const Node* root = reader.BuildTemplate(source, source->Name(), nullptr, nullptr);
+    if (root == nullptr) return "cannot be copied";
+    return check(*root);
 }
 
 }  // namespace boxpack

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -51,10 +52,19 @@ public:
     // Loads (once per engine) and checks a template file. Null with a message when broken.
     static Template LoadTemplate(Engine& engine, const std::string& path, std::string* error);
     // A copy of a template's tree under `parent`, at `pose` (world) when given, else at the
-    // template's own local transform; its components wake as objects made during play do.
+    // template's own local transform; its components wake as objects made during play do. The
+    // template was checked when it was loaded; the copy is not checked again.
     // Null (with the reason in the error log) for a null template or a destroyed parent.
     static Node* Instantiate(Scene& scene, const Template& source, Node* parent,
                              const std::pair<Vec3, Quat>* pose);
+    // For a component's checks (Component::Validate) of a template one of its fields names:
+    // builds a copy of `source` in a scene of its own, wakes nothing (no Awake: nothing joins
+    // the physics world or any other service), runs no checks of the copy's own, and returns
+    // what `check` says of the copy's root: empty when it is fine, else the reason. "cannot be
+    // copied" when no copy can be built, "is not given" for a null template. The copy is gone
+    // when this returns; `check` must not keep anything of it.
+    static std::string CheckTemplate(Engine& engine, const Template& source,
+                                     const std::function<std::string(const Node& root)>& check);
 };
 
 }  // namespace boxpack

@@ -149,8 +149,6 @@ struct Physics::World {
 
     std::vector<std::unique_ptr<PhysicsColliderEntry>> colliders;
     std::vector<std::unique_ptr<PhysicsBodyEntry>> bodies;
-    size_t liveColliders = 0;
-    size_t liveBodies = 0;
     uint64_t nextOrder = 0;
     // Trigger overlaps (pairs of collider ids, smaller first, sorted) found after the last step.
     std::vector<std::pair<uint64_t, uint64_t>> triggerPairs;
@@ -915,6 +913,11 @@ void Physics::SyncTransforms(Scene& scene) {
     syncedEpoch_ = scene.ChangeEpoch();
 }
 
+void Physics::SetScene(Scene* scene) {
+    scene_ = scene;
+    dirty_ = true;
+}
+
 void Physics::SyncIfNeeded() {
     if (scene_ != nullptr) SyncTransforms(*scene_);
 }
@@ -1103,8 +1106,6 @@ void Physics::AddCollider(Collider& collider) {
     collider.entry_ = entry.get();
     collider.physics_ = this;
     world_->colliders.push_back(std::move(entry));
-    ++world_->liveColliders;
-    scene_ = &collider.GetScene();
     dirty_ = true;
 }
 
@@ -1116,7 +1117,6 @@ void Physics::RemoveCollider(Collider& collider) {
     world_->Detach(*e);
     e->shape.reset();
     e->collider = nullptr;
-    if (--world_->liveColliders == 0 && world_->liveBodies == 0) scene_ = nullptr;
     dirty_ = true;
 }
 
@@ -1127,8 +1127,6 @@ void Physics::AddBody(Rigidbody& body) {
     body.entry_ = entry.get();
     body.physics_ = this;
     world_->bodies.push_back(std::move(entry));
-    ++world_->liveBodies;
-    scene_ = &body.GetScene();
     dirty_ = true;
 }
 
@@ -1140,7 +1138,6 @@ void Physics::RemoveBody(Rigidbody& body) {
     world_->RemoveRigid(*b);
     b->present = false;
     b->body = nullptr;
-    if (--world_->liveBodies == 0 && world_->liveColliders == 0) scene_ = nullptr;
     dirty_ = true;
 }
 

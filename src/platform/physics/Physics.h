@@ -32,6 +32,10 @@ struct RaycastHit {
 // step the world catches up with the scene: colliders follow their nodes, those disabled or on
 // inactive nodes leave the world, and those switched back on rejoin it. The catch-up is skipped
 // while the scene's change epoch stands still, so a burst of queries costs one sync.
+//
+// The world serves one scene at a time, the one the engine gives it (SetScene): queries sync
+// against that scene, and the engine takes it back before the scene goes, so the world never
+// reads a scene that is gone.
 class Physics {
 public:
     static constexpr float kMinimumMass = 1e-7f;
@@ -40,6 +44,10 @@ public:
     ~Physics();
     Physics(const Physics&) = delete;
     Physics& operator=(const Physics&) = delete;
+
+    // The scene whose colliders and bodies the world holds; null while there is none. Set by the
+    // engine when its scene changes, and cleared before that scene is destroyed.
+    void SetScene(Scene* scene);
 
     // Moves every collider to its node's world transform (done before every query and step).
     void SyncTransforms(Scene& scene);
@@ -87,7 +95,7 @@ private:
     std::unique_ptr<World> world_;
     Vec3 gravity_{0.0f, -9.81f, 0.0f};
     bool dirty_ = true;
-    // The scene of the registered colliders and bodies; null while none is registered.
+    // The scene the world serves (see SetScene); queries sync against it.
     Scene* scene_ = nullptr;
     // What the last sync saw; the scene pointer is only compared, never followed.
     const Scene* syncedScene_ = nullptr;

@@ -717,6 +717,37 @@ TEST_F(SceneReaderTest, InstantiateRefusesWhatCannotBeCopied) {
     EXPECT_TRUE(engine.GetErrorLog().Contains("the parent is destroyed"));
 }
 
+// What a component's check of a template sees: a copy that wakes nothing, joins no physics
+// world and is gone afterwards, even for a template whose fields name itself.
+TEST_F(SceneReaderTest, CheckTemplateLooksAtACopyThatNeverWakes) {
+    Write("crate.json", R"({"name": "Crate", "components": [
+        {"type": "BoxCollider"}, {"type": "Probe", "fields": {"label": "crate",
+            "spawn": "crate.json"}}],
+        "children": [{"name": "Lid"}]})");
+    std::string error;
+    Template crate = SceneReader::LoadTemplate(engine, D() + "/crate.json", &error);
+    ASSERT_NE(crate, nullptr) << error;
+    const size_t roots = scene.RootCount();
+    std::string seen;
+    EXPECT_EQ(SceneReader::CheckTemplate(engine, crate,
+                                         [&](const Node& root) {
+                                             seen = root.Name() + "/" + root.Child(0)->Name();
+                                             return std::string();
+                                         }),
+              "");
+    EXPECT_EQ(seen, "Crate/Lid");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(engine.GetPhysics().WorldObjectCount(), 0);
+    EXPECT_EQ(scene.RootCount(), roots);
+
+    EXPECT_EQ(SceneReader::CheckTemplate(engine, crate,
+                                         [](const Node&) { return std::string("too small"); }),
+              "too small");
+    EXPECT_EQ(
+        SceneReader::CheckTemplate(engine, nullptr, [](const Node&) { return std::string(); }),
+        "is not given");
+}
+
 // --- build list ---
 
 TEST_F(SceneReaderTest, BuildListResolvesScenesRelativeToItsFile) {
