@@ -29,15 +29,7 @@ protected:
     }
     // The reason inline scene JSON is refused; templates resolve against tests/data/finale.
     std::string FinaleRefusalOfJson(const std::string& json) {
-        Scene scratch(engine);
-        std::string error;
-        if (SceneReader::ReadSceneJson(scratch, Json::parse(json), FinaleData("inline.json"),
-                                       &error)) {
-            scratch.DestroyAll();
-            scratch.Reclaim();
-            return {};
-        }
-        return error;
+        return SceneJsonRefusal(Json::parse(json), FinaleData("inline.json"));
     }
     void Tap(Vec2 at = Vec2(540, 960)) {
         engine.GetInput().Queue(PointerAction::Press(at));

@@ -36,23 +36,11 @@ protected:
     }
     // Loads the level with `patch` applied, as a scene load does, and runs its first frame.
     void LoadLevel(const Patch& patch = {}) {
-        Scene& fresh = engine.ResetScene("Level");
-        std::string error;
-        ASSERT_TRUE(SceneReader::ReadSceneJson(fresh, LevelJson(patch), LevelFile(), &error))
-            << error;
-        for (size_t i = 0; i < fresh.RootCount(); ++i)
-            if (Node* root = fresh.Root(i); root->ActiveInHierarchy()) root->WakeSubtree();
-        Frames(1);
+        PlaySceneJson(LevelJson(patch), LevelFile(), "Level");
     }
+    // Why the level with `patch` applied is refused (empty when it loads).
     std::string LevelRefusal(const Patch& patch) {
-        Scene scratch(engine);
-        std::string error;
-        if (SceneReader::ReadSceneJson(scratch, LevelJson(patch), LevelFile(), &error)) {
-            scratch.DestroyAll();
-            scratch.Reclaim();
-            return {};
-        }
-        return error;
+        return SceneJsonRefusal(LevelJson(patch), LevelFile());
     }
 };
 

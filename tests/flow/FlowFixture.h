@@ -59,15 +59,7 @@ protected:
     }
     std::string RefusalOfJson(const std::string& json, const std::string& name = "inline.json",
                               int buildIndex = -1) {
-        Scene scratch(engine);
-        scratch.SetBuildIndex(buildIndex);
-        std::string error;
-        if (SceneReader::ReadSceneJson(scratch, Json::parse(json), FlowData(name), &error)) {
-            scratch.DestroyAll();
-            scratch.Reclaim();
-            return {};
-        }
-        return error;
+        return SceneJsonRefusal(Json::parse(json), FlowData(name), buildIndex);
     }
 
     std::string TextOf(const std::string& path) {

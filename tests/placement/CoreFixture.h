@@ -113,26 +113,11 @@ protected:
 
     // Plays the level with `patch` applied to its data (read as if it were level.json).
     void LoadPatched(const Patch& patch) {
-        Scene& fresh = engine.ResetScene("Core level");
-        std::string error;
-        ASSERT_TRUE(
-            SceneReader::ReadSceneJson(fresh, LevelJson(patch), CoreData("level.json"), &error))
-            << error;
-        // As a scene load does: everything built before the first Awake.
-        for (size_t i = 0; i < fresh.RootCount(); ++i)
-            if (Node* root = fresh.Root(i); root->ActiveInHierarchy()) root->WakeSubtree();
-        Frames(1);
+        PlaySceneJson(LevelJson(patch), CoreData("level.json"), "Core level");
     }
     // Why the level with `patch` applied is refused (empty when it loads).
     std::string Refusal(const Patch& patch) {
-        Scene scratch(engine);
-        std::string error;
-        if (SceneReader::ReadSceneJson(scratch, LevelJson(patch), CoreData("level.json"), &error)) {
-            scratch.DestroyAll();
-            scratch.Reclaim();
-            return {};
-        }
-        return error;
+        return SceneJsonRefusal(LevelJson(patch), CoreData("level.json"));
     }
 
     // --- the scene ---

@@ -14,6 +14,7 @@
 #include "platform/core/Scene.h"
 #include "platform/data/BuildList.h"
 #include "platform/data/Reflection.h"
+#include "platform/data/SceneReader.h"
 #include "platform/data/TemplateCache.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
@@ -62,6 +63,30 @@ protected:
         Node* node = Find(path);
         return node != nullptr ? node->GetComponent<T>() : nullptr;
     }
+    // Plays scene `data` read as if it came from `file`, in a fresh scene named `name`, as a
+    // scene load does (everything built before the first Awake), and runs its first frame.
+    void PlaySceneJson(const Json& data, const std::string& file, const std::string& name) {
+        Scene& fresh = engine.ResetScene(name);
+        std::string error;
+        ASSERT_TRUE(SceneReader::ReadSceneJson(fresh, data, file, &error)) << error;
+        for (size_t i = 0; i < fresh.RootCount(); ++i)
+            if (Node* root = fresh.Root(i); root->ActiveInHierarchy()) root->WakeSubtree();
+        Frames(1);
+    }
+    // Why scene `data` read as if it came from `file` (a scene of build index `buildIndex`) is
+    // refused; empty when it reads, and then it is thrown away. The current scene stays.
+    std::string SceneJsonRefusal(const Json& data, const std::string& file, int buildIndex = -1) {
+        Scene scratch(engine);
+        scratch.SetBuildIndex(buildIndex);
+        std::string error;
+        if (SceneReader::ReadSceneJson(scratch, data, file, &error)) {
+            scratch.DestroyAll();
+            scratch.Reclaim();
+            return {};
+        }
+        return error;
+    }
+
     // How many lines of the error log are exactly `line`.
     int LogCount(const std::string& line) {
         int n = 0;

@@ -55,13 +55,8 @@ protected:
             {"nodes",
              {{{"name", "T"}},
               {{"name", "A"}, {"components", {{{"type", "Gauge"}, {"fields", fields}}}}}}}};
-        Scene scratch(engine);
-        std::string error;
-        if (SceneReader::ReadSceneJson(scratch, data, "scene.json", &error)) {
-            scratch.DestroyAll();
-            scratch.Reclaim();
-            return {};
-        }
+        const std::string error = SceneJsonRefusal(data, "scene.json");
+        if (error.empty()) return {};
         const std::string prefix = "scene.json: node 'A': Gauge: ";
         EXPECT_TRUE(error.starts_with(prefix)) << error;
         return error.substr(std::min(error.size(), prefix.size()));
