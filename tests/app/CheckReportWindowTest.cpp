@@ -13,8 +13,9 @@
 #include "app/CheckCommand.h"
 #include "game/GameComponents.h"
 #include "platform/gl/PixelImage.h"
-#include "support/GlDriver.h"
+#include "platform/sdl/NativeRunner.h"
 #include "support/LevelFiles.h"
+#include "support/WindowFixture.h"
 
 namespace boxpack::test {
 namespace {
@@ -28,16 +29,23 @@ std::string Read(const fs::path& path) {
     return text.str();
 }
 
-TEST(CheckReportWindowTest, TheReportOfABuildOpensFromItsFolder) {
+using CheckReportWindowTest = WindowFixture;
+
+TEST_F(CheckReportWindowTest, TheReportOfABuildOpensFromItsFolder) {
     RegisterGameComponents();
     LevelFiles files;
     files.Level("a.json", "level3.json");
     CheckCommand::Options options;
     options.path = files.Build({"a.json"});
     options.reportDir = (files.dir / "report").string();
+    // A window of the fixture's first, so that the GL libraries stay loaded past the report's
+    // own window (see KeepGlDriverLoaded).
+    NativeRunner::Options window;
+    window.path = options.path;
+    window.hidden = true;
+    ASSERT_NO_FATAL_FAILURE(Open(window));
     std::ostringstream out, err;
     ASSERT_EQ(CheckCommand::Run(options, out, err), 0) << out.str() << err.str();
-    KeepGlDriverLoaded();
     EXPECT_NE(out.str().find("report: " + options.reportDir + "/index.html"), std::string::npos);
 
     const fs::path dir = options.reportDir;
