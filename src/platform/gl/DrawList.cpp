@@ -42,6 +42,7 @@ struct Look {
     Vec4 plane{0.0f};
     std::string texture;
     bool transparent = false;
+    float showThrough = 0.0f;
 };
 
 Look LookOf(const Material* m) {
@@ -53,6 +54,7 @@ Look LookOf(const Material* m) {
     if (m->HasVector(kPlaneProperty)) look.plane = m->GetVector(kPlaneProperty);
     look.texture = m->texture;
     look.transparent = m->transparent;
+    look.showThrough = m->transparent ? std::clamp(m->showThrough, 0.0f, 1.0f) : 0.0f;
     return look;
 }
 
@@ -112,8 +114,10 @@ void Bounds::Add(const Bounds& b) {
 }
 
 int DrawList::DrawCallCount() const {
+    const auto seenThrough = std::count_if(transparent.begin(), transparent.end(),
+                                           [](const MeshBatch& b) { return b.showThrough > 0.0f; });
     return static_cast<int>(opaque.size() + transparent.size() + shadowCasters.size() +
-                            lines.size()) +
+                            lines.size() + static_cast<size_t>(seenThrough)) +
            (labelIndexCount > 0 ? 1 : 0) + (quadIndices.size() > labelIndexCount ? 1 : 0);
 }
 
@@ -187,6 +191,7 @@ void DrawList::AddMeshes(Scene& scene, ErrorLog& log) {
         bool transparent;
         bool mirrored;
         bool castShadows;
+        float showThrough;
         MeshInstance instance;
         float depth;
     };
@@ -202,6 +207,7 @@ void DrawList::AddMeshes(Scene& scene, ErrorLog& log) {
                   look.transparent,
                   glm::determinant(glm::mat3(model)) < 0.0f,
                   r->castShadows,
+                  look.showThrough,
                   Instance(model, look),
                   glm::dot(world.Center() - cameraPosition, forward)};
         if (!item.transparent) shadowBounds.Add(world);
@@ -209,7 +215,7 @@ void DrawList::AddMeshes(Scene& scene, ErrorLog& log) {
     }
 
     const auto push = [&](std::vector<MeshBatch>& out, const Item& item) {
-        out.push_back({item.mesh, item.texture, item.transparent, item.mirrored,
+        out.push_back({item.mesh, item.texture, item.transparent, item.mirrored, item.showThrough,
                        static_cast<uint32_t>(instances.size()), 0});
     };
     // Opaque: one batch per mesh, texture and winding, in the order first seen.
@@ -254,7 +260,7 @@ void DrawList::AddMeshes(Scene& scene, ErrorLog& log) {
     for (const Item* item : blended) {
         const MeshBatch* last = transparent.empty() ? nullptr : &transparent.back();
         if (last == nullptr || last->mesh != item->mesh || last->texture != item->texture ||
-            last->mirrored != item->mirrored)
+            last->mirrored != item->mirrored || last->showThrough != item->showThrough)
             push(transparent, *item);
         instances.push_back(item->instance);
         ++transparent.back().count;

@@ -47,8 +47,9 @@ struct MeshBatch {
     MeshRef mesh;
     std::string texture;  // a TextureLibrary name; empty for none
     bool transparent = false;
-    bool mirrored = false;  // the transforms flip handedness, so the faces wind the other way
-    uint32_t first = 0;     // into DrawList::instances
+    bool mirrored = false;     // the transforms flip handedness, so the faces wind the other way
+    float showThrough = 0.0f;  // transparent batches: alpha share drawn again where hidden
+    uint32_t first = 0;        // into DrawList::instances
     uint32_t count = 0;
 };
 
@@ -78,7 +79,8 @@ struct LineBatch {
 // unknown texture and sprite names it has reported, and the bounds of the meshes it has seen.
 //
 // Order of drawing: shadow casters into the shadow map, opaque meshes, opaque then transparent
-// lines, transparent meshes far to near, world labels, then the canvases by sorting order.
+// lines, transparent meshes far to near, the hidden parts of those that show through (a second
+// call per such batch), world labels, then the canvases by sorting order.
 class DrawList {
 public:
     // World units per font point of a label outside any canvas (at the node's scale).

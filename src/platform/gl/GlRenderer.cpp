@@ -331,7 +331,7 @@ void GlRenderer::DrawShadows(const Mat4& lightViewProjection) {
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void GlRenderer::DrawMeshes(const std::vector<MeshBatch>& batches, bool transparent) {
+void GlRenderer::DrawMeshes(std::span<const MeshBatch> batches, bool transparent) {
     glUniform1f(meshProgram_.Uniform("uTransparent"), transparent ? 1.0f : 0.0f);
     for (const MeshBatch& batch : batches) {
         const auto& buffers = meshes_.Get(batch.mesh);
@@ -346,6 +346,18 @@ void GlRenderer::DrawMeshes(const std::vector<MeshBatch>& batches, bool transpar
         CountDraw(buffers.indexCount, static_cast<GLsizei>(batch.count));
         stats_.instances += static_cast<int>(batch.count);
     }
+}
+
+void GlRenderer::DrawHiddenParts() {
+    // Only where an opaque surface stands in front: the visible part is drawn already.
+    glDepthFunc(GL_GREATER);
+    for (const MeshBatch& batch : list_.transparent) {
+        if (batch.showThrough <= 0.0f) continue;
+        glUniform1f(meshProgram_.Uniform("uAlphaScale"), batch.showThrough);
+        DrawMeshes(std::span(&batch, 1), true);
+    }
+    glUniform1f(meshProgram_.Uniform("uAlphaScale"), 1.0f);
+    glDepthFunc(GL_LEQUAL);
 }
 
 void GlRenderer::DrawLines(const Mat4& viewProjection) {
@@ -464,7 +476,9 @@ void GlRenderer::Draw(Scene& scene) {
             glEnable(GL_BLEND);
             glDepthMask(GL_FALSE);
             glEnable(GL_CULL_FACE);
+            glUniform1f(meshProgram_.Uniform("uAlphaScale"), 1.0f);
             DrawMeshes(list_.transparent, true);
+            DrawHiddenParts();
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }

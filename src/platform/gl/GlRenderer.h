@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 
 #include "platform/gl/DrawList.h"
@@ -72,7 +73,10 @@ private:
     void FreeTargets();
     GLuint Texture(const std::string& name);
     void DrawShadows(const Mat4& lightViewProjection);
-    void DrawMeshes(const std::vector<MeshBatch>& batches, bool transparent);
+    void DrawMeshes(std::span<const MeshBatch> batches, bool transparent);
+    // The parts of transparent batches that show through and that opaque surfaces hide, at
+    // their share of alpha (the mesh program in use, blending on).
+    void DrawHiddenParts();
     void DrawLines(const Mat4& viewProjection);
     void DrawQuads(const Mat4& matrix, uint32_t firstIndex, uint32_t count);
     void BindInstances(uint32_t first);

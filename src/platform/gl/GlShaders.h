@@ -56,6 +56,7 @@ uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPosition;
 uniform float uTransparent;
+uniform float uAlphaScale;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -91,7 +92,7 @@ void main() {
     if (uTransparent > 0.5) {
         float rim = pow(1.0 - abs(dot(n, normalize(uCameraPosition - vWorld))), 2.0);
         rgb += vec3(rim * 0.3);
-        alpha = clamp(base.a + rim * 0.35, 0.0, 1.0);
+        alpha = clamp(base.a + rim * 0.35, 0.0, 1.0) * uAlphaScale;
     }
     fragColor = vec4(rgb, alpha);
 }

@@ -54,6 +54,7 @@ void Material::Reflect(Reflector& r) {
     r.Field("textureOffset", textureOffset);
     r.Field("textureScale", textureScale);
     r.Field("transparent", transparent);
+    r.Field("showThrough", showThrough, {.min = 0.0, .max = 1.0});
     r.Field("vectors", vectors_);
 }
 

@@ -31,6 +31,9 @@ public:
     Vec2 textureOffset{0.0f};  // added to the mesh's uvs after scaling
     Vec2 textureScale{1.0f};
     bool transparent = false;  // drawn blended, after the opaque surfaces
+    // For a transparent surface: where opaque surfaces hide it, it still shows at this share of
+    // its alpha (0: hidden as usual, 1: seen through them as if nothing were in front).
+    float showThrough = 0.0f;
 
     // The canonical path of the file this material was read from; empty when it was defined
     // inline, made in code, or is an instance.

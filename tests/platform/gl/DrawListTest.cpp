@@ -93,6 +93,26 @@ TEST_F(DrawListTest, OneBatchPerMeshAndWindingWhateverTheColours) {
     EXPECT_EQ(list.DrawCallCount(), 5);
 }
 
+TEST_F(DrawListTest, SurfacesThatShowThroughGetABatchOfTheirOwnAndASecondDraw) {
+    Mesh("Far", {0, 0, 9}, cube, {0, 1, 0, 0.5f}, true);
+    MeshRenderer* ghost = Mesh("Ghost", {0, 0, 5}, cube, {1, 1, 1, 0.5f}, true);
+    Mesh("Near", {0, 0, 1}, cube, {1, 0, 0, 0.5f}, true);
+    Build();
+    ASSERT_EQ(list.transparent.size(), 1u) << "one run of cubes";
+    const int plain = list.DrawCallCount();
+
+    ghost->GetMaterial()->showThrough = 0.5f;
+    MeshRenderer* opaqueSeeThrough = Mesh("Solid", {0, 0, 3}, sphere);
+    opaqueSeeThrough->GetMaterial()->showThrough = 1.0f;  // only transparent surfaces show through
+    Build();
+    ASSERT_EQ(list.transparent.size(), 3u) << "far, ghost, near";
+    EXPECT_EQ(list.transparent[0].showThrough, 0.0f);
+    EXPECT_EQ(list.transparent[1].showThrough, 0.5f);
+    EXPECT_EQ(list.transparent[2].showThrough, 0.0f);
+    // Two more runs of cubes, the sphere and its shadow, and the ghost's hidden part.
+    EXPECT_EQ(list.DrawCallCount(), plain + 2 + 2 + 1);
+}
+
 TEST_F(DrawListTest, LeavesOutWhatIsNotDrawn) {
     Mesh("Shown", {0, 0, 0}, cube);
     Mesh("Disabled", {1, 0, 0}, cube)->SetEnabled(false);
