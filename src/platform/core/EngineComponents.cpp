@@ -5,6 +5,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CameraFit.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
@@ -26,6 +27,7 @@ void RegisterEngineComponents() {
     r.Register<MeshCollider>("MeshCollider");
     r.Register<Rigidbody>("Rigidbody");
     r.Register<Camera>("Camera");
+    r.Register<CameraFit>("CameraFit");
     r.Register<Canvas>("Canvas");
     r.Register<RectTransform>("RectTransform");
     r.Register<Text>("Text");

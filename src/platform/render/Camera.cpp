@@ -28,6 +28,7 @@ void Camera::Reflect(Reflector& r) {
     r.Field("nearClipPlane", nearClipPlane, {.min = 0.001, .max = std::nullopt});
     r.Field("farClipPlane", farClipPlane, {.min = 0.002, .max = std::nullopt});
     r.Field("backgroundColor", backgroundColor);
+    r.Field("lensShift", lensShift);
 }
 
 std::string Camera::Validate() const {
@@ -53,7 +54,8 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
     const float ndcX = 2.0f * screen.x / static_cast<float>(engine.ScreenWidth()) - 1.0f;
     const float ndcY = 2.0f * screen.y / static_cast<float>(engine.ScreenHeight()) - 1.0f;
     const float halfHeight = HalfHeight(screen.z);
-    const Vec3 view(ndcX * halfHeight * Aspect(), ndcY * halfHeight, screen.z);
+    const Vec3 view((ndcX + lensShift.x) * halfHeight * Aspect(), (ndcY + lensShift.y) * halfHeight,
+                    screen.z);
     const Node& node = GetNode();
     return node.Position() + node.Rotation() * view;
 }
@@ -62,8 +64,8 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
     const Node& node = GetNode();
     const Vec3 view = glm::inverse(node.Rotation()) * (world - node.Position());
     const float halfHeight = SafeDivisor(HalfHeight(view.z));
-    const float ndcX = view.x / (halfHeight * Aspect());
-    const float ndcY = view.y / halfHeight;
+    const float ndcX = view.x / (halfHeight * Aspect()) - lensShift.x;
+    const float ndcY = view.y / halfHeight - lensShift.y;
     const Engine& engine = GetEngine();
     return {(ndcX + 1.0f) * 0.5f * static_cast<float>(engine.ScreenWidth()),
             (ndcY + 1.0f) * 0.5f * static_cast<float>(engine.ScreenHeight()), view.z};
@@ -87,12 +89,13 @@ Mat4 Camera::ProjectionMatrix() const {
     const float aspect = Aspect();
     const float nearPlane = std::max(nearClipPlane, 1e-4f);
     const float farPlane = std::max(farClipPlane, nearPlane * 1.001f);
-    if (orthographic) {
-        const float h = orthographicSize;
-        return glm::ortho(-h * aspect, h * aspect, -h, h, nearPlane, farPlane);
-    }
-    const float fov = std::clamp(fieldOfView, 1e-3f, 179.9f);
-    return glm::perspective(glm::radians(fov), aspect, nearPlane, farPlane);
+    const float h = orthographic ? orthographicSize : HalfHeight(nearPlane);
+    const float left = (lensShift.x - 1.0f) * h * aspect;
+    const float right = (lensShift.x + 1.0f) * h * aspect;
+    const float bottom = (lensShift.y - 1.0f) * h;
+    const float top = (lensShift.y + 1.0f) * h;
+    if (orthographic) return glm::ortho(left, right, bottom, top, nearPlane, farPlane);
+    return glm::frustum(left, right, bottom, top, nearPlane, farPlane);
 }
 
 Camera* Camera::Main(Scene& scene) {

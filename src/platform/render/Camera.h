@@ -31,6 +31,10 @@ public:
     float farClipPlane = 1000.0f;
     // What the renderer clears the screen to.
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};
+    // Moves the picture off the view's axis, in halves of the view's width (x) and height (y):
+    // the point on the axis shows at normalised screen point -lensShift (so (0, 0.2) shows it a
+    // tenth of the screen's height below the centre). Screen and world conversions follow it.
+    Vec2 lensShift{0.0f};
 
     void Reflect(Reflector& r) override;
     // Scene data must put the far plane beyond the near one.

@@ -123,11 +123,29 @@ TEST_F(CameraTest, RayThroughAScreenPointStartsOnTheNearPlaneAndPassesThroughIt)
     ExpectVec(camera->ScreenPointToRay(Vec2(540, 960)).direction, node->Forward(), 1e-5f);
 }
 
+TEST_F(CameraTest, LensShiftMovesThePictureAndTheConversionsFollow) {
+    PlaceTilted();
+    const Vec3 onAxis = node->Position() + node->Forward() * 8.0f;
+    for (bool ortho : {false, true}) {
+        camera->orthographic = ortho;
+        camera->lensShift = Vec2(-0.5f, 0.2f);
+        // The axis shows at normalised (0.5, -0.2): three quarters across, 0.4 of the way up.
+        ExpectNear(camera->WorldToScreenPoint(onAxis), Vec3(810.0f, 768.0f, 8.0f), 1e-2f,
+                   ortho ? "ortho" : "persp");
+        const Vec3 screen(100.0f, 1700.0f, 6.0f);
+        ExpectNear(camera->WorldToScreenPoint(camera->ScreenToWorldPoint(screen)), screen, 1e-2f);
+        const Ray ray = camera->ScreenPointToRay(Vec2(810.0f, 768.0f));
+        EXPECT_NEAR(glm::length(glm::cross(onAxis - ray.origin, ray.direction)), 0.0f, 1e-3f);
+    }
+}
+
 TEST_F(CameraTest, MatricesProjectLikeWorldToScreen) {
     PlaceTilted();
     const Vec3 points[] = {{0, 0, 0}, {3, 1, 2}, {-4, 0.5f, 6}};
-    for (bool ortho : {false, true}) {
+    for (int variant = 0; variant < 4; ++variant) {
+        const bool ortho = variant % 2 == 1;
         camera->orthographic = ortho;
+        camera->lensShift = variant < 2 ? Vec2(0.0f) : Vec2(0.3f, -0.25f);
         const Mat4 clip = camera->ProjectionMatrix() * camera->ViewMatrix();
         for (Vec3 p : points) {
             const Vec4 c = clip * Vec4(p, 1.0f);

@@ -1,0 +1,94 @@
+#include "platform/render/CameraFit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/render/Camera.h"
+#include "support/EngineFixture.h"
+
+namespace boxpack::test {
+namespace {
+
+class CameraFitTest : public EngineFixture {
+protected:
+    Node* node = scene.CreateNode("Camera");
+    Camera* camera = node->AddComponent<Camera>();
+    CameraFit* fit = nullptr;
+
+    void SetUp() override {
+        camera->orthographic = true;
+        node->SetPosition(Vec3(0.0f, 14.0f, -12.0f));
+        node->SetEulerAngles(Vec3(50.0f, 0.0f, 0.0f));
+        fit = node->AddComponent<CameraFit>();
+        fit->center = Vec3(0.5f, 1.0f, -2.0f);
+        fit->size = Vec3(7.0f, 3.0f, 9.0f);
+        fit->portraitInsets = Vec4(0.04f, 0.04f, 0.18f, 0.12f);
+        fit->landscapeInsets = Vec4(0.12f, 0.12f, 0.25f, 0.04f);
+    }
+
+    // The box's corners on the screen, as shares of its width and height.
+    void ExpectBoxInside(Vec4 insets, const std::string& what) {
+        Vec2 low(1.0f), high(0.0f);
+        const Vec2 screen(static_cast<float>(engine.ScreenWidth()),
+                          static_cast<float>(engine.ScreenHeight()));
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 corner =
+                fit->center +
+                fit->size * 0.5f *
+                    Vec3((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+            const Vec2 p = Vec2(camera->WorldToScreenPoint(corner)) / screen;
+            low = glm::min(low, p);
+            high = glm::max(high, p);
+        }
+        constexpr float kSlack = 1e-3f;
+        EXPECT_GE(low.x, insets.x - kSlack) << what;
+        EXPECT_LE(high.x, 1.0f - insets.y + kSlack) << what;
+        EXPECT_LE(high.y, 1.0f - insets.z + kSlack) << what;
+        EXPECT_GE(low.y, insets.w - kSlack) << what;
+        // Fitted, not merely inside: it touches the opening on two opposite sides.
+        const bool fillsWidth = low.x < insets.x + 0.01f && high.x > 1.0f - insets.y - 0.01f;
+        const bool fillsHeight = low.y < insets.w + 0.01f && high.y > 1.0f - insets.z - 0.01f;
+        EXPECT_TRUE(fillsWidth || fillsHeight) << what;
+        // Centred in the opening.
+        EXPECT_NEAR(low.x - insets.x, 1.0f - insets.y - high.x, 2e-3f) << what;
+        EXPECT_NEAR(low.y - insets.w, 1.0f - insets.z - high.y, 2e-3f) << what;
+    }
+};
+
+TEST_F(CameraFitTest, TheBoxFillsTheOpeningAtEveryScreenShape) {
+    const std::pair<int, int> screens[] = {{360, 800},  {432, 960},  {540, 960},  {768, 1024},
+                                           {960, 540},  {1024, 768}, {1260, 540}, {300, 700},
+                                           {540, 1260}, {2000, 600}};
+    for (auto [w, h] : screens) {
+        engine.SetScreenSize(w, h);
+        Frames(1);
+        ExpectBoxInside(h > w ? fit->portraitInsets : fit->landscapeInsets,
+                        std::to_string(w) + "x" + std::to_string(h));
+    }
+}
+
+TEST_F(CameraFitTest, SwingingTheCameraAwayKeepsTheFitAndTheNodeIsLeftAlone) {
+    engine.SetScreenSize(540, 960);
+    Frames(1);
+    const float size = camera->orthographicSize;
+    const Vec2 shift = camera->lensShift;
+    node->SetPosition(Vec3(3.0f, 9.0f, -7.0f));
+    node->SetEulerAngles(Vec3(40.0f, 0.0f, 0.0f));
+    Frames(3);
+    EXPECT_FLOAT_EQ(camera->orthographicSize, size);
+    EXPECT_EQ(camera->lensShift, shift);
+    ExpectVec(node->Position(), Vec3(3.0f, 9.0f, -7.0f));
+}
+
+TEST_F(CameraFitTest, SceneDataWithoutAnOrthographicCameraOrRoomIsRefused) {
+    EXPECT_EQ(fit->Validate(), "");
+    fit->landscapeInsets = Vec4(0.5f, 0.48f, 0.0f, 0.0f);
+    EXPECT_NE(fit->Validate().find("insets"), std::string::npos);
+    fit->landscapeInsets = Vec4(0.0f);
+    camera->orthographic = false;
+    EXPECT_NE(fit->Validate().find("orthographic"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace boxpack::test
