@@ -35,6 +35,8 @@ bool TakesInput(const Node& node) {
 void Canvas::Reflect(Reflector& r) {
     r.Field("referenceResolution", referenceResolution);
     r.Field("matchWidthOrHeight", matchWidthOrHeight, {.min = 0.0, .max = 1.0});
+    r.Field("screenMatchMode", screenMatchMode);
+    r.Field("followOrientation", followOrientation);
     r.Field("sortingOrder", sortingOrder);
 }
 
@@ -43,14 +45,25 @@ std::string Canvas::Validate() const {
     return "referenceResolution must be positive on both sides";
 }
 
+Vec2 Canvas::Reference() const {
+    const Engine& engine = GetEngine();
+    const bool screenPortrait = engine.ScreenHeight() > engine.ScreenWidth();
+    const bool referencePortrait = referenceResolution.y > referenceResolution.x;
+    if (followOrientation && screenPortrait != referencePortrait)
+        return {referenceResolution.y, referenceResolution.x};
+    return referenceResolution;
+}
+
 float Canvas::ScaleFactor() const {
     const Engine& engine = GetEngine();
+    const Vec2 reference = Reference();
     // A reference side that is not positive cannot be fitted; that side then asks for no scaling.
-    const auto logRatio = [](int screen, float reference) {
-        return reference > 0.0f ? std::log2(static_cast<float>(screen) / reference) : 0.0f;
+    const auto logRatio = [](int screen, float side) {
+        return side > 0.0f ? std::log2(static_cast<float>(screen) / side) : 0.0f;
     };
-    const float logWidth = logRatio(engine.ScreenWidth(), referenceResolution.x);
-    const float logHeight = logRatio(engine.ScreenHeight(), referenceResolution.y);
+    const float logWidth = logRatio(engine.ScreenWidth(), reference.x);
+    const float logHeight = logRatio(engine.ScreenHeight(), reference.y);
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::exp2(std::min(logWidth, logHeight));
     const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }

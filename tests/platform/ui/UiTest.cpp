@@ -71,6 +71,30 @@ TEST_F(UiTest, ScaleFactorBlendsWidthAndHeightOnALogScale) {
     }
 }
 
+TEST_F(UiTest, ExpandKeepsTheWholeReferenceOnScreenInEitherOrientation) {
+    struct Case {
+        int width, height;
+        bool follow;
+        float scale;
+        Vec2 size;
+    };
+    canvas->screenMatchMode = ScreenMatchMode::Expand;
+    for (Case c : {Case{540, 960, false, 0.5f, {1080, 1920}},
+                   Case{360, 800, false, 1.0f / 3.0f, {1080, 2400}},
+                   Case{768, 1024, false, 1024.0f / 1920.0f, {1440, 1920}},
+                   Case{960, 540, false, 540.0f / 1920.0f, {960 * 1920.0f / 540, 1920}},
+                   Case{960, 540, true, 0.5f, {1920, 1080}},
+                   Case{1024, 768, true, 1024.0f / 1920.0f, {1920, 1440}},
+                   Case{540, 960, true, 0.5f, {1080, 1920}}}) {
+        engine.SetScreenSize(c.width, c.height);
+        canvas->followOrientation = c.follow;
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-5f) << what;
+        EXPECT_NEAR(canvas->Size().x, c.size.x, 0.05f) << what;
+        EXPECT_NEAR(canvas->Size().y, c.size.y, 0.05f) << what;
+    }
+}
+
 TEST_F(UiTest, CanvasSitsAtTheScreenCentreScaledAndFollowsTheScreen) {
     Frames(1);
     EXPECT_EQ(canvasNode->Position(), Vec3(540, 960, 0));
