@@ -291,8 +291,15 @@ void HolderController::Update() {
 void HolderController::FixedUpdate() {
     PlaceableObject* held = _selected.Get();
     if (held == nullptr) return;
-    HasFitGrid(held);
+    const SnapData landing = HasFitGrid(held);
+    // The player sees before letting go that this drop would be struck back.
+    held->MarkPreviewTooHigh(landing.hasFitted && !CheckHeight(TopAfterDrop(landing, *held)));
     PlaceableObjectInteraction(held->GetNode());
+}
+
+float HolderController::TopAfterDrop(const SnapData& landing, const PlaceableObject& piece) {
+    const GridArea* area = piece.area.Get();
+    return landing.targetYPos + (area != nullptr ? area->topHeight : 0.0f);
 }
 
 Vec3 HolderController::GetMousePosition(const PlaceableObject* b) const {
@@ -377,7 +384,7 @@ void HolderController::Drop(PlaceableObject& s) {
         const float z = at.z + r.anchorOffset.z;
         const float y = r.targetYPos;
         GridArea* area = s.area.Get();
-        const float top = y + (area != nullptr ? area->topHeight : 0.0f);
+        const float top = TopAfterDrop(r, s);
         Node* target = r.snappedTransform.Get();
         if (maximumHeight < top) {
             // Too high: the move is spent and the lid strikes the piece back to its stack.

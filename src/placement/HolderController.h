@@ -84,7 +84,8 @@ public:
     void Start() override;
     // While a piece is held: the piece eases toward the pointer (frame time × 7 of the way).
     void Update() override;
-    // While a piece is held: the snap evaluation moves its preview.
+    // While a piece is held: the snap evaluation moves its preview, tinted when the drop would
+    // stand above the height limit.
     void FixedUpdate() override;
 
     // The one entry point of pointer events on pieces (their `onClicked`): a piece on pointer
@@ -99,6 +100,8 @@ public:
     void RemoveBlockTiles(PlaceableObject* placeableObject);
     // Whether `height` (world y) is at most the height limit.
     bool CheckHeight(float height) const;
+    // World height of `piece`'s top once it rests where `landing` puts it.
+    static float TopAfterDrop(const SnapData& landing, const PlaceableObject& piece);
     // Probe for the piece under `origin` (a ray straight down against `placeableTarget`); null
     // when none. Only the editor's debug drawing reads its effect.
     PlaceableObject* PlaceableObjectInteraction(const Node& origin);

@@ -10,6 +10,7 @@
 #include "platform/data/Reflection.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace boxpack {
 
@@ -34,6 +35,7 @@ void PlaceableObject::Reflect(Reflector& r) {
     r.Field("layer", layer);
     r.Field("myCoins", myCoins);
     r.Field("redFadeMask", redFadeMask);
+    r.Field("previewTooHighColor", previewTooHighColor);
     r.Method("FadeDisactive", [this] { FadeDisactive(); });
     r.Method("Snapped", [this] { Snapped(); });
 }
@@ -79,7 +81,23 @@ void PlaceableObject::OnPointerUp(const PointerEvent&) {
         preview->SetActive(false);
     }
     if (Node* marker = fadeWrong.Get()) marker->SetActive(false);
+    MarkPreviewTooHigh(false);
     if (onClicked) onClicked(nullptr);
+}
+
+void PlaceableObject::MarkPreviewTooHigh(bool tooHigh) {
+    if (tooHigh == previewTooHigh_) return;
+    previewTooHigh_ = tooHigh;
+    Node* preview = fadeObject.Get();
+    if (preview == nullptr) return;
+    for (MeshRenderer* r : preview->GetComponentsInChildren<MeshRenderer>(true)) {
+        if (tooHigh) {
+            r->SetColor(previewTooHighColor);
+        } else {
+            const MaterialRef own = r->GetSharedMaterial();
+            r->SetSharedMaterial(own);  // drops the tinted instance
+        }
+    }
 }
 
 void PlaceableObject::SnapFadeObject(Vec3 pos, bool fitted) {

@@ -49,6 +49,8 @@ public:
     Ref<SliderObject> sliderObject;
     // The layers the wrong-place probe looks for.
     LayerMask redFadeMask;
+    // The preview's tint while a drop there would stand above the layer's height limit.
+    Color previewTooHighColor{1.0f, 0.32f, 0.2f, 0.72f};
 
     void Reflect(Reflector& r) override;
     // The node must carry the footprint grid.
@@ -71,6 +73,11 @@ public:
     // Shows the preview when `fitted` (hiding the marker), hides it otherwise; either way moves
     // it to world position `pos`.
     void SnapFadeObject(Vec3 pos, bool fitted);
+    // Tints every mesh of the preview with `previewTooHighColor` when `tooHigh`, or gives them
+    // back their own materials.
+    void MarkPreviewTooHigh(bool tooHigh);
+    // Whether the preview wears the too-high tint.
+    bool PreviewMarkedTooHigh() const { return previewTooHigh_; }
     // Sets the wrong-place marker active or inactive.
     void WrongFadeObject(bool fitted);
     // Hides the preview and the marker.
@@ -87,6 +94,7 @@ public:
 
 private:
     bool isSelected_ = false;
+    bool previewTooHigh_ = false;
 };
 
 }  // namespace boxpack

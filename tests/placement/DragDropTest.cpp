@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "placement/CoreFixture.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace boxpack::test {
 namespace {
@@ -296,6 +297,31 @@ TEST_F(DragDropTest, ATooHighDropCostsAMoveAndChangesNothingElse) {
     EXPECT_EQ(b->GetNode().Parent(), &lower->GetNode()) << "lands on the box below";
     RunUntil(t0 + 0.75);
     EXPECT_EQ(b->GetNode().Parent(), &Stack('B').GetNode()) << "its stack's child once landed";
+}
+
+TEST_F(DragDropTest, APreviewWhereTheDropWouldStandTooHighIsTintedUntilItMovesOn) {
+    PlaceAt(*Shown('A'), -1.0f, -1.0f);
+    PlaceAt(*Shown('A'), -1.0f, -1.0f);  // its top at the limit
+    PlaceableObject* b = Shown('B');
+    Node* preview = b->fadeObject.Get();
+    MeshRenderer* ghost = preview->GetComponent<MeshRenderer>();
+    const Color own = ghost->GetColor();
+    Take(*b);
+    struct Step {
+        float x, z;
+        bool shown, tooHigh;
+    };
+    for (const Step step : {Step{-0.5f, -1.0f, true, true}, Step{1.0f, 0.0f, true, false},
+                            Step{-0.5f, -1.0f, true, true}}) {
+        SCOPED_TRACE(std::to_string(step.x) + ", " + std::to_string(step.z));
+        DragOver(step.x, step.z);
+        EXPECT_EQ(preview->ActiveSelf(), step.shown);
+        EXPECT_EQ(b->PreviewMarkedTooHigh(), step.tooHigh);
+        EXPECT_EQ(ghost->GetColor(), step.tooHigh ? b->previewTooHighColor : own);
+    }
+    ReleaseHere();
+    EXPECT_FALSE(b->PreviewMarkedTooHigh()) << "let go, the preview wears its own look again";
+    EXPECT_EQ(ghost->GetColor(), own);
 }
 
 TEST_F(DragDropTest, ABoxThatFitsNowhereGlidesBackAtNoCost) {
