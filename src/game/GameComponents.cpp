@@ -1,5 +1,6 @@
 #include "game/GameComponents.h"
 
+#include "box/HeightLimitMark.h"
 #include "box/LayerPosition.h"
 #include "box/Meter.h"
 #include "box/ObjectController.h"
@@ -56,6 +57,7 @@ void RegisterGameComponents() {
     r.Register<ObjectController>("ObjectController");
     r.Register<Meter>("Meter");
     r.Register<LayerPosition>("LayerPosition");
+    r.Register<HeightLimitMark>("HeightLimitMark");
     // Piece supply
     r.Register<SliderController>("SliderController");
     r.Register<SliderObject>("SliderObject");

@@ -27,6 +27,7 @@
 #include "placement/PlaceableObject.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneReader.h"
+#include "platform/render/LineRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "supply/SliderController.h"
@@ -181,6 +182,30 @@ TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly
                 EXPECT_LT(data.hitZPos, farEdge) << "a box of " << stack->GetNode().Path()
                                                  << " on the nearest row escapes the lid";
             }
+
+            // The limit reads on the container: a band round the floor at the limit's height,
+            // and the meter beside the floor with its tick at the limit.
+            const LineRenderer* band = Get<LineRenderer>("Level/Container/Limit Mark/Band");
+            ASSERT_NE(band, nullptr);
+            ASSERT_GE(band->PositionCount(), 4);
+            Vec2 low(1e9f), high(-1e9f);
+            for (const Vec3& p : band->Positions()) {
+                EXPECT_FLOAT_EQ(p.y, data.height);
+                low = glm::min(low, Vec2(p.x, p.z));
+                high = glm::max(high, Vec2(p.x, p.z));
+            }
+            float floorRight = -1e9f;
+            for (const Ref<GridTile>& tile : floor->GetTiles()) {
+                const Vec3 c = tile->GetNode().Position();
+                const float half = 0.5f * floor->cellSize;
+                EXPECT_TRUE(c.x - half > low.x && c.x + half < high.x && c.z - half > low.y &&
+                            c.z + half < high.y)
+                    << "a cell outside the band: " << tile->GetNode().Path();
+                floorRight = std::max(floorRight, c.x + half);
+            }
+            EXPECT_FLOAT_EQ(Find("Level/Container/Limit Mark/Tick")->Position().y, data.height);
+            EXPECT_GT(Find("Level/Container/Meter")->Position().x, floorRight)
+                << "the meter stands beside the floor, not on it";
 
             UIManager* hud = UIManager::instance.Get();
             ASSERT_NE(hud, nullptr);
