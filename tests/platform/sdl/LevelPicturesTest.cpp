@@ -1,8 +1,10 @@
-// Three shipped levels played by the level bot in a real window (under Xvfb, 540 x 960): one
-// picture during play (boxes placed, a box held over the container with its preview showing),
-// after a pass the pig waiting for taps and its coins on the boxes, and one on the end screen;
-// and the start of every shipped level. Each picture is held against
-// its reference in tests/data/window/levels/.
+// Shipped levels played by the level bot in a real window (under Xvfb, 540 x 960): one picture
+// during play (boxes placed, a box held over the container with its preview showing), after a
+// pass the pig waiting for taps and its coins on the boxes, and one on the end screen, of three
+// levels; the start of every shipped level; the moments a player must read on level 1 (a
+// preview where the drop would stand too high, the lid's strike with the cross mark, the okay
+// mark of a pass); and a 20:9 screen. Each picture is held against its reference in
+// tests/data/window/levels/.
 //
 // The bot drives the runner's frames; only the frames that are pictured are drawn. The seed,
 // the stored level and layer, and 1/60 s frames make every run the same.
@@ -30,6 +32,7 @@
 #include "platform/gl/PixelImage.h"
 #include "platform/sdl/NativeRunner.h"
 #include "platform/storage/KeyValueStore.h"
+#include "supply/SliderObject.h"
 #include "support/PictureMatch.h"
 #include "support/WindowFixture.h"
 
@@ -64,6 +67,10 @@ void PrintTo(const LevelCase& c, std::ostream* os) {
 template <class Param>
 class LevelWindowTest : public test::WindowFixture, public ::testing::WithParamInterface<Param> {
 protected:
+    // The window's size; a fixture may change it in its constructor.
+    int width = kWidth;
+    int height = kHeight;
+
     static void SetUpTestSuite() {
         RegisterGameComponents();
         WindowFixture::SetUpTestSuite();
@@ -72,8 +79,8 @@ protected:
     void SetUp() override {
         NativeRunner::Options options;
         options.path = BOXPACK_SOURCE_DIR "/assets/build.json";
-        options.width = kWidth;
-        options.height = kHeight;
+        options.width = width;
+        options.height = height;
         options.fixedFrameTime = LevelBot::kFrameTime;
         options.hidden = true;
         Open(options);
@@ -102,8 +109,8 @@ protected:
     // Compares with the reference `name`.png, or writes it when asked to.
     void Compare(const PixelImage& picture, const std::string& name) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(picture.width, kWidth);
-        ASSERT_EQ(picture.height, kHeight);
+        ASSERT_EQ(picture.width, width);
+        ASSERT_EQ(picture.height, height);
         const fs::path reference = kReferences / (name + ".png");
         std::string error;
         if (std::getenv("BOXPACK_UPDATE_REFERENCE") != nullptr) {
@@ -115,10 +122,10 @@ protected:
         PixelImage expected;
         ASSERT_TRUE(PixelImage::ReadPng(reference.string(), expected, &error))
             << error << " (BOXPACK_UPDATE_REFERENCE=1 makes it)";
-        ASSERT_EQ(expected.width, kWidth);
-        ASSERT_EQ(expected.height, kHeight);
+        ASSERT_EQ(expected.width, width);
+        ASSERT_EQ(expected.height, height);
         const int mismatched = test::MismatchedPixels(picture, expected);
-        const double share = static_cast<double>(mismatched) / (kWidth * kHeight);
+        const double share = static_cast<double>(mismatched) / (width * height);
         if (share > test::kMismatchAllowed) {
             const fs::path kept =
                 fs::path(BOXPACK_BINARY_DIR) / ("LevelPicturesTest-" + name + ".png");
@@ -227,6 +234,80 @@ TEST_P(LevelStartPicturesTest, TheStartLooksLikeItsReference) {
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelStartPicturesTest, ::testing::Range(1, 31),
                          [](const auto& test) { return "level" + std::to_string(test.param); });
+
+// Level 1, layer 1: a 4 x 2 floor (cells at x = -1.5 .. 1.5, z = -0.5, 0.5), the limit one box
+// high, two 2 x 2 boxes.
+class MomentPicturesTest : public LevelWindowTest<int> {
+protected:
+    bool Active(const std::string& path) {
+        const Node* node = engine->GetScene().Find(path);
+        return node != nullptr && node->ActiveInHierarchy();
+    }
+    PlaceableObject& Shown() {
+        const Node* stack = engine->GetScene().Find("Level/Conveyor/Pivot/Stack 2x2");
+        return *stack->GetComponent<SliderObject>()->currentObject->GetComponent<PlaceableObject>();
+    }
+};
+
+TEST_F(MomentPicturesTest, TooHighPreviewStrikeAndOkayMarkLookLikeTheirReferences) {
+    ASSERT_NO_FATAL_FAILURE(Load(kFirstLevelScene));
+    LevelBot bot(*engine, [this] { closed = closed || !runner->Step(false); });
+    ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
+    Vec2 pointer(0.0f);
+    PlaceableObject* first = &Shown();
+    ASSERT_TRUE(bot.Grab(*first, pointer) && bot.Aim(*first, Vec3(-1.0f, 0.0f, 0.0f), pointer) &&
+                bot.Release(pointer) && bot.Run(60))
+        << bot.Failure();
+
+    // Held over the placed box: the drop would stand two boxes high, above the limit.
+    PlaceableObject& second = Shown();
+    ASSERT_TRUE(bot.Grab(second, pointer) && bot.Aim(second, Vec3(-1.0f, 0.0f, 0.0f), pointer) &&
+                bot.Run(10))
+        << bot.Failure();
+    ASSERT_TRUE(second.PreviewMarkedTooHigh());
+    Compare(Picture(), "level1-too-high");
+
+    // Let go: the lid strikes it back, the cross mark shows.
+    ASSERT_TRUE(bot.Release(pointer)) << bot.Failure();
+    ASSERT_TRUE(bot.RunUntil([this] { return Active("Level/HUD/Cross"); }, 2.0f, "the cross"))
+        << bot.Failure();
+    ASSERT_TRUE(bot.Run(12)) << bot.Failure();
+    Compare(Picture(), "level1-strike");
+
+    // Back in its stack, placed beside the first: the layer is passed and the okay mark fills.
+    ASSERT_TRUE(bot.Run(150)) << bot.Failure();
+    PlaceableObject& again = Shown();
+    ASSERT_TRUE(bot.Grab(again, pointer) && bot.Aim(again, Vec3(1.0f, 0.0f, 0.0f), pointer) &&
+                bot.Release(pointer))
+        << bot.Failure();
+    ASSERT_TRUE(bot.RunUntil([this] { return Active("Level/HUD/Okay"); }, 2.0f, "the okay mark"))
+        << bot.Failure();
+    ASSERT_TRUE(bot.Run(40)) << bot.Failure();
+    Compare(Picture(), "level1-okay");
+    ASSERT_FALSE(closed) << "the window closed";
+    if (std::getenv("BOXPACK_UPDATE_REFERENCE") != nullptr)
+        GTEST_SKIP() << "wrote new references for the moments of level 1";
+}
+
+// A 20:9 phone (432 x 960): level 5's three stacks, their counts and the container on the
+// screen, a box held over its preview.
+class TallScreenPictureTest : public LevelPicturesTest {
+protected:
+    TallScreenPictureTest() { width = 432; }
+};
+
+TEST_F(TallScreenPictureTest, ThreeStacksAndTheContainerFitTheScreen) {
+    placedBeforePicture = 1;
+    ASSERT_NO_FATAL_FAILURE(Load(6));
+    LevelBot bot(*engine, [this] { Frame(); });
+    ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
+    ASSERT_TRUE(bot.PassLayer()) << bot.Failure();
+    ASSERT_FALSE(closed) << "the window closed";
+    ASSERT_FALSE(play.Empty()) << "no frame had a box placed and one held over its preview";
+    Compare(play, "level5-20x9");
+    if (std::getenv("BOXPACK_UPDATE_REFERENCE") != nullptr)
+        GTEST_SKIP() << "wrote a new reference for the 20:9 screen";
+}
 
 }  // namespace
 }  // namespace boxpack
