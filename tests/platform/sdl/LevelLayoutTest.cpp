@@ -1,6 +1,6 @@
 // Every shipped level on the phone shapes we ship for, in a real window (under Xvfb): the
 // container, every stack with its count and the HUD's widgets stay on the screen with a margin,
-// and the back button keeps off the conveyor and its boxes.
+// and the HUD's buttons keep off the conveyor and its boxes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +21,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/sdl/NativeRunner.h"
+#include "platform/storage/KeyValueStore.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -172,22 +174,27 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
 
             // The open lid waits out of the way, off the screen if it likes.
             ExpectOnScreen(MeshesOf(*scene.Find("Level/Container"), "Lid"), "the container");
-            Node* back = scene.Find("Level/HUD/Gameplay/Back");
-            ASSERT_NE(back, nullptr);
-            const ScreenBox button = WidgetOf(*back->GetComponent<RectTransform>());
+            // The HUD's buttons keep off the belt and the boxes a player reaches for.
+            std::vector<std::pair<std::string, ScreenBox>> buttons;
+            for (Button* b : scene.Find("Level/HUD/Gameplay")->GetComponentsInChildren<Button>())
+                buttons.emplace_back(b->GetNode().Path(),
+                                     WidgetOf(*b->GetNode().GetComponent<RectTransform>()));
+            ASSERT_FALSE(buttons.empty());
+            const ScreenBox belt = MeshesOf(*scene.Find("Level/Conveyor/Belt"));
+            for (const auto& [name, button] : buttons)
+                EXPECT_FALSE(belt.Overlaps(button)) << name << " sits on the belt";
             for (const SliderObject* stack : scene.FindComponents<SliderObject>()) {
                 const std::string name = stack->GetNode().Path();
                 const Node* box = stack->currentObject.Get();
                 ASSERT_NE(box, nullptr) << name;
                 const ScreenBox shown = MeshesOf(*box);
                 ExpectOnScreen(shown, name + "'s box");
-                EXPECT_FALSE(shown.Overlaps(button)) << name << "'s box under the back button";
+                for (const auto& [buttonName, button] : buttons)
+                    EXPECT_FALSE(shown.Overlaps(button)) << name << "'s box under " << buttonName;
                 Text* count = stack->objectCount.Get();
                 ASSERT_NE(count, nullptr) << name;
                 ExpectOnScreen(LabelOf(*count), name + "'s count");
             }
-            EXPECT_FALSE(MeshesOf(*scene.Find("Level/Conveyor/Belt")).Overlaps(button))
-                << "the back button sits on the belt";
             ExpectWidgetsOnScreen("Level/HUD/Gameplay");
             ExpectWidgetsOnScreen("Level/HUD/Fail Screen");
             ExpectWidgetsOnScreen("Level/HUD/Success Screen");
