@@ -2,12 +2,7 @@
 // container, every stack with its count and the HUD's widgets stay on the screen with a margin,
 // and the HUD's buttons keep off the conveyor and its boxes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <SDL.h>
-
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,12 +22,10 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "supply/SliderObject.h"
-#include "support/GlDriver.h"
+#include "support/WindowFixture.h"
 
 namespace boxpack {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kFirstLevelScene = 2;
 constexpr int kLayersPerLevel = 2;
@@ -60,34 +53,24 @@ std::ostream& operator<<(std::ostream& os, const ScreenBox& b) {
     return os << "(" << b.min.x << ", " << b.min.y << ") to (" << b.max.x << ", " << b.max.y << ")";
 }
 
-class LevelLayoutTest : public ::testing::TestWithParam<std::pair<int, int>> {
+class LevelLayoutTest : public test::WindowFixture,
+                        public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
-    fs::path data = fs::temp_directory_path() / ("boxpack-layout-" + std::to_string(getpid()));
-    std::ostringstream log;
-    std::unique_ptr<NativeRunner> runner;
-    Engine* engine = nullptr;
     UiAtlas atlas;
 
-    static void SetUpTestSuite() { RegisterGameComponents(); }
+    static void SetUpTestSuite() {
+        RegisterGameComponents();
+        WindowFixture::SetUpTestSuite();
+    }
 
     void SetUp() override {
-        fs::remove_all(data);
         NativeRunner::Options options;
         options.path = BOXPACK_SOURCE_DIR "/assets/build.json";
-        options.dataDir = data.string();
         options.width = GetParam().first;
         options.height = GetParam().second;
         options.fixedFrameTime = 1.0f / 60.0f;
         options.hidden = true;
-        runner = std::make_unique<NativeRunner>(options);
-        std::string error;
-        ASSERT_TRUE(runner->Open(log, &error)) << error;
-        test::KeepGlDriverLoaded();
-        engine = &runner->GetEngine();
-    }
-    void TearDown() override {
-        runner.reset();
-        fs::remove_all(data);
+        Open(options);
     }
 
     Vec2 Project(Vec3 world) const {
