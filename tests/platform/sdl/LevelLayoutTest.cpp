@@ -144,7 +144,7 @@ protected:
 };
 
 TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
-    for (int index = kFirstLevelScene; index < kFirstLevelScene + 10; ++index)
+    for (int index = kFirstLevelScene; index < engine->SceneCount(); ++index)
         for (int layer = 0; layer < kLayersPerLevel; ++layer) {
             SCOPED_TRACE("build index " + std::to_string(index) + ", layer " +
                          std::to_string(layer));

@@ -239,6 +239,8 @@ INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelStartPicturesTest, ::testing::Range
 // high, two 2 x 2 boxes.
 class MomentPicturesTest : public LevelWindowTest<int> {
 protected:
+    bool closed = false;
+
     bool Active(const std::string& path) {
         const Node* node = engine->GetScene().Find(path);
         return node != nullptr && node->ActiveInHierarchy();
