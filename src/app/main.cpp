@@ -3,15 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "app/Build.h"
 #include "app/CheckCommand.h"
 #include "game/GameComponents.h"
 #include "platform/sdl/NativeRunner.h"
 #include "platform/sim/Simulation.h"
 
 namespace {
-
-// The game's build, named in every analytics event it sends.
-constexpr const char* kBuild = "0.1.0";
 
 constexpr const char* kUsage =
     "usage: boxpack play [build list or scene file] [--data DIR] [--frames N]\n"
@@ -42,7 +40,7 @@ int main(int argc, char** argv) {
             std::cerr << "boxpack play: " << error << '\n' << kUsage;
             return 2;
         }
-        options.build = kBuild;
+        options.build = boxpack::kBuild;
         return boxpack::NativeRunner::Run(options, std::cout, std::cerr);
     }
     if (args[0] == "sim") {

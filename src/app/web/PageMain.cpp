@@ -4,13 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "app/Build.h"
 #include "game/GameComponents.h"
 #include "platform/web/WebRunner.h"
 #include "platform/web/WebStorage.h"
 
 namespace {
 
-constexpr const char* kBuild = "assets/build.json";
+constexpr const char* kBuildList = "assets/build.json";
 constexpr const char* kDataDir = "/data";
 
 std::unique_ptr<boxpack::WebRunner> runner;
@@ -27,8 +28,8 @@ EM_JS(void, ShowFailure, (const char* why), {
 int main() {
     boxpack::RegisterGameComponents();
     boxpack::WebStorage::Mount(kDataDir, [] {
-        runner = std::make_unique<boxpack::WebRunner>(
-            boxpack::WebRunner::Options{.path = kBuild, .dataDir = kDataDir});
+        runner = std::make_unique<boxpack::WebRunner>(boxpack::WebRunner::Options{
+            .path = kBuildList, .dataDir = kDataDir, .build = boxpack::kBuild});
         std::string error;
         if (!runner->Start(&error)) {
             ShowFailure(error.c_str());

@@ -34,8 +34,9 @@ class WebAudioDevice;
 class WebRunner {
 public:
     struct Options {
-        std::string path;     // a build list or a scene file in the page's file system
-        std::string dataDir;  // a mounted WebStorage folder
+        std::string path;           // a build list or a scene file in the page's file system
+        std::string dataDir;        // a mounted WebStorage folder
+        std::string build = "dev";  // the game's build, named in every analytics event
     };
 
     explicit WebRunner(Options options);
