@@ -28,8 +28,9 @@ bool SendAll(int fd, std::string_view data) {
 std::string Response(int status, const std::string& body) {
     const char* reason = status == 200 ? "OK" : status < 500 ? "Client Error" : "Server Error";
     return "HTTP/1.1 " + std::to_string(status) + " " + reason +
-           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
+           "\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: "
+           "*\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 // The value of a header (names compared without case), or empty.
@@ -148,14 +149,8 @@ void Collector::Handle(int client) {
     // Reads until the body is whole or the client goes; never for more than a few seconds.
     const timeval patience{5, 0};
     ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    int index = 0;
+    int index = -1;
     Reply reply;
-    {
-        std::lock_guard lock(mutex_);
-        // Every connection counts, cut ones included, so that a script moves on past them.
-        index = requests_++;
-        if (script_) reply = script_(index);
-    }
     std::string data;
     size_t headEnd = std::string::npos;
     size_t length = 0;
@@ -167,6 +162,18 @@ void Collector::Handle(int client) {
                 length = std::strtoul(Header(data.substr(0, headEnd + 2), "Content-Length").c_str(),
                                       nullptr, 10);
                 headEnd += 4;
+                // A page on another origin asks before it posts JSON: it may.
+                if (data.rfind("OPTIONS ", 0) == 0) {
+                    SendAll(client,
+                            "HTTP/1.1 204 No Content\r\nAccess-Control-Allow-Origin: *\r\n"
+                            "Access-Control-Allow-Methods: POST\r\nAccess-Control-Allow-Headers: "
+                            "Content-Type\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    return;
+                }
+                std::lock_guard lock(mutex_);
+                // Every request counts, cut ones included, so that a script moves on past them.
+                index = requests_++;
+                if (script_) reply = script_(index);
             }
         }
         if (headEnd != std::string::npos) {

@@ -16,8 +16,8 @@ namespace boxpack::test {
 // A small analytics collector over HTTP on 127.0.0.1, for the uploader's tests and for
 // developers (scripts/collector). It takes POSTs of {"events": [...]} and answers each request as
 // its script says: acknowledge, answer with a status, answer late, cut the answer off in the
-// middle, or acknowledge twice on the same connection. It serves one connection at a time, on
-// its own thread.
+// middle, or acknowledge twice on the same connection; it lets pages of any origin post to it
+// (CORS). It serves one connection at a time, on its own thread.
 class Collector {
 public:
     enum class Answer {
