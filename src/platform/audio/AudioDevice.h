@@ -19,6 +19,22 @@ public:
                       const std::string& sourcePath) = 0;
     virtual void Stop(unsigned sourceId) = 0;
     virtual const std::vector<Played>& History() const = 0;
+
+    // While muted nothing is heard: what plays falls silent at once and later plays stay
+    // silent, though the history still records them. Unmuting lets the next plays be heard.
+    void SetMuted(bool muted) {
+        if (muted == muted_) return;
+        muted_ = muted;
+        MutedChanged();
+    }
+    bool Muted() const { return muted_; }
+
+protected:
+    // A back end silences what it plays here when Muted() turns true.
+    virtual void MutedChanged() {}
+
+private:
+    bool muted_ = false;
 };
 
 // Plays nothing; keeps the list of what would have played.

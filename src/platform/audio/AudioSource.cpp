@@ -35,6 +35,12 @@ void AudioSource::Stop() {
     playing_ = nullptr;
 }
 
+void AudioSource::PlayClip(AudioClipRef clip) {
+    Stop();
+    SetClip(std::move(clip));
+    if (clip_) Play();
+}
+
 bool AudioSource::IsPlaying() const {
     if (!playing_) return false;
     const double length = playing_->Length();

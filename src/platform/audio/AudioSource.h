@@ -21,6 +21,9 @@ public:
     void Play();
     // Stops what this source plays, if anything.
     void Stop();
+    // The usual way to play a sound: stops what plays, makes `clip` the clip and plays it. A
+    // null clip (a sound the scene data leaves unset) only stops, and reports nothing.
+    void PlayClip(AudioClipRef clip);
     // Between Play and Stop, and until the played clip's length has passed in unscaled time
     // (sounds are not slowed by the time scale); a clip of unknown length plays until stopped.
     bool IsPlaying() const;

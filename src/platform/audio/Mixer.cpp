@@ -46,6 +46,13 @@ void Mixer::StopAll() {
     fades_.clear();
 }
 
+void Mixer::FadeAll() {
+    std::lock_guard guard(lock_);
+    for (const auto& [voice, playing] : voices_)
+        fades_.push_back({playing.sound, playing.position});
+    voices_.clear();
+}
+
 int Mixer::ActiveVoices() const {
     std::lock_guard guard(lock_);
     return static_cast<int>(voices_.size() + fades_.size());

@@ -34,6 +34,8 @@ public:
     void Stop(unsigned voice);
     // Drops every voice at once, without a fade (for an output that has not been heard yet).
     void StopAll();
+    // Fades out every voice, as Stop does one.
+    void FadeAll();
     // Voices with a sound still to play (fading ones included).
     int ActiveVoices() const;
 

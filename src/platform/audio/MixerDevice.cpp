@@ -14,6 +14,7 @@ MixerDevice::MixerDevice(ErrorLog& log, int sampleRate) : log_(log), mixer_(samp
 void MixerDevice::Play(unsigned sourceId, const std::string& sound, double time,
                        const std::string& sourcePath) {
     history_.push_back({time, sourcePath, sound});
+    if (Muted()) return;
     if (mixer_.Play(sourceId, sound)) return;
     // The source asked for another sound: its last one stops all the same.
     mixer_.Stop(sourceId);
@@ -28,6 +29,10 @@ void MixerDevice::Play(unsigned sourceId, const std::string& sound, double time,
 
 void MixerDevice::Stop(unsigned sourceId) {
     mixer_.Stop(sourceId);
+}
+
+void MixerDevice::MutedChanged() {
+    if (Muted()) mixer_.FadeAll();
 }
 
 void MixerDevice::SetClipLengths(Engine& engine) {

@@ -32,6 +32,10 @@ public:
     // they have finished.
     static void SetClipLengths(Engine& engine);
 
+protected:
+    // Muting fades out what plays; while muted, plays are recorded and not mixed.
+    void MutedChanged() override;
+
 private:
     ErrorLog& log_;
     Mixer mixer_;

@@ -115,6 +115,87 @@ const std::vector<Recipe>& Recipes() {
                  return thud + click;
              });
          }},
+        {"pig_tap", 0.14,
+         [](int rate, double seconds) {
+             return Render(rate, seconds, [&](double t, double) {
+                 // A knock on glazed clay: a low body and a brighter, quicker partial.
+                 const double body = std::sin(2.0 * kPi * 392.0 * t) * std::exp(-t * 30.0);
+                 const double glaze = std::sin(2.0 * kPi * 1175.0 * t) * std::exp(-t * 60.0);
+                 return 0.42 * body + 0.2 * glaze;
+             });
+         }},
+        {"pig_burst", 0.55,
+         [](int rate, double seconds) {
+             Noise noise;
+             double low = 0.0;
+             return Render(rate, seconds, [&](double t, double dt) {
+                 // A crack, then the clay's noise falling away under a shower of high rings.
+                 const double k = 1.0 - std::exp(-2.0 * kPi * 1800.0 * dt);
+                 low += (noise.Next() - low) * k;
+                 const double crack = 0.75 * low * std::exp(-t * 9.0);
+                 double ring = 0.0;
+                 for (const double f : {2093.0, 2637.0, 3136.0})
+                     ring += std::sin(2.0 * kPi * f * t) * std::exp(-t * 6.0);
+                 return crack + 0.1 * ring * std::min(1.0, t / 0.03);
+             });
+         }},
+        {"coin_land", 0.09,
+         [](int rate, double seconds) {
+             return Render(rate, seconds, [&](double t, double) {
+                 // A small clink: two inharmonic partials of a thin disc.
+                 return 0.27 * std::exp(-t * 45.0) *
+                        (std::sin(2.0 * kPi * 2960.0 * t) + 0.6 * std::sin(2.0 * kPi * 4410.0 * t));
+             });
+         }},
+        {"coin_star", 0.07,
+         [](int rate, double seconds) {
+             return Render(rate, seconds, [&](double t, double) {
+                 // A bright tick each coin makes as it reaches its star.
+                 return 0.3 * std::exp(-t * 50.0) *
+                        (std::sin(2.0 * kPi * 1568.0 * t) + 0.4 * std::sin(2.0 * kPi * 3136.0 * t));
+             });
+         }},
+        {"star_full", 0.5,
+         [](int rate, double seconds) {
+             return Render(rate, seconds, [&](double t, double) {
+                 // A quick rising arpeggio, each note ringing on.
+                 double sum = 0.0;
+                 const double notes[] = {1046.5, 1318.5, 1568.0, 2093.0};
+                 for (int i = 0; i < 4; ++i) {
+                     const double u = t - 0.06 * i;
+                     if (u < 0.0) continue;
+                     sum += std::sin(2.0 * kPi * notes[i] * u) * std::exp(-u * 8.0) *
+                            std::min(1.0, u / 0.004);
+                 }
+                 return 0.2 * sum;
+             });
+         }},
+        {"level_success", 0.9,
+         [](int rate, double seconds) {
+             return Render(rate, seconds, [&](double t, double) {
+                 // Three notes up to a held chord.
+                 const auto note = [](double f, double u, double decay) {
+                     if (u < 0.0) return 0.0;
+                     return (std::sin(2.0 * kPi * f * u) + 0.3 * std::sin(4.0 * kPi * f * u)) *
+                            std::exp(-u * decay) * std::min(1.0, u / 0.006);
+                 };
+                 return 0.2 * (note(523.25, t, 9.0) + note(659.25, t - 0.12, 9.0) +
+                               note(783.99, t - 0.24, 3.5) + note(1046.5, t - 0.24, 3.5));
+             });
+         }},
+        {"level_fail", 0.75,
+         [](int rate, double seconds) {
+             return Render(rate, seconds, [&](double t, double) {
+                 // Two soft notes falling a minor third, then a low one.
+                 const auto note = [](double f, double u, double decay) {
+                     if (u < 0.0) return 0.0;
+                     return std::sin(2.0 * kPi * f * u) * std::exp(-u * decay) *
+                            std::min(1.0, u / 0.01);
+                 };
+                 return 0.3 * (note(392.0, t, 7.0) + note(329.63, t - 0.18, 7.0) +
+                               note(261.63, t - 0.36, 4.0));
+             });
+         }},
     };
     return recipes;
 }

@@ -13,6 +13,13 @@ namespace boxpack {
 //   "drop_fail"     a low falling buzz: the box went back             0.45 s
 //   "lid_open"      a rising creak: the container's lid opens         0.30 s
 //   "lid_close"     a soft thud: the lid shuts                        0.22 s
+//   "pig_tap"       a knock on clay: the piggy bank is tapped         0.14 s
+//   "pig_burst"     a crack and a shower of rings: it bursts          0.55 s
+//   "coin_land"     a small clink: a coin comes to rest               0.09 s
+//   "coin_star"     a bright tick: a coin reaches its star            0.07 s
+//   "star_full"     a rising sparkle: a star is full                  0.50 s
+//   "level_success" three notes up to a chord: the success screen     0.90 s
+//   "level_fail"    three soft falling notes: the fail screen         0.75 s
 class SoundBank {
 public:
     struct Sound {

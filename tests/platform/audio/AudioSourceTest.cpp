@@ -117,6 +117,14 @@ TEST_F(AudioSourceTest, NothingPlaysWithoutAClipOrOnAnInactiveSource) {
     EXPECT_EQ(engine.GetErrorLog().Lines().size(), 3u);
 }
 
+TEST_F(AudioSourceTest, PlayClipStopsSetsAndPlaysAndANullClipOnlyStops) {
+    source->PlayClip(Clip("chime"));
+    source->PlayClip(nullptr);
+    EXPECT_EQ(device->calls, (std::vector<std::string>{"play " + Id() + " chime", "stop " + Id()}));
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_TRUE(engine.GetErrorLog().Lines().empty()) << "an unset sound is not a fault";
+}
+
 TEST_F(AudioSourceTest, DestroyingAPlayingSourceStopsItsSound) {
     source->SetClip(Clip("pop"));
     source->Play();

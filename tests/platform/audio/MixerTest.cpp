@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
 #include "platform/audio/Mixer.h"
+#include "platform/audio/MixerDevice.h"
 #include "platform/audio/SoundBank.h"
+#include "platform/core/ErrorLog.h"
 
 namespace boxpack {
 namespace {
@@ -27,11 +30,11 @@ std::vector<float> Mix(Mixer& mixer, int frames, int channels = 1) {
 TEST(SoundBankTest, EverySoundHasItsLengthAndIsHeardWithoutClicks) {
     const auto sounds = SoundBank::Synthesize(kRate);
     ASSERT_EQ(sounds.size(), SoundBank::Names().size());
-    const std::pair<const char*, double> lengths[] = {{"hold", 0.12},
-                                                      {"drop_success", 0.40},
-                                                      {"drop_fail", 0.45},
-                                                      {"lid_open", 0.30},
-                                                      {"lid_close", 0.22}};
+    const std::pair<const char*, double> lengths[] = {
+        {"hold", 0.12},      {"drop_success", 0.40}, {"drop_fail", 0.45},     {"lid_open", 0.30},
+        {"lid_close", 0.22}, {"pig_tap", 0.14},      {"pig_burst", 0.55},     {"coin_land", 0.09},
+        {"coin_star", 0.07}, {"star_full", 0.50},    {"level_success", 0.90}, {"level_fail", 0.75}};
+    ASSERT_EQ(sounds.size(), std::size(lengths));
     for (size_t i = 0; i < sounds.size(); ++i) {
         const auto& s = sounds[i];
         SCOPED_TRACE(s.name);
@@ -51,6 +54,21 @@ TEST(SoundBankTest, EverySoundHasItsLengthAndIsHeardWithoutClicks) {
         EXPECT_LT(std::abs(s.samples.back()), 0.01f);
     }
     EXPECT_EQ(SoundBank::Seconds("bell"), 0.0);
+}
+
+TEST(SoundBankTest, NoSoundIsMuchLouderThanTheOthers) {
+    const auto sounds = SoundBank::Synthesize(kRate);
+    std::vector<float> levels;
+    for (const auto& s : sounds) levels.push_back(Rms(s.samples));
+    std::vector<float> sorted = levels;
+    std::sort(sorted.begin(), sorted.end());
+    const float median = sorted[sorted.size() / 2];
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        float peak = 0.0f;
+        for (float v : sounds[i].samples) peak = std::max(peak, std::abs(v));
+        EXPECT_LE(levels[i], 2.0f * median) << sounds[i].name;
+        EXPECT_LE(peak, 0.8f) << sounds[i].name;
+    }
 }
 
 TEST(SoundBankTest, TheSoundsDifferAndAreTheSameEveryStart) {
@@ -136,6 +154,24 @@ TEST_F(MixerTest, AnUnknownSoundPlaysNothingAndLeavesTheVoiceAlone) {
     EXPECT_FALSE(mixer.HasSound("bell"));
     EXPECT_EQ(mixer.Length("bell"), 0.0);
     EXPECT_FLOAT_EQ(Mix(mixer, 1)[0], 0.25f);
+}
+
+TEST(MixerDeviceTest, MutingSilencesWhatPlaysAndWhatComesUntilUnmuted) {
+    ErrorLog log;
+    MixerDevice device(log, kRate);
+    device.Play(1, "hold", 0.0, "Holder");
+    EXPECT_EQ(device.GetMixer().ActiveVoices(), 1);
+    device.SetMuted(true);
+    EXPECT_TRUE(device.Muted());
+    std::vector<float> out(static_cast<size_t>(Mixer::kFadeFrames + 8));
+    device.GetMixer().Mix(out.data(), static_cast<int>(out.size()), 1);
+    EXPECT_EQ(device.GetMixer().ActiveVoices(), 0) << "faded out, no click";
+    device.Play(2, "drop_success", 0.1, "Holder");
+    EXPECT_EQ(device.GetMixer().ActiveVoices(), 0);
+    EXPECT_EQ(device.History().size(), 2u) << "still recorded";
+    device.SetMuted(false);
+    device.Play(2, "drop_success", 0.2, "Holder");
+    EXPECT_EQ(device.GetMixer().ActiveVoices(), 1);
 }
 
 }  // namespace
