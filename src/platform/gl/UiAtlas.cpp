@@ -34,6 +34,21 @@ float PolygonDistance(Vec2 p, const std::vector<Vec2>& v) {
     return inside ? std::sqrt(d) : -std::sqrt(d);
 }
 
+// A loudspeaker facing right, in the left part of the cell.
+const std::vector<Vec2>& SpeakerPoints() {
+    static const std::vector<Vec2> points = {{-0.4f, -0.12f}, {-0.22f, -0.12f}, {0.0f, -0.32f},
+                                             {0.0f, 0.32f},   {-0.22f, 0.12f},  {-0.4f, 0.12f}};
+    return points;
+}
+
+// Distance to an arc of radius `radius` round `centre`, within `spread` radians of +x.
+float ArcDistance(Vec2 p, Vec2 centre, float radius, float spread) {
+    const Vec2 d = p - centre;
+    if (std::abs(std::atan2(d.y, d.x)) <= spread) return std::abs(glm::length(d) - radius);
+    const Vec2 end = centre + radius * Vec2(std::cos(spread), std::sin(spread));
+    return std::min(glm::length(p - end), glm::length(p - Vec2(end.x, 2.0f * centre.y - end.y)));
+}
+
 std::vector<Vec2> StarPoints() {
     std::vector<Vec2> points;
     for (int i = 0; i < 10; ++i) {
@@ -84,6 +99,18 @@ const std::vector<Shape>& Shapes() {
                                     {-0.42f, -0.1f}}](Vec2 p) {
             return PolygonDistance(p, points);
         },
+        // sound: the speaker and two waves
+        [](Vec2 p) {
+            const float waves = std::min(ArcDistance(p, {0.0f, 0.0f}, 0.18f, 0.8f),
+                                         ArcDistance(p, {0.0f, 0.0f}, 0.33f, 0.8f));
+            return std::max(PolygonDistance(p, SpeakerPoints()), 0.045f - waves);
+        },
+        // sound_off: the speaker and a cross where the waves were
+        [](Vec2 p) {
+            const float cross = std::min(SegmentDistance(p, {0.12f, -0.14f}, {0.4f, 0.14f}),
+                                         SegmentDistance(p, {0.12f, 0.14f}, {0.4f, -0.14f}));
+            return std::max(PolygonDistance(p, SpeakerPoints()), 0.05f - cross);
+        },
     };
     return shapes;
 }
@@ -96,8 +123,8 @@ uint8_t Encode(float distancePixels, float spread) {
 }  // namespace
 
 const std::vector<std::string>& UiAtlas::SpriteNames() {
-    static const std::vector<std::string> names = {"circle", "ring",    "star", "check",
-                                                   "cross",  "rounded", "arrow"};
+    static const std::vector<std::string> names = {"circle",  "ring",  "star",  "check",    "cross",
+                                                   "rounded", "arrow", "sound", "sound_off"};
     return names;
 }
 
