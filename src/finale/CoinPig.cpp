@@ -6,6 +6,7 @@
 #include "finale/PigPiece.h"
 #include "hud/UIManager.h"
 #include "platform/anim/TweenSystem.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
@@ -61,6 +62,8 @@ void CoinPig::Reflect(Reflector& r) {
     r.Field("perScale", perScale);
     r.Field("perDrop", perDrop, {.min = 0});
     r.Field("initialTap", initialTap, {.min = 0});
+    r.Field("tapSound", tapSound);
+    r.Field("burstSound", burstSound);
     r.Field("pigWall", pigWall);
     r.Field("coins", coins);
     r.Field("startTimer", startTimer, {.min = 0});
@@ -84,6 +87,14 @@ std::string CoinPig::Validate() const {
                        "' has no PigPiece";
     }
     return {};
+}
+
+void CoinPig::Awake() {
+    audioSource_ = GetNode().GetComponent<AudioSource>();
+}
+
+void CoinPig::Play(const AudioClipRef& sound) {
+    if (AudioSource* source = audioSource_.Get()) source->PlayClip(sound);
 }
 
 void CoinPig::Start() {
@@ -131,6 +142,7 @@ void CoinPig::Update() {
             const size_t remaining = broken != nullptr ? PieceCount(*broken) : 0;
             for (size_t i = 0; i < remaining; ++i) DropPiece();
             isActive = false;
+            Play(burstSound);
             if (UIManager* hud = UIManager::instance.Get()) hud->ShowSuccessCanvas(kSuccessDelay);
         } else if (c >= initialTap) {
             if (broken != nullptr)
@@ -141,6 +153,7 @@ void CoinPig::Update() {
             for (int i = 0; i < perDrop; ++i)
                 if (broken != nullptr && FirstPiece(*broken) != nullptr) DropPiece();
         }
+        if (isActive) Play(tapSound);
         ++currentTapCount_;
     }
     const Vec3 target = currentScale_ + Vec3(static_cast<float>(currentTapCount_) * perScale);

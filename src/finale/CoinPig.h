@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Node.h"
@@ -11,6 +12,8 @@
 #include "platform/data/Reflection.h"
 
 namespace boxpack {
+
+class AudioSource;
 
 // The piggy bank of a level's finale. Its node starts inactive; once activated it drops 8.5
 // units over 2 s and, `startTimer` seconds later, fills its pieces with coins and opens for
@@ -46,10 +49,16 @@ public:
     float startTimer = 2.0f;
     // Taps are taken and the pig's scale follows the tap count.
     bool isActive = false;
+    // Played on the audio source of the pig's node, if it has one: a knock at every counted tap
+    // but the last, the burst at the last. Optional.
+    AudioClipRef tapSound;
+    AudioClipRef burstSound;
 
     void Reflect(Reflector& r) override;
     // Pieces, coin templates and the pig's nodes must be set up (see the fields).
     std::string Validate() const override;
+    // Takes the audio source on its node.
+    void Awake() override;
     // Drops the pig into view and begins the wait for tapping.
     void Start() override;
     void Update() override;
@@ -73,6 +82,9 @@ private:
     // Moves `node`'s local scale toward `target` by at most `maxStep`.
     static void ScaleToward(Node& node, Vec3 target, float maxStep);
 
+    void Play(const AudioClipRef& sound);
+
+    Ref<AudioSource> audioSource_;
     int currentTapCount_ = 0;
     Vec3 currentScale_{1.0f};
 };

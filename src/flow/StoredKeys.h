@@ -10,5 +10,7 @@ inline constexpr const char* kGoldKey = "Gold";  // the gold in total
 inline constexpr int kGoldDefault = 0;
 inline constexpr const char* kCurrentLayerKey = "CurrentLayer";  // the container's layer index
 inline constexpr int kCurrentLayerDefault = 0;
+inline constexpr const char* kSoundMutedKey = "SoundMuted";  // 1: the player muted the sound
+inline constexpr int kSoundMutedDefault = 0;
 
 }  // namespace boxpack

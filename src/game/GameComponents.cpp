@@ -6,6 +6,7 @@
 #include "box/ObjectController.h"
 #include "box/SweepTest.h"
 #include "finale/CameraManager.h"
+#include "finale/CoinClink.h"
 #include "finale/CoinPig.h"
 #include "finale/DestroyGold.h"
 #include "finale/HandAssistor.h"
@@ -27,6 +28,7 @@
 #include "hud/MaterialTiling.h"
 #include "hud/SlideAnimation.h"
 #include "hud/SlideTutorial.h"
+#include "hud/SoundToggle.h"
 #include "hud/TapTapShow.h"
 #include "hud/Tutorial.h"
 #include "hud/UIManager.h"
@@ -64,6 +66,7 @@ void RegisterGameComponents() {
     // Finale
     r.Register<CameraManager>("CameraManager");
     r.Register<CoinPig>("CoinPig");
+    r.Register<CoinClink>("CoinClink");
     // Level flow
     r.Register<GameManager>("GameManager");
     r.Register<LevelManager>("LevelManager");
@@ -74,6 +77,7 @@ void RegisterGameComponents() {
     SceneChecks::Add("SceneLoader", SceneLoader::CheckScene);
     // HUD
     r.Register<UIManager>("UIManager");
+    r.Register<SoundToggle>("SoundToggle");
     SceneChecks::Add("UIManager", UIManager::CheckScene);
     r.Register<Tutorial>("Tutorial");
     r.Register<SlideTutorial>("SlideTutorial");

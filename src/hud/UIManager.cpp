@@ -8,6 +8,7 @@
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/anim/TweenSystem.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Scene.h"
@@ -57,6 +58,12 @@ void UIManager::Reflect(Reflector& r) {
     r.Field("tempFilledAmount", tempFilledAmount);
     r.Field("backButton", backButton, {.required = true});
     r.Field("backButtonIntractable", backButtonIntractable);
+    r.Field("coinSource", coinSource);
+    r.Field("screenSource", screenSource);
+    r.Field("coinStarSound", coinStarSound);
+    r.Field("starFullSound", starFullSound);
+    r.Field("successSound", successSound);
+    r.Field("failSound", failSound);
     r.Method("DisableBackButton", [this] { DisableBackButton(); });
     r.Method("MoveStart", [this] { MoveStart(); });
     r.Method("MoveEnd", [this] { MoveEnd(); });
@@ -225,8 +232,12 @@ Routine UIManager::FillDelay(Ref<Image> image, float delay) {
     if (GameManager* game = GameManager::instance.Get()) game->AddLevelGold();
     Image* star = image.Get();
     if (star == nullptr) co_return;
+    const bool wasFull = star->FillAmount() >= 1.0f;
     star->SetFillAmount(star->FillAmount() + kStarFillPerCoin);
     HighLight(star->GetNode().Parent(), 0.2f, 0.0f);
+    if (AudioSource* source = coinSource.Get()) source->PlayClip(coinStarSound);
+    if (!wasFull && star->FillAmount() >= 1.0f)
+        if (AudioSource* source = screenSource.Get()) source->PlayClip(starFullSound);
 }
 
 void UIManager::PlaceCoinTarget() {
@@ -263,6 +274,8 @@ Routine UIManager::SetActiveDelayer(Ref<Node> go, float time) {
     ResetStars();
     StartRoutine(MoveObjectList());
     if (Node* screen = go.Get()) {
+        if (AudioSource* source = screenSource.Get())
+            source->PlayClip(screen == successCanvas.Get() ? successSound : failSound);
         screen->SetActive(true);
         screen->SetLocalScale(Vec3(0.0f));
         tweens.Scale(*screen, 1.0f, 0.2f);

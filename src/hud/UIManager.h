@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
@@ -10,6 +11,8 @@
 #include "platform/data/Reflection.h"
 
 namespace boxpack {
+
+class AudioSource;
 
 class Button;
 class Image;
@@ -60,6 +63,14 @@ public:
     // an undo.
     Ref<Button> backButton;
     bool backButtonIntractable = false;
+    // Sounds of the reward, each optional: a tick on `coinSource` as each coin reaches its star,
+    // and on `screenSource` a sparkle when a star is full and a tune when an end screen opens.
+    Ref<AudioSource> coinSource;
+    Ref<AudioSource> screenSource;
+    AudioClipRef coinStarSound;
+    AudioClipRef starFullSound;
+    AudioClipRef successSound;
+    AudioClipRef failSound;
 
     void Reflect(Reflector& r) override;
     // At least three stars and one praise popup, none of them unset.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "box/LayerData.h"
 #include "box/ObjectController.h"
 #include "finale/CameraManager.h"
+#include "finale/CoinClink.h"
 #include "finale/CoinPig.h"
 #include "flow/CustomEventManager.h"
 #include "flow/GameManager.h"
@@ -25,10 +27,12 @@
 #include "hud/UIManager.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneReader.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
@@ -256,6 +260,60 @@ TEST_F(ShippedLevelsTest, TheUsageDataButtonTurnsTheLevelEventsOffAndOn) {
     Frames(2);
     EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelStarted), 2);
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+}
+
+TEST_F(ShippedLevelsTest, TheSoundButtonMutesAndTheChoiceOutlivesTheScene) {
+    LoadLevelScene(kFirstLevelScene, 0);
+    Frames(2);
+    Button* button = Get<Button>("Level/HUD/Gameplay/Sound");
+    Image* icon = Get<Image>("Level/HUD/Gameplay/Sound/Icon");
+    ASSERT_TRUE(button && icon);
+    EXPECT_FALSE(engine.GetAudio().Muted());
+    EXPECT_EQ(icon->sprite, "sound");
+
+    ASSERT_TRUE(button->Press());
+    EXPECT_TRUE(engine.GetAudio().Muted());
+    EXPECT_EQ(icon->sprite, "sound_off");
+    EXPECT_EQ(engine.GetStore().GetInt("SoundMuted", -1), 1);
+    // A later launch starts with the store alone.
+    engine.GetAudio().SetMuted(false);
+    LoadLevelScene(kFirstLevelScene, 0);
+    Frames(2);
+    EXPECT_TRUE(engine.GetAudio().Muted());
+    EXPECT_EQ(Get<Image>("Level/HUD/Gameplay/Sound/Icon")->sprite, "sound_off");
+
+    ASSERT_TRUE(Get<Button>("Level/HUD/Gameplay/Sound")->Press());
+    EXPECT_FALSE(engine.GetAudio().Muted());
+    EXPECT_EQ(engine.GetStore().GetInt("SoundMuted", -1), 0);
+    EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+}
+
+TEST_F(ShippedLevelsTest, APassSoundsThePigTheCoinsTheStarsAndTheEndScreen) {
+    LoadLevelScene(kFirstLevelScene, 0);
+    TapToPlay();
+    ASSERT_TRUE(bot.PassLayer() && bot.TapPigToSuccess() && bot.WaitForCoinFlight())
+        << bot.Failure();
+    std::map<std::string, int> heard;
+    for (const AudioDevice::Played& p : engine.GetAudio().History()) ++heard[p.sound];
+    EXPECT_GE(heard["pig_tap"], 1);
+    EXPECT_EQ(heard["pig_burst"], 1);
+    EXPECT_GE(heard["coin_land"], 1);
+    const auto* clink = Get<CoinClink>("Level/Sounds/Coin Land");
+    ASSERT_NE(clink, nullptr);
+    EXPECT_LE(heard["coin_land"], clink->Landings()) << "at most one clink a landing";
+    EXPECT_EQ(heard["coin_star"], GameManager::instance->goldLevel) << "one tick a coin";
+    int full = 0;
+    for (const Ref<Image>& star : UIManager::instance->stars)
+        full += star && star->FillAmount() >= 1.0f ? 1 : 0;
+    EXPECT_EQ(heard["star_full"], full);
+    EXPECT_EQ(heard["level_success"], 1);
+    EXPECT_EQ(heard["level_fail"], 0);
+    // The coin flight writes its waits as numbers; nothing else may be written.
+    std::vector<std::string> faults = FaultLines();
+    std::erase_if(faults, [](const std::string& line) {
+        return !line.empty() && line.find_first_not_of("0123456789.") == std::string::npos;
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 TEST_F(ShippedLevelsTest, LevelOneIsPlayedThroughThePointerToAPlacedBox) {

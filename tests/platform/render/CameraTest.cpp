@@ -131,7 +131,7 @@ TEST_F(CameraTest, LensShiftMovesThePictureAndTheConversionsFollow) {
         camera->lensShift = Vec2(-0.5f, 0.2f);
         // The axis shows at normalised (0.5, -0.2): three quarters across, 0.4 of the way up.
         ExpectVec(camera->WorldToScreenPoint(onAxis), Vec3(810.0f, 768.0f, 8.0f), 1e-2f,
-                   ortho ? "ortho" : "persp");
+                  ortho ? "ortho" : "persp");
         const Vec3 screen(100.0f, 1700.0f, 6.0f);
         ExpectVec(camera->WorldToScreenPoint(camera->ScreenToWorldPoint(screen)), screen, 1e-2f);
         const Ray ray = camera->ScreenPointToRay(Vec2(810.0f, 768.0f));
