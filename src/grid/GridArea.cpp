@@ -53,6 +53,10 @@ void GridArea::Reflect(Reflector& r) {
 }
 
 std::string GridArea::Validate() const {
+    if (sizeX > kMaxCellsPerSide || sizeY > kMaxCellsPerSide)
+        return std::to_string(sizeX) + " x " + std::to_string(sizeY) +
+               " cells is beyond the limit of cells per grid (" + std::to_string(kMaxCellsPerSide) +
+               " x " + std::to_string(kMaxCellsPerSide) + ")";
     if (!gridPrefab_) return {};
     const std::string why =
         SceneReader::CheckTemplate(GetEngine(), gridPrefab_, [](const Node& root) -> std::string {

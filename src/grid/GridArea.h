@@ -61,8 +61,12 @@ public:
     // Every free placement GetAllFittingGridCombinations found last.
     std::vector<SnapableData> snapableData;
 
+    // Most columns and most rows a grid may have: every cell is a tile with a collider.
+    static constexpr int kMaxCellsPerSide = 128;
+
     void Reflect(Reflector& r) override;
-    // The tile template must make a node with a GridTile (and so a collider).
+    // The tile template must make a node with a GridTile (and so a collider); the grid has at
+    // most kMaxCellsPerSide columns and rows.
     std::string Validate() const override;
     // Generates the tiles with the area's own `sizeX` and `sizeY`.
     void Start() override;

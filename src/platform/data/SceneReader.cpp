@@ -173,6 +173,7 @@ private:
     std::vector<Scope> scopes_;
     // Templates being expanded as nodes, outermost first: a file met again is a cycle.
     std::vector<std::pair<std::string, std::string>> chain_;  // canonical, as named
+    int nodeCount_ = 0;  // nodes planned so far, against SceneReader::kMaxNodes
     std::string error_;
 };
 
@@ -294,6 +295,9 @@ bool Reader::Expand(const Json& entry, int scope, const std::string& file,
         return ExpandTemplate(entry, scope, file, parentPath, slotWhere, context, depth, out);
 
     if (name == entry.end()) return Fail(slotWhere, "a node needs a \"name\"");
+    if (++nodeCount_ > SceneReader::kMaxNodes)
+        return Fail(slotWhere, "more than " + std::to_string(SceneReader::kMaxNodes) +
+                                   " nodes in one load (the limit of nodes per load)");
     out.name = name->get<std::string>();
     const std::string path = parentPath.empty() ? out.name : parentPath + "/" + out.name;
     const std::string where = context + file + ": node " + Quoted(path);

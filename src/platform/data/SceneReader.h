@@ -42,6 +42,9 @@ class SceneReader {
 public:
     // Deepest nesting of nodes (children and templates together) a file may have.
     static constexpr int kMaxDepth = 256;
+    // Most nodes one read may make (a scene with every template it places, or one template
+    // copy): far more than a level needs, few enough to load in well under a second.
+    static constexpr int kMaxNodes = 100000;
 
     // Builds the scene file at `path` into `scene` (which must be empty) without waking anything.
     // False with a message on a broken file; the scene is then left empty.

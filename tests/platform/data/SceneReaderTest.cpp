@@ -440,6 +440,43 @@ TEST_F(SceneReaderTest, RefusesTemplateChainsNestedTooDeep) {
     EXPECT_EQ(Current().Find("A"), nullptr);
 }
 
+TEST_F(SceneReaderTest, RefusesALoadOfMoreNodesThanTheLimit) {
+    // Small files that would make 111,111 nodes: each template places the next ten times.
+    auto tenOf = [](const std::string& inner) {
+        std::string children;
+        for (int i = 0; i < 10; ++i)
+            children += std::string(i == 0 ? "" : ",") + R"({"name": "C)" + std::to_string(i) +
+                        "\"" + (inner.empty() ? "" : R"(, "template": ")" + inner + "\"") + "}";
+        return R"({"name": "T", "children": [)" + children + "]}";
+    };
+    Write("t5.json", tenOf(""));
+    for (int level = 4; level >= 1; --level)
+        Write("t" + std::to_string(level) + ".json",
+              tenOf("t" + std::to_string(level + 1) + ".json"));
+    Write("nested.json", R"({"nodes": [{"name": "Top", "template": "t1.json"}]})");
+    std::string flat = R"({"nodes": [)";
+    for (int i = 0; i <= SceneReader::kMaxNodes; ++i)
+        flat += i == 0 ? "{\"name\": \"N\"}" : ",{\"name\": \"N\"}";
+    Write("flat.json", flat + "]}");
+
+    const std::string limit = "more than 100000 nodes in one load (the limit of nodes per load)";
+    const struct {
+        const char* file;
+        std::string expected;
+    } cases[] = {
+        {"nested.json", "/nested.json: node 'Top': " + D() + "/t1.json: node 'T/C9': " + D() +
+                            "/t2.json: top level: "},
+        {"flat.json", "/flat.json: nodes[100000]: " + limit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string error = Load(c.file);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_NE(error.find(limit), std::string::npos) << error;
+        EXPECT_EQ(Current().RootCount(), 0u);
+    }
+}
+
 TEST_F(SceneReaderTest, MessageNamesFileNodeComponentFieldAndExpectation) {
     Write("scenes/level1.json", R"({"nodes": [{"name": "Container", "children": [
         {"name": "Floor", "components": [{"type": "Probe", "fields": {"offset": "big"}}]}]}]})");
