@@ -91,11 +91,12 @@ void Node::SetParent(Node* parent, bool keepWorld) {
 }
 
 std::unique_ptr<Node> Node::ReleaseChild(Node* child) {
-    auto it = std::find_if(children_.begin(), children_.end(),
+    // From the back, as Scene::ReleaseRoot: the newest child is the likeliest to go.
+    auto it = std::find_if(children_.rbegin(), children_.rend(),
                            [child](const auto& c) { return c.get() == child; });
-    if (it == children_.end()) return nullptr;
+    if (it == children_.rend()) return nullptr;
     std::unique_ptr<Node> owned = std::move(*it);
-    children_.erase(it);
+    children_.erase(std::next(it).base());
     owned->parent_ = nullptr;
     return owned;
 }

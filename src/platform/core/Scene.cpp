@@ -119,11 +119,13 @@ void Scene::AdoptRoot(std::unique_ptr<Node> node) {
 }
 
 std::unique_ptr<Node> Scene::ReleaseRoot(Node* node) {
-    auto it = std::find_if(roots_.begin(), roots_.end(),
+    // From the back: unloading destroys the last root first, and what play makes and destroys
+    // is mostly recent, so releasing every root of a scene is linear, not quadratic.
+    auto it = std::find_if(roots_.rbegin(), roots_.rend(),
                            [node](const auto& r) { return r.get() == node; });
-    if (it == roots_.end()) return nullptr;
+    if (it == roots_.rend()) return nullptr;
     std::unique_ptr<Node> owned = std::move(*it);
-    roots_.erase(it);
+    roots_.erase(std::next(it).base());
     return owned;
 }
 

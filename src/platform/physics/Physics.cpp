@@ -140,7 +140,20 @@ struct PhysicsBodyEntry {
     int layer = 0;
 };
 
+// Fixed colliders never touch each other, so they make no broadphase pairs: a floor of tiles
+// would otherwise pair every two neighbours, and each removal walks every pair.
+struct FixedPairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
+            (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0)
+            return false;
+        return !(static_cast<const btCollisionObject*>(a->m_clientObject)->isStaticObject() &&
+                 static_cast<const btCollisionObject*>(b->m_clientObject)->isStaticObject());
+    }
+};
+
 struct Physics::World {
+    FixedPairFilter fixedPairs;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
@@ -156,6 +169,7 @@ struct Physics::World {
     World() {
         // Resting and fixed objects keep their bounds until we move them ourselves.
         world.setForceUpdateAllAabbs(false);
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&fixedPairs);
     }
     ~World() {
         for (auto& b : bodies)
