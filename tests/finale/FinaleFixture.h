@@ -17,6 +17,13 @@ inline std::string FinaleData(const std::string& file) {
 
 class FinaleFixture : public FlowFixture {
 protected:
+    // The finale's scenes use the flow tests' level template: all of tests/data is one game's
+    // folder, as a build list there would make it.
+    FinaleFixture() {
+        BuildList data;
+        data.folder = std::string(BOXPACK_SOURCE_DIR) + "/tests/data";
+        engine.SetBuildList(std::move(data));
+    }
     void LoadFinale(const std::string& file) {
         std::string error;
         ASSERT_TRUE(engine.LoadSceneFile(FinaleData(file), &error)) << error;

@@ -6,6 +6,8 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/Excerpt.h"
+#include "platform/core/FilePaths.h"
 #include "platform/data/BuildList.h"
 #include "platform/data/SceneReader.h"
 #include "platform/data/TemplateCache.h"
@@ -60,6 +62,7 @@ void Engine::SetUsageDataOn(bool on) {
 }
 void Engine::SetBuildList(BuildList list) {
     *build_ = std::move(list);
+    if (!build_->folder.empty()) SetAssetFolder(build_->folder);
 }
 int Engine::SceneCount() const {
     return static_cast<int>(build_->scenes.size());
@@ -107,6 +110,15 @@ bool Engine::ReplaceScene(std::unique_ptr<Scene> next, std::string* error) {
         if (Node* root = scene_->Root(i); !root->IsDestroyed() && root->ActiveInHierarchy())
             root->WakeSubtree();
     return true;
+}
+
+void Engine::SetAssetFolder(const std::string& folder) {
+    assetFolder_ = folder.empty() ? std::string() : AbsolutePath(folder);
+}
+
+std::string Engine::CheckAssetPath(const std::string& file) const {
+    if (assetFolder_.empty() || IsWithinFolder(AbsolutePath(file), assetFolder_)) return {};
+    return Excerpt(file, 120) + ": outside the game's folder " + assetFolder_;
 }
 
 bool Engine::LoadSceneFile(const std::string& path, std::string* error, int buildIndex) {

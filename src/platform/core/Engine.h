@@ -89,9 +89,18 @@ public:
     void SetScreenSize(int width, int height);
 
     // --- scenes ---
+    // Also makes the build list's folder the asset folder.
     void SetBuildList(BuildList list);
     const BuildList& GetBuildList() const { return *build_; }
     int SceneCount() const;
+    // The folder every asset a scene names (templates, materials, meshes) must lie in: that of
+    // the build list, or of a scene read on its own (set by the reader). Empty: anywhere, for
+    // scenes built in code. Kept absolute and normal.
+    const std::string& AssetFolder() const { return assetFolder_; }
+    void SetAssetFolder(const std::string& folder);
+    // "" when `file` (relative, or through "..") lies within the asset folder; otherwise a
+    // refusal that names the file and the folder, for the caller to put in its message.
+    std::string CheckAssetPath(const std::string& file) const;
     // Asks for the scene at a build index; it replaces the current scene at the end of this
     // frame. Out-of-range indices are written to the error log and ignored.
     void LoadScene(int buildIndex);
@@ -131,6 +140,7 @@ private:
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<Analytics> analytics_;
     std::unique_ptr<BuildList> build_;
+    std::string assetFolder_;
     std::optional<int> pendingLoad_;
     int screenWidth_ = 1080;
     int screenHeight_ = 1920;

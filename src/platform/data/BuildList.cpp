@@ -1,5 +1,7 @@
 #include "platform/data/BuildList.h"
 
+#include "platform/core/Excerpt.h"
+#include "platform/core/FilePaths.h"
 #include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 
@@ -34,8 +36,8 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
         return Refuse(error, path + ": expected a build list {\"scenes\": [\"boot.json\", ...]}");
     for (auto it = data.begin(); it != data.end(); ++it)
         if (it.key() != "scenes" && it.key() != "analytics")
-            return Refuse(
-                error, path + ": unknown key '" + it.key() + "' (known keys: scenes, analytics)");
+            return Refuse(error, path + ": unknown key '" + Excerpt(it.key()) +
+                                     "' (known keys: scenes, analytics)");
     BuildList read;
     if (auto it = data.find("analytics"); it != data.end()) {
         const std::string where = path + ": 'analytics'";
@@ -44,7 +46,8 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
                                      it->dump(-1, ' ', false, Json::error_handler_t::replace));
         for (auto key = it->begin(); key != it->end(); ++key)
             if (key.key() != "url")
-                return Refuse(error, where + ": unknown key '" + key.key() + "' (known keys: url)");
+                return Refuse(
+                    error, where + ": unknown key '" + Excerpt(key.key()) + "' (known keys: url)");
         if (auto url = it->find("url"); url != it->end()) {
             if (!url->is_string())
                 return Refuse(error, where + ": 'url': expected a text, got " +
@@ -69,6 +72,7 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
         return Refuse(error, path + ": 'scenes': the list is empty (scene 0 is the boot scene)");
 
     const fs::path base = fs::path(path).parent_path();
+    read.folder = AbsolutePath(base.empty() ? "." : base.string());
     for (size_t i = 0; i < scenes.size(); ++i) {
         const std::string where = path + ": scenes[" + std::to_string(i) + "]";
         if (!scenes[i].is_string() || scenes[i].get_ref<const std::string&>().empty())
@@ -77,6 +81,9 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
         fs::path scene{scenes[i].get<std::string>()};
         if (scene.is_relative()) scene = base / scene;
         const std::string file = scene.lexically_normal().string();
+        if (!IsWithinFolder(AbsolutePath(file), read.folder))
+            return Refuse(error, where + ": " + Excerpt(file, 120) +
+                                     " is outside the folder of the build list");
         // A missing scene would only show when the game asks for it; refuse it now.
         if (std::error_code ec; !fs::is_regular_file(file, ec))
             return Refuse(error, where + ": no scene file at " + file);

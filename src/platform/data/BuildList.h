@@ -8,6 +8,8 @@ namespace boxpack {
 // The scenes of a build by build index (0: the boot scene), as file paths.
 struct BuildList {
     std::vector<std::string> scenes;
+    // The folder of the list file (absolute): every scene and asset of the build lies in it.
+    std::string folder;
     // Where the analytics events go (an http:// or https:// URL); empty: nowhere, they stay in
     // the device's queue.
     std::string analyticsUrl;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
 
 namespace boxpack {
@@ -38,7 +39,8 @@ std::string FieldMessage(const FieldInfo& field, const std::string& why) {
 std::string Describe(const Json& value) {
     std::string text;
     DescribeInto(value, text, kDescribeLength);
-    if (text.size() > kDescribeLength) text = text.substr(0, kDescribeLength - 3) + "...";
+    // Cut on a character, never inside one.
+    if (text.size() > kDescribeLength) text = Excerpt(text, kDescribeLength - 3);
     return text;
 }
 

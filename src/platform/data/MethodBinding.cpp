@@ -4,6 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/Excerpt.h"
 
 namespace boxpack {
 
@@ -61,11 +62,11 @@ bool Codec<MethodBinding>::Read(const Json& in, void* field, ReadContext& ctx) c
 
     Node* node = ctx.ResolveNode(path);
     if (node == nullptr) {
-        ctx.Fail("no node at path '" + path + "'");
+        ctx.Fail("no node at path '" + Excerpt(path) + "'");
         return false;
     }
     if (!ComponentRegistry::Instance().Has(type)) {
-        ctx.Fail("no component type '" + type + "'");
+        ctx.Fail("no component type '" + Excerpt(type) + "'");
         return false;
     }
     Component* target = ComponentOfType(*node, type);
@@ -74,7 +75,8 @@ bool Codec<MethodBinding>::Read(const Json& in, void* field, ReadContext& ctx) c
         return false;
     }
     if (!HasMethod(*target, method)) {
-        ctx.Fail(type + " on '" + path + "' has no callable method '" + method + "'");
+        ctx.Fail(type + " on '" + Excerpt(path) + "' has no callable method '" + Excerpt(method) +
+                 "'");
         return false;
     }
     binding = {Ref<Node>(node), type, method};

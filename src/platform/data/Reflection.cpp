@@ -10,6 +10,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Node.h"
 #include "platform/data/FieldValue.h"
 #include "platform/data/SceneReader.h"
@@ -331,7 +332,7 @@ bool ReadReflected(const Json& in, const std::function<void(Reflector&)>& reflec
     if (!reader.ok) return false;
     for (auto it = in.begin(); it != in.end(); ++it)
         if (!reader.seen.count(it.key())) {
-            ctx.Fail("unknown field '" + it.key() + "'");
+            ctx.Fail("unknown field '" + Excerpt(it.key()) + "'");
             return false;
         }
     return true;
@@ -352,7 +353,7 @@ bool ReadNodePath(const Json& in, Node*& out, ReadContext& ctx) {
     const std::string path = in.get<std::string>();
     out = ctx.ResolveNode(path);
     if (out == nullptr) {
-        ctx.Fail("no node at path '" + path + "'");
+        ctx.Fail("no node at path '" + Excerpt(path) + "'");
         return false;
     }
     return true;

@@ -11,8 +11,11 @@
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
+#include "platform/core/FilePaths.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/data/BuildList.h"
 #include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 #include "platform/data/SceneChecks.h"
@@ -24,8 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Names and keys come from the file: quoted as a short, printable excerpt.
 std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    return "'" + Excerpt(text) + "'";
 }
 
 // A path named in `namingFile`, relative to that file's directory.
@@ -180,6 +184,11 @@ private:
 // --- the session ---
 
 Template LoadSession::Read(const std::string& file, std::string& error) {
+    // Before the cache: a template another build read is still outside this one.
+    if (std::string outside = engine_.CheckAssetPath(file); !outside.empty()) {
+        error = outside;
+        return nullptr;
+    }
     const std::string canonical = Canonical(file);
     if (auto cached = engine_.GetTemplates().FindRead(canonical)) return cached;
     if (auto it = read_.find(canonical); it != read_.end()) return it->second;
@@ -195,6 +204,10 @@ Template LoadSession::Read(const std::string& file, std::string& error) {
 }
 
 Template LoadSession::LoadChecked(const std::string& file, std::string& error) {
+    if (std::string outside = engine_.CheckAssetPath(file); !outside.empty()) {
+        error = outside;
+        return nullptr;
+    }
     const std::string canonical = Canonical(file);
     if (auto cached = engine_.GetTemplates().Find(canonical)) return cached;
     if (auto it = checked_.find(canonical); it != checked_.end()) return it->second;
@@ -689,15 +702,25 @@ bool SceneReader::ReadSceneJson(Scene& scene, const Json& data, const std::strin
         if (error) *error = file + ": the scene to read into is not empty";
         return false;
     }
-    LoadSession session(scene.GetEngine(), Checks::Run);
+    // Assets resolve within the build's folder, or the folder of a scene read on its own.
+    Engine& engine = scene.GetEngine();
+    const std::string previousFolder = engine.AssetFolder();
+    const std::string buildFolder = engine.GetBuildList().folder;
+    const std::string absoluteFile = AbsolutePath(file);
+    engine.SetAssetFolder(!buildFolder.empty() && IsWithinFolder(absoluteFile, buildFolder)
+                              ? buildFolder
+                              : fs::path(absoluteFile).parent_path().string());
+    LoadSession session(engine, Checks::Run);
     Reader reader(scene, session);
     if (!reader.ReadSceneData(data, file)) {
+        engine.SetAssetFolder(previousFolder);
         if (error) *error = reader.Error();
         scene.DestroyAll();
         scene.Reclaim();
         return false;
     }
     if (std::string why = SceneChecks::Run(scene); !why.empty()) {
+        engine.SetAssetFolder(previousFolder);
         if (error) *error = file + ": " + why;
         scene.DestroyAll();
         scene.Reclaim();

@@ -74,6 +74,7 @@ MaterialRef Material::Load(Engine& engine, std::string_view path, const std::str
     if (path.empty()) return fail("empty material path");
     const std::string file = MeshLibrary::ResolvePath(path, namingFile);
     const std::string key = "material:" + file;
+    if (std::string outside = engine.CheckAssetPath(file); !outside.empty()) return fail(outside);
     if (auto cached = engine.FindAsset<Material>(key)) return cached;
 
     Json data;

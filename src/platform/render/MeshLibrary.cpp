@@ -342,6 +342,10 @@ MeshRef MeshLibrary::Load(Engine& engine, std::string_view nameOrPath,
     }
     const std::string path = ResolvePath(nameOrPath, namingFile);
     const std::string key = "mesh file:" + path;
+    if (std::string outside = engine.CheckAssetPath(path); !outside.empty()) {
+        SetError(error, outside);
+        return nullptr;
+    }
     if (auto cached = engine.FindAsset<const Mesh>(key)) return cached;
     std::error_code ec;
     if (!fs::exists(path, ec)) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 #include "platform/input/Input.h"
@@ -93,7 +94,7 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
                     return Fail(error, where + "'world': expected [x, y, z]");
                 step.world = p;
             } else {
-                return Fail(error, where + "unknown key '" + key + "'");
+                return Fail(error, where + "unknown key '" + Excerpt(key) + "'");
             }
         }
         if (!a.contains("frame")) return Fail(error, where + "'frame' is missing");

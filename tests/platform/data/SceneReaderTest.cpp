@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/Excerpt.h"
 #include "platform/data/BuildList.h"
 #include "platform/data/TemplateCache.h"
 #include "support/EngineFixture.h"
@@ -395,6 +396,35 @@ const Refusal kRefusals[] = {
      {{"scene.json", R"({"nodes": [{"name": "A", "template": "box.json"}]})"},
       {"box.json", R"({"name": "Box", "scale": [-1e309, 1, 1]})"}},
      "$/scene.json: node 'A': template: $/box.json: not valid JSON: number overflow"},
+    {"TemplateOutsideTheGameFolder",
+     {{"scene.json",
+       R"({"nodes": [{"name": "A", "template": "../../../../../../../../etc/passwd"}]})"}},
+     "$/scene.json: node 'A': template: /etc/passwd: outside the game's folder $"},
+    {"TemplateFieldOutsideTheGameFolder",
+     {{"scene.json", R"({"nodes": [{"name": "Spawner", "components": [
+        {"type": "Probe", "fields": {"spawn": "../../../../../../../../etc/passwd"}}]}]})"}},
+     "field 'spawn': /etc/passwd: outside the game's folder $"},
+    {"MaterialOutsideTheGameFolder",
+     {{"scene.json", R"({"nodes": [{"name": "A", "components": [{"type": "MeshRenderer",
+        "fields": {"material": "../../../../../../../../etc/passwd"}}]}]})"}},
+     "field 'material': /etc/passwd: outside the game's folder $"},
+    {"MeshOutsideTheGameFolder",
+     {{"scene.json", R"({"nodes": [{"name": "A", "components": [{"type": "MeshRenderer",
+        "fields": {"mesh": "../../../../../../../../etc/passwd"}}]}]})"}},
+     "field 'mesh': /etc/passwd: outside the game's folder $"},
+    {"KeyQuotedAsAShortPrintableExcerpt",
+     {{"scene.json",
+       "{\"nodes\": [{\"name\": \"A\", \"be\\u0007l\u00e9" + std::string(200, 'x') + "\": 1}]}"}},
+     "$/scene.json: node 'A': unknown key "
+     "'be\\u0007l\u00e9xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'"},
+    {"ValueCutOnACharacter",
+     {{"scene.json", R"({"nodes": [{"name": "A", "position": ")" + std::string(35, 'a') +
+                         "\u00e9\u00e9\u00e9\"}]}"}},
+     "'position': expected [x, y, z], got \"" + std::string(35, 'a') + "\u00e9..."},
+    {"BytesThatAreNotUtf8",
+     {{"scene.json", "{\"nodes\": [{\"name\": \"\xff\xfe\x01\"}]}"}},
+     "$/scene.json: not valid JSON: parse error at line 1, column 22: syntax error while parsing "
+     "value - invalid string: ill-formed UTF-8 byte; last read: '\"\\xFF'"},
     {"NestedTooDeep",
      {{"scene.json", Nested(SceneReader::kMaxDepth + 1)}},
      "nodes nested deeper than 256 levels"},
@@ -419,6 +449,7 @@ TEST_P(SceneRefusalTest, RefusesWithOneMessageAndKeepsTheCurrentScene) {
     EXPECT_NE(error.find(Expand(GetParam().expected, D())), std::string::npos)
         << "message: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    EXPECT_TRUE(IsPrintableUtf8(error)) << "printable UTF-8: " << error;
     // The current scene stays, nothing of the broken file woke, and nothing was cached.
     EXPECT_EQ(&Current(), before);
     EXPECT_NE(At("Kept"), nullptr);
@@ -788,22 +819,36 @@ TEST_F(SceneReaderTest, CheckTemplateLooksAtACopyThatNeverWakes) {
 // --- build list ---
 
 TEST_F(SceneReaderTest, BuildListResolvesScenesRelativeToItsFile) {
-    Write("scenes/boot.json", R"({"nodes": []})");
-    Write("scenes/level1.json", R"({"nodes": []})");
-    Write("levels/level2.json", R"({"nodes": []})");
+    Write("game/scenes/boot.json", R"({"nodes": []})");
+    Write("game/scenes/level1.json", R"({"nodes": []})");
+    Write("game/levels/level2.json",
+          R"({"nodes": [{"name": "Box", "template": "../templates/box.json"}]})");
+    Write("game/templates/box.json", R"({"name": "Box"})");
     const std::string path =
-        Write("scenes/build.json",
-              R"({"scenes": ["boot.json", "./level1.json", "../levels/level2.json"]})");
+        Write("game/build.json", R"({"scenes": ["scenes/boot.json", "./scenes/level1.json",
+                                                "scenes/../levels/level2.json"]})");
     BuildList list;
     std::string error;
     ASSERT_TRUE(BuildList::Read(path, list, &error)) << error;
-    EXPECT_EQ(list.scenes,
-              (std::vector<std::string>{D() + "/scenes/boot.json", D() + "/scenes/level1.json",
-                                        D() + "/levels/level2.json"}));
+    EXPECT_EQ(list.scenes, (std::vector<std::string>{D() + "/game/scenes/boot.json",
+                                                     D() + "/game/scenes/level1.json",
+                                                     D() + "/game/levels/level2.json"}));
     EXPECT_EQ(list.analyticsUrl, "");
+    EXPECT_EQ(list.folder, D() + "/game");
     engine.SetBuildList(list);
+    // Assets resolve within the build's folder, so a level may use the build's templates.
     EXPECT_TRUE(engine.LoadBuildScene(2, &error)) << error;
     EXPECT_EQ(engine.GetScene().Name(), "level2");
+
+    // The same scene read on its own keeps to its own folder.
+    engine.SetBuildList(BuildList{});
+    EXPECT_FALSE(engine.LoadSceneFile(D() + "/game/levels/level2.json", &error));
+    EXPECT_NE(error.find("template: " + D() +
+                         "/game/templates/box.json: outside the game's "
+                         "folder " +
+                         D() + "/game/levels"),
+              std::string::npos)
+        << error;
 }
 
 TEST_F(SceneReaderTest, BuildListNamesTheAnalyticsCollector) {
@@ -844,6 +889,11 @@ TEST_F(SceneReaderTest, BuildListRefusals) {
         {R"({"scenes": "boot.json"})", "build.json: 'scenes': expected a list"},
         {R"({"scenes": []})", "build.json: 'scenes': the list is empty"},
         {R"({"scenes": ["boot.json", 3]})", "build.json: scenes[1]: expected a scene file path"},
+        {R"({"scenes": ["boot.json", "../boot.json"]})",
+         "build.json: scenes[1]: " + fs::path(D()).parent_path().string() +
+             "/boot.json is outside the folder of the build list"},
+        {R"({"scenes": ["boot.json", "/etc/passwd"]})",
+         "build.json: scenes[1]: /etc/passwd is outside the folder of the build list"},
         {R"({"scenes": ["boot.json", "gone.json"]})",
          "build.json: scenes[1]: no scene file at " + D() + "/gone.json"},
         {R"({"scenes": ["boot.json"], "analytics": "http://a"})",
