@@ -38,8 +38,9 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using test::Collector;
 
-// A temporary folder holding a copy of the shipped build list that names the collector (its
-// scenes by absolute path) and the data directory.
+// A temporary folder holding a copy of the shipped build list that names the collector, links
+// to the shipped scenes and templates beside it (a build's assets lie in its folder), and the
+// data directory.
 class PlayFolder {
 public:
     explicit PlayFolder(const std::string& url) {
@@ -49,7 +50,9 @@ public:
         const fs::path assets = fs::path(BOXPACK_SOURCE_DIR) / "assets";
         std::ifstream in(assets / "build.json");
         Json build = Json::parse(in);
-        for (auto& scene : build["scenes"]) scene = (assets / scene.get<std::string>()).string();
+        for (const auto& entry : fs::directory_iterator(assets))
+            if (entry.path().filename() != "build.json")
+                fs::create_symlink(entry.path(), root_ / entry.path().filename());
         build["analytics"] = {{"url", url}};
         std::ofstream(root_ / "build.json") << build.dump(1);
         fs::create_directories(root_ / "data");
