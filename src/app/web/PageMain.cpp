@@ -23,13 +23,25 @@ EM_JS(void, ShowFailure, (const char* why), {
     if (Module.onFailure) Module.onFailure(text);
 });
 
+// The page's address may ask for fixed frames, as `boxpack play --frames` runs them:
+// ?frames=N (then each frame steps 1/60 s) and ?dt=S.
+EM_JS(double, PageParameter, (const char* name, double fallback), {
+    const value = new URLSearchParams(location.search).get(UTF8ToString(name));
+    const number = value == null ? NaN : Number(value);
+    return isFinite(number) ? number : fallback;
+});
+
 }  // namespace
 
 int main() {
     boxpack::RegisterGameComponents();
     boxpack::WebStorage::Mount(kDataDir, [] {
-        runner = std::make_unique<boxpack::WebRunner>(boxpack::WebRunner::Options{
-            .path = kBuildList, .dataDir = kDataDir, .build = boxpack::kBuild});
+        boxpack::WebRunner::Options options{
+            .path = kBuildList, .dataDir = kDataDir, .build = boxpack::kBuild};
+        options.frames = static_cast<int>(PageParameter("frames", -1));
+        options.fixedFrameTime =
+            static_cast<float>(PageParameter("dt", options.frames >= 0 ? 1.0 / 60.0 : 0.0));
+        runner = std::make_unique<boxpack::WebRunner>(options);
         std::string error;
         if (!runner->Start(&error)) {
             ShowFailure(error.c_str());

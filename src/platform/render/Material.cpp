@@ -144,7 +144,7 @@ bool Codec<MaterialRef>::Read(const Json& in, void* f, ReadContext& ctx) const {
 Json Codec<MaterialRef>::Write(const void* f, WriteContext& ctx) const {
     const auto& material = *static_cast<const MaterialRef*>(f);
     if (!material) return nullptr;
-    if (!material->File().empty()) return material->File();
+    if (!material->File().empty()) return DisplayPath(material->File());
     return WriteReflected([&](Reflector& r) { material->Reflect(r); }, ctx);
 }
 

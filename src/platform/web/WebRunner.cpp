@@ -8,14 +8,19 @@
 #include <filesystem>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
 #include "platform/data/BuildList.h"
+#include "platform/data/StateDump.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/input/Input.h"
 #include "platform/net/AnalyticsUploader.h"
+#include "platform/render/Camera.h"
 #include "platform/sim/Simulation.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileStore.h"
 #include "platform/storage/InstallId.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/web/FetchTransport.h"
 #include "platform/web/WebAudioDevice.h"
 #include "platform/web/WebStorage.h"
@@ -36,11 +41,40 @@ EM_JS(void, CanvasOrigin, (double* x, double* y), {
     HEAPF64[y >> 3] = rect.top;
 });
 
-// No long-press menu on the canvas, and the first frame is announced (for the load time).
+// No long-press menu on the canvas. `Module.boxpack` inspects the running game (the page's
+// tests use it; see docs/web.md): dump() the world state as `boxpack sim --dump` writes it,
+// screenPoint(path) where a node shows (a widget's centre, else its position) and
+// worldPoint(x, y, z) where a world point shows, both in CSS pixels from the canvas's top-left
+// (null when there is no such node or no camera).
 EM_JS(void, PreparePage, (), {
     Module.canvas.addEventListener(
         'contextmenu', function(e) { e.preventDefault(); });
+    const point = function(ok) {
+        if (!ok) return null;
+        const at = Module._boxpack_point_buffer() >> 3;
+        return {x : HEAPF64[at], y : HEAPF64[at + 1]};
+    };
+    Module.boxpack = {dump : function(){return JSON.parse(UTF8ToString(Module._boxpack_dump())); },
+        screenPoint : function(path) {
+    const bytes = new TextEncoder().encode(path);
+    const buffer = Module._boxpack_path_buffer();
+    const room = Module._boxpack_path_capacity() - 1;
+    if (bytes.length > room) return null;
+    HEAPU8.set(bytes, buffer);
+    HEAPU8[buffer + bytes.length] = 0;
+    return point(Module._boxpack_screen_point());
+        },
+        worldPoint : function(x, y, z) {
+    return point(Module._boxpack_world_point(x, y, z)); }
+};
 });
+
+WebRunner* current = nullptr;
+
+// Room for the path screenPoint asks about, and the point it answers.
+constexpr size_t kPathCapacity = 1024;
+char pathBuffer[kPathCapacity];
+double pointBuffer[2];
 
 EM_JS(void, AnnounceFirstFrame, (), {
     if (Module.onFirstFrame) Module.onFirstFrame();
@@ -48,9 +82,12 @@ EM_JS(void, AnnounceFirstFrame, (), {
 
 }  // namespace
 
-WebRunner::WebRunner(Options options) : options_(std::move(options)) {}
+WebRunner::WebRunner(Options options) : options_(std::move(options)) {
+    current = this;
+}
 
 WebRunner::~WebRunner() {
+    current = nullptr;
     emscripten_html5_remove_all_event_listeners();
     uploader_.reset();
     engine_.reset();
@@ -80,8 +117,10 @@ bool WebRunner::Start(std::string* error) {
     engine_ = std::make_unique<Engine>();
     Engine& engine = *engine_;
     ErrorLog& log = engine.GetErrorLog();
+    // The log holds the game's diagnostics as well as its faults: the console's log, not its
+    // errors.
     log.SetListener(
-        [](const std::string& line) { emscripten_log(EM_LOG_ERROR, "%s", line.c_str()); });
+        [](const std::string& line) { emscripten_log(EM_LOG_CONSOLE, "%s", line.c_str()); });
     std::string why;
     auto renderer = GlRenderer::Create(log, &why);
     if (!renderer) return fail("the renderer cannot start: " + why);
@@ -153,8 +192,13 @@ int WebRunner::OnFrame(double time, void* self) {
 bool WebRunner::Frame(double time) {
     if (!running_) return false;
     UpdateCanvasSize();
-    const float dt =
-        lastTime_ < 0.0 ? 1.0f / 60.0f : static_cast<float>((time - lastTime_) / 1000.0);
+    if (options_.frames >= 0 &&
+        engine_->GetClock().FrameCount() >= static_cast<uint64_t>(options_.frames))
+        return true;
+    float dt = options_.fixedFrameTime;
+    if (dt <= 0.0f)
+        dt = lastTime_ < 0.0 ? 1.0f / 60.0f : static_cast<float>((time - lastTime_) / 1000.0);
+
     const bool first = engine_->GetClock().FrameCount() == 0;
     lastTime_ = time;
     engine_->Frame(dt);
@@ -216,8 +260,9 @@ int WebRunner::OnTouch(int type, const EmscriptenTouchEvent* event, void* userDa
                 break;
         }
     }
-    // Handled: no scrolling, zooming, or mouse events made up from the touches.
-    return EM_TRUE;
+    // Handled: no scrolling, zooming, or mouse events made up from the touches (a cancel
+    // cannot be refused).
+    return type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? EM_FALSE : EM_TRUE;
 }
 
 int WebRunner::OnMouse(int type, const EmscriptenMouseEvent* event, void* userData) {
@@ -249,9 +294,71 @@ int WebRunner::OnMouse(int type, const EmscriptenMouseEvent* event, void* userDa
     return EM_FALSE;
 }
 
+std::optional<Vec2> WebRunner::ScreenPoint(const std::string& path) {
+    Node* node = engine_->GetScene().Find(path);
+    if (node == nullptr) return std::nullopt;
+    if (RectTransform* rect = node->GetComponent<RectTransform>())
+        return ToCss(rect->ScreenRect().Center());
+    return WorldPoint(node->Position());
+}
+
+std::optional<Vec2> WebRunner::WorldPoint(Vec3 world) {
+    const Camera* camera = Camera::Main(engine_->GetScene());
+    if (camera == nullptr) return std::nullopt;
+    const Vec3 at = camera->WorldToScreenPoint(world);
+    return ToCss(Vec2(at.x, at.y));
+}
+
+Vec2 WebRunner::ToCss(Vec2 screen) const {
+    const float w = static_cast<float>(engine_->ScreenWidth());
+    const float h = static_cast<float>(engine_->ScreenHeight());
+    return {w > 0.0f ? screen.x * static_cast<float>(cssWidth_) / w : 0.0f,
+            h > 0.0f ? (h - screen.y) * static_cast<float>(cssHeight_) / h : 0.0f};
+}
+
 int WebRunner::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* userData) {
     static_cast<WebRunner*>(userData)->Show(!event->hidden);
     return EM_FALSE;
 }
 
 }  // namespace boxpack
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* boxpack_dump() {
+    static std::string text;
+    if (boxpack::current == nullptr) return "null";
+    text = boxpack::DumpWorld(boxpack::current->GetEngine()).dump();
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE char* boxpack_path_buffer() {
+    return boxpack::pathBuffer;
+}
+
+EMSCRIPTEN_KEEPALIVE int boxpack_path_capacity() {
+    return static_cast<int>(boxpack::kPathCapacity);
+}
+
+EMSCRIPTEN_KEEPALIVE double* boxpack_point_buffer() {
+    return boxpack::pointBuffer;
+}
+
+static int Answer(std::optional<boxpack::Vec2> point) {
+    if (!point) return 0;
+    boxpack::pointBuffer[0] = point->x;
+    boxpack::pointBuffer[1] = point->y;
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int boxpack_screen_point() {
+    if (boxpack::current == nullptr) return 0;
+    boxpack::pathBuffer[boxpack::kPathCapacity - 1] = 0;
+    return Answer(boxpack::current->ScreenPoint(boxpack::pathBuffer));
+}
+
+EMSCRIPTEN_KEEPALIVE int boxpack_world_point(float x, float y, float z) {
+    if (boxpack::current == nullptr) return 0;
+    return Answer(boxpack::current->WorldPoint(boxpack::Vec3(x, y, z)));
+}
+}

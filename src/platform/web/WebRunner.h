@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/input/FingerMap.h"
@@ -37,6 +38,10 @@ public:
         std::string path;           // a build list or a scene file in the page's file system
         std::string dataDir;        // a mounted WebStorage folder
         std::string build = "dev";  // the game's build, named in every analytics event
+        // Frames step this much game time whatever the time between them (0: the real time).
+        float fixedFrameTime = 0.0f;
+        // Frames to run before the game holds still on the last one (-1: no end), for pictures.
+        int frames = -1;
     };
 
     explicit WebRunner(Options options);
@@ -49,6 +54,11 @@ public:
     bool Start(std::string* error);
 
     Engine& GetEngine() { return *engine_; }
+    // Where the node at `path` shows (a widget's centre, else its position through the main
+    // camera), and where a world point shows: CSS pixels from the canvas's top-left. Empty when
+    // there is no such node or no camera.
+    std::optional<Vec2> ScreenPoint(const std::string& path);
+    std::optional<Vec2> WorldPoint(Vec3 world);
 
 private:
     static int OnFrame(double time, void* self);
@@ -60,6 +70,7 @@ private:
     void UpdateCanvasSize();
     // CSS pixels from the canvas's top-left to the engine's screen pixels (bottom-left, y up).
     Vec2 ToScreen(double cssX, double cssY) const;
+    Vec2 ToCss(Vec2 screen) const;
     void Show(bool visible);
 
     Options options_;

@@ -1,0 +1,199 @@
+// The shipped web build (build/web) played in headless Chromium on a phone-sized touch screen.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+
+import {serve} from '../../web/serve.mjs';
+import {countOf, Game, holder, kPhone, launch} from './page.mjs';
+import {kMismatchAllowed, mismatchedPixels, readPng} from './png.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const site = process.env.BOXPACK_WEB_DIR || path.join(root, 'build/web');
+const stack = 'Level/Conveyor/Pivot/Stack 2x2';
+
+let browser, server, url;
+before(async () => {
+  ({server, url} = await serve(site));
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+async function tapToPlay(game) {
+  await game.until((d) => d.nodes['Level/HUD/Tap To Play/Band'], 'the tap-to-play band');
+  await game.tapNode('Level/HUD/Tap To Play/Band');
+  await game.until((d) => !d.nodes['Level/HUD/Tap To Play'], 'the band to go', 5);
+}
+
+// Waits until a drop has come to rest: no box held, the number of moves changed.
+function settled(game, moves) {
+  return game.until((d) => !holder(d)._selected && holder(d).moveCount !== moves &&
+      d.nodes[stack]?.components.SliderObject.currentObject, 'the drop to settle');
+}
+
+describe('level 1 played by touch', {concurrency: false}, () => {
+  let game;
+  before(async () => {
+    game = await Game.open(browser, url);
+  });
+  after(() => game?.close());
+
+  test('the tap-to-play band goes on a tap, and the sound starts with it', async () => {
+    assert.equal(await game.page.evaluate(() => Module.boxpackAudio.context), null,
+        'no sound before a touch');
+    await tapToPlay(game);
+    await game.page.waitForFunction(() => Module.boxpackAudio.context?.state === 'running',
+        {timeout: 5000});
+  });
+
+  test('a box dragged from its stack into the container is placed', async () => {
+    const before = await game.dump();
+    await game.dragBox(stack, -1, 0);
+    const now = await settled(game, holder(before).moveCount);
+    assert.equal(holder(now).moveCount, holder(before).moveCount - 1);
+    assert.equal(countOf(now, stack), countOf(before, stack) - 1);
+    assert.equal(holder(now).myObjects.length, 1);
+  });
+
+  test('a box dropped on top, over the height limit, is struck back', async () => {
+    const before = await game.dump();
+    await game.dragBox(stack, -1, 0);
+    const now = await settled(game, holder(before).moveCount);
+    assert.equal(holder(now).moveCount, holder(before).moveCount - 1, 'the strike costs a move');
+    assert.equal(holder(now).myObjects.length, 1, 'nothing more stands in the container');
+    assert.equal(countOf(now, stack), countOf(before, stack), 'the box is back on its stack');
+  });
+
+  test('the back button undoes the placement', async () => {
+    const before = await game.dump();
+    await game.until((d) => d.nodes['Level/HUD/Gameplay/Back'].components.Button?.interactable,
+        'the back button to be pressable');
+    await game.tapNode('Level/HUD/Gameplay/Back');
+    const now = await game.until((d) => holder(d).myObjects.length === 0, 'the undo');
+    assert.equal(countOf(now, stack), countOf(before, stack) + 1);
+  });
+
+  test('the layer played to a pass, the pig tapped through and NEXT shows the next level',
+      async () => {
+        for (const x of [-1, 1]) {
+          const moves = holder(await game.dump()).moveCount;
+          await game.dragBox(stack, x, 0);
+          await game.until((d) => !holder(d)._selected && holder(d).moveCount !== moves,
+              'the drop to settle');
+        }
+        const pigOf = (d) => Object.keys(d.nodes).find((k) => d.nodes[k].components.CoinPig);
+        let dump = await game.until((d) => {
+          const pig = pigOf(d);
+          return pig && d.nodes[pig].components.CoinPig.isActive;
+        }, 'the pig to open for taps', 30);
+        for (let taps = 0; ; ++taps) {
+          const pig = pigOf(dump);
+          if (!pig || !dump.nodes[pig].components.CoinPig.isActive) break;
+          assert.ok(taps < 300, 'the pig bursts');
+          await game.tapNode(pig);
+          dump = await game.dump();
+        }
+        const start = await game.until(
+            (d) => d.nodes['Level/HUD/Success Screen']?.activeInHierarchy &&
+                d.nodes['Level/HUD/Success Screen/Next']?.activeInHierarchy,
+            'the success screen', 30);
+        // The coins fly into the gold; then NEXT.
+        await game.until((d) => (d.store.Gold ?? 0) > 0, 'the gold to be counted', 30);
+        await game.seconds(2);
+        const level = start.store.Level ?? 1;
+        for (let tries = 0; tries < 40; ++tries) {
+          const d = await game.dump();
+          if (d.scene.buildIndex !== start.scene.buildIndex || d.scene.name !== start.scene.name ||
+              !d.nodes['Level/HUD/Success Screen']?.activeInHierarchy)
+            break;
+          await game.tapNode('Level/HUD/Success Screen/Next');
+          await game.seconds(0.5);
+        }
+        const next = await game.until((d) => (d.store.Level ?? 1) !== level, 'the next level', 30);
+        assert.equal(next.store.Level, level + 1);
+      });
+
+  // NEXT has just written the store: the reload follows at once.
+  test('a reload keeps Level, Gold and CurrentLayer', async () => {
+    const before = (await game.dump()).store;
+    for (const key of ['Level', 'Gold', 'CurrentLayer'])
+      assert.ok(key in before, `the store holds ${key}: ${JSON.stringify(before)}`);
+    await game.reload();
+    const after = (await game.dump()).store;
+    for (const key of ['Level', 'Gold', 'CurrentLayer']) assert.equal(after[key], before[key], key);
+  });
+
+  test('the page shows no error', () => {
+    assert.deepEqual(game.faults, []);
+  });
+});
+
+describe('the screen and the fingers', {concurrency: false}, () => {
+  test('two fingers at once do no harm', async () => {
+    const game = await Game.open(browser, url);
+    try {
+      await tapToPlay(game);
+      const box = await game.screenPoint((await game.dump()).nodes[stack].components.SliderObject.currentObject);
+      const other = {x: 60, y: 300, id: 1};
+      await game.touch('touchStart', [{...box, id: 0}]);
+      await game.touch('touchStart', [{...box, id: 0}, other]);
+      for (let i = 1; i <= 5; ++i) {
+        await game.touch('touchMove', [{x: box.x, y: box.y - 20 * i, id: 0}, {x: other.x + 10 * i, y: other.y, id: 1}]);
+        await game.frames(1);
+      }
+      await game.touch('touchEnd', [{x: box.x, y: box.y - 100, id: 0}]);
+      await game.touch('touchCancel', []);
+      await game.frames(30);
+      const d = await game.dump();
+      assert.equal(holder(d)._selected, null, 'no box is left held');
+      assert.deepEqual(game.faults, []);
+    } finally {
+      await game.close();
+    }
+  });
+
+  test('turning the phone from portrait to landscape follows with the canvas', async () => {
+    const phone = {...kPhone, deviceScaleFactor: 2};
+    const game = await Game.open(browser, url, phone);
+    try {
+      const size = () => game.page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+      await game.frames(2);
+      assert.deepEqual(await size(), [780, 1688]);
+      await game.page.setViewport({...phone, width: 844, height: 390, isLandscape: true});
+      await game.frames(4);
+      assert.deepEqual(await size(), [1688, 780]);
+      await tapToPlay(game);
+      assert.deepEqual(game.faults, []);
+    } finally {
+      await game.close();
+    }
+  });
+
+  test('the level in play looks as its reference', async () => {
+    // 90 frames of 1/60 s, then the picture holds still.
+    const game = await Game.open(browser, url + '?frames=90');
+    try {
+      await game.until((d) => d.time.frames >= 90, '90 frames');
+      await game.frames(2);
+      const shot = await game.screenshot();
+      const reference = path.join(root, 'tests/web/reference/level1.png');
+      if (process.env.BOXPACK_UPDATE_REFERENCE === '1') {
+        fs.mkdirSync(path.dirname(reference), {recursive: true});
+        fs.writeFileSync(reference, shot);
+      }
+      const a = readPng(shot), b = readPng(fs.readFileSync(reference));
+      const mismatched = mismatchedPixels(a, b);
+      const allowed = Math.floor(a.width * a.height * kMismatchAllowed);
+      if (mismatched > allowed) fs.writeFileSync(path.join(site, 'level1-actual.png'), shot);
+      assert.ok(mismatched <= allowed,
+          `${mismatched} pixels differ (at most ${allowed}); the picture is in ${site}/level1-actual.png`);
+      assert.deepEqual(game.faults, []);
+    } finally {
+      await game.close();
+    }
+  });
+});
