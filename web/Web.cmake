@@ -5,10 +5,14 @@ set(BOXPACK_FONT_BAKER "${BOXPACK_WEB_DEPS}/bake-font" CACHE FILEPATH
     "boxpack_bake_font built for the build machine")
 set(BOXPACK_FONT_FILE /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf CACHE FILEPATH
     "The font the game draws its text in")
+# The page's font: printable ASCII (what the game's texts are written in), baked at a height
+# the distance field scales up from to the game's largest text without showing it.
+set(BOXPACK_WEB_FONT_PIXEL_HEIGHT 32 CACHE STRING "The height the web build bakes its font at")
 set(BOXPACK_FONT_SOURCE ${CMAKE_BINARY_DIR}/generated/FontData.cpp)
 add_custom_command(OUTPUT ${BOXPACK_FONT_SOURCE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
     COMMAND ${BOXPACK_FONT_BAKER} ${BOXPACK_FONT_FILE} ${BOXPACK_FONT_SOURCE}
+            --pixel-height ${BOXPACK_WEB_FONT_PIXEL_HEIGHT} --ascii
     DEPENDS ${BOXPACK_FONT_BAKER} ${BOXPACK_FONT_FILE}
     COMMENT "Baking the font ${BOXPACK_FONT_FILE}")
 
@@ -28,7 +32,7 @@ target_link_libraries(boxpack_page PRIVATE boxpack_web)
 boxpack_warnings(boxpack_page)
 target_link_options(boxpack_page PRIVATE
     -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
-    -sINITIAL_MEMORY=33554432 -lidbfs.js
+    -sINITIAL_MEMORY=33554432 -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0 -lidbfs.js
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
 set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/build.json)
 
@@ -38,7 +42,9 @@ set_target_properties(boxpack_sim PROPERTIES SUFFIX .js)
 target_link_libraries(boxpack_sim PRIVATE boxpack_core)
 boxpack_warnings(boxpack_sim)
 target_link_options(boxpack_sim PRIVATE
-    -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+    -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/sim-pre.js")
+set_property(TARGET boxpack_sim APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/sim-pre.js)
 
 # The page around it: index.html, the icons, the manifest, the service worker, and the
 # single-file build (web/site.mjs).

@@ -1,8 +1,8 @@
 #include "platform/data/JsonFile.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Excerpt.h"
@@ -20,12 +20,21 @@ bool ReadJsonFile(const std::string& path, Json& out, std::string& error) {
         error = "not a regular file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    // C's files, not streams: the web build then carries no stream or locale code.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
+                                                             &std::fclose);
     if (!in) {
         error = "cannot open the file";
         return false;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    char buffer[16384];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+        text.append(buffer, got);
+    if (std::ferror(in.get())) {
+        error = "cannot read the file";
+        return false;
+    }
     return ParseJson(text, out, error);
 }
 

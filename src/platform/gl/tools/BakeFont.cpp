@@ -1,8 +1,12 @@
 // Bakes a TrueType font into a C++ source: a signed-distance atlas of the glyphs the game draws,
 // their metrics and kerning pairs (see platform/gl/FontData.h). Run by the build:
-//   boxpack_bake_font FONT.ttf OUT.cpp
+//   boxpack_bake_font FONT.ttf OUT.cpp [--pixel-height N] [--ascii]
+// --pixel-height sets the height glyphs are baked at (48; the distance field scales them up to
+// the sizes the game shows), --ascii bakes only printable ASCII and the replacement character
+// (the web build, where every byte is downloaded).
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -14,7 +18,7 @@
 
 namespace {
 
-constexpr float kPixelHeight = 48.0f;
+constexpr float kDefaultPixelHeight = 48.0f;
 constexpr int kSpread = 6;
 constexpr int kAtlasWidth = 1024;
 constexpr int kGap = 1;
@@ -27,9 +31,13 @@ struct Glyph {
     std::vector<unsigned char> pixels;
 };
 
-std::vector<int> Codepoints() {
+std::vector<int> Codepoints(bool ascii) {
     std::vector<int> out;
     for (int c = 32; c < 127; ++c) out.push_back(c);
+    if (ascii) {
+        out.push_back(0xFFFD);
+        return out;
+    }
     for (int c = 160; c < 256; ++c) out.push_back(c);
     const int extra[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026,
                          0x20AC, 0x2190, 0x2191, 0x2192, 0x2193, 0x2605, 0x2606, 0x2713,
@@ -41,8 +49,23 @@ std::vector<int> Codepoints() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: boxpack_bake_font FONT.ttf OUT.cpp\n";
+    float pixelHeight = kDefaultPixelHeight;
+    bool ascii = false;
+    bool usage = argc < 3;
+    for (int i = 3; i < argc && !usage; ++i) {
+        const std::string option = argv[i];
+        if (option == "--ascii") {
+            ascii = true;
+        } else if (option == "--pixel-height" && i + 1 < argc) {
+            pixelHeight = std::strtof(argv[++i], nullptr);
+            usage = !(pixelHeight >= 8.0f && pixelHeight <= 256.0f);
+        } else {
+            usage = true;
+        }
+    }
+    if (usage) {
+        std::cerr
+            << "usage: boxpack_bake_font FONT.ttf OUT.cpp [--pixel-height 8..256] [--ascii]\n";
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -54,12 +77,12 @@ int main(int argc, char** argv) {
         std::cerr << "boxpack_bake_font: cannot read the font '" << argv[1] << "'\n";
         return 1;
     }
-    const float scale = stbtt_ScaleForPixelHeight(&font, kPixelHeight);
+    const float scale = stbtt_ScaleForPixelHeight(&font, pixelHeight);
     int ascent = 0, descent = 0, lineGap = 0;
     stbtt_GetFontVMetrics(&font, &ascent, &descent, &lineGap);
 
     std::vector<Glyph> glyphs;
-    for (int cp : Codepoints()) {
+    for (int cp : Codepoints(ascii)) {
         if (stbtt_FindGlyphIndex(&font, cp) == 0 && cp != 32) continue;
         Glyph g;
         g.codepoint = cp;
@@ -152,7 +175,7 @@ int main(int argc, char** argv) {
                  "};\n\nconstexpr BakedFont kFont{%d, %d, kPixels, %.1ff, %.4ff, %.4ff, %.4ff, "
                  "%d.0f, kGlyphs, %zu, kKerns, %zu};\n\n}  // namespace\n\n"
                  "const BakedFont& DefaultFont() { return kFont; }\n\n}  // namespace boxpack\n",
-                 kAtlasWidth, atlasHeight, static_cast<double>(kPixelHeight),
+                 kAtlasWidth, atlasHeight, static_cast<double>(pixelHeight),
                  static_cast<double>(static_cast<float>(ascent) * scale),
                  static_cast<double>(static_cast<float>(descent) * scale),
                  static_cast<double>(static_cast<float>(lineGap) * scale), kSpread, glyphs.size(),

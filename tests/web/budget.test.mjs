@@ -1,0 +1,20 @@
+// The web build's download stays within its budget (docs/web.md).
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import {test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+
+import {kDownloadBudgetBytes, kSingleFileBudgetBytes, measureDownload} from './budget.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const site = process.env.BOXPACK_WEB_DIR || path.join(root, 'build/web');
+
+test('the whole download, gzipped, and the single file stay within their budgets', () => {
+  const m = measureDownload(site);
+  const kb = (n) => (n / 1024).toFixed(1) + ' KB';
+  const detail = m.files.map((f) => `${f.name} ${kb(f.gzip)}`).join(', ');
+  assert.ok(m.gzip <= kDownloadBudgetBytes,
+      `the download is ${kb(m.gzip)} gzipped (${detail}), over ${kb(kDownloadBudgetBytes)}`);
+  assert.ok(m.singleFile <= kSingleFileBudgetBytes,
+      `the single file is ${kb(m.singleFile)}, over ${kb(kSingleFileBudgetBytes)}`);
+});
