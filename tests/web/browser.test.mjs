@@ -6,7 +6,7 @@ import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
 import {serve} from '../../web/serve.mjs';
-import {countOf, Game, holder, kPhone, launch} from './page.mjs';
+import {countOf, Game, holder, kPhone, launch, playLayerToSuccess, tapToPlay} from './page.mjs';
 import {kMismatchAllowed, mismatchedPixels, readPng} from './png.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -22,12 +22,6 @@ after(async () => {
   await browser?.close();
   server?.close();
 });
-
-async function tapToPlay(game) {
-  await game.until((d) => d.nodes['Level/HUD/Tap To Play/Band'], 'the tap-to-play band');
-  await game.tapNode('Level/HUD/Tap To Play/Band');
-  await game.until((d) => !d.nodes['Level/HUD/Tap To Play'], 'the band to go', 5);
-}
 
 // Waits until a drop has come to rest: no box held, the number of moves changed.
 function settled(game, moves) {
@@ -79,30 +73,7 @@ describe('level 1 played by touch', {concurrency: false}, () => {
 
   test('the layer played to a pass, the pig tapped through and NEXT shows the next level',
       async () => {
-        for (const x of [-1, 1]) {
-          const moves = holder(await game.dump()).moveCount;
-          await game.dragBox(stack, x, 0);
-          await game.until((d) => !holder(d)._selected && holder(d).moveCount !== moves,
-              'the drop to settle');
-        }
-        const pigOf = (d) => Object.keys(d.nodes).find((k) => d.nodes[k].components.CoinPig);
-        let dump = await game.until((d) => {
-          const pig = pigOf(d);
-          return pig && d.nodes[pig].components.CoinPig.isActive;
-        }, 'the pig to open for taps', 30);
-        for (let taps = 0; ; ++taps) {
-          const pig = pigOf(dump);
-          if (!pig || !dump.nodes[pig].components.CoinPig.isActive) break;
-          assert.ok(taps < 300, 'the pig bursts');
-          await game.tapNode(pig);
-          dump = await game.dump();
-        }
-        const start = await game.until(
-            (d) => d.nodes['Level/HUD/Success Screen']?.activeInHierarchy &&
-                d.nodes['Level/HUD/Success Screen/Next']?.activeInHierarchy,
-            'the success screen', 30);
-        // The coins fly into the gold; then NEXT.
-        await game.until((d) => (d.store.Gold ?? 0) > 0, 'the gold to be counted', 30);
+        const start = await playLayerToSuccess(game, stack, [-1, 1]);
         await game.seconds(2);
         const level = start.store.Level ?? 1;
         for (let tries = 0; tries < 40; ++tries) {

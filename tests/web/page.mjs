@@ -178,3 +178,35 @@ export function countOf(dump, stack) {
 export function holder(dump) {
   return dump.nodes['Level/Holder'].components.HolderController;
 }
+
+// Taps the band that starts the level.
+export async function tapToPlay(game) {
+  await game.until((d) => d.nodes['Level/HUD/Tap To Play/Band'], 'the tap-to-play band');
+  await game.tapNode('Level/HUD/Tap To Play/Band');
+  await game.until((d) => !d.nodes['Level/HUD/Tap To Play'], 'the band to go', 5);
+}
+
+// Drops a box of `stack` over each world x (z = 0) in turn, taps the pig through and waits for
+// the success screen and the coins counted into the gold. Returns the dump then.
+export async function playLayerToSuccess(game, stack, xs) {
+  for (const x of xs) {
+    const moves = holder(await game.dump()).moveCount;
+    await game.dragBox(stack, x, 0);
+    await game.until((d) => !holder(d)._selected && holder(d).moveCount !== moves, 'the drop to settle');
+  }
+  const pigOf = (d) => Object.keys(d.nodes).find((k) => d.nodes[k].components.CoinPig);
+  let dump = await game.until((d) => {
+    const pig = pigOf(d);
+    return pig && d.nodes[pig].components.CoinPig.isActive;
+  }, 'the pig to open for taps', 30);
+  for (let taps = 0; ; ++taps) {
+    const pig = pigOf(dump);
+    if (!pig || !dump.nodes[pig].components.CoinPig.isActive) break;
+    if (taps >= 300) throw new Error('the pig does not burst');
+    await game.tapNode(pig);
+    dump = await game.dump();
+  }
+  await game.until((d) => d.nodes['Level/HUD/Success Screen']?.activeInHierarchy &&
+      d.nodes['Level/HUD/Success Screen/Next']?.activeInHierarchy, 'the success screen', 30);
+  return game.until((d) => (d.store.Gold ?? 0) > 0, 'the gold to be counted', 30);
+}

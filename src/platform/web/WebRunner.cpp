@@ -46,7 +46,8 @@ EM_JS(void, CanvasOrigin, (double* x, double* y), {
 // tests use it; see docs/web.md): dump() the world state as `boxpack sim --dump` writes it,
 // screenPoint(path) where a node shows (a widget's centre, else its position) and
 // worldPoint(x, y, z) where a world point shows, both in CSS pixels from the canvas's top-left
-// (null when there is no such node or no camera).
+// (null when there is no such node or no camera); frameTimes() the frames' count, mean and
+// longest time in ms since the last call; memoryBytes() the module's memory.
 EM_JS(void, PreparePage, (), {
     Module.canvas.addEventListener(
         'contextmenu', function(e) { e.preventDefault(); });
@@ -66,7 +67,14 @@ EM_JS(void, PreparePage, (), {
     return point(Module._boxpack_screen_point());
         },
         worldPoint : function(x, y, z) {
-    return point(Module._boxpack_world_point(x, y, z)); }
+    return point(Module._boxpack_world_point(x, y, z)); },
+        frameTimes : function() {
+    const count = Module._boxpack_take_frame_times();
+    const at = Module._boxpack_point_buffer() >> 3;
+    return {count : count, mean : count > 0 ? HEAPF64[at] / count : 0, max : HEAPF64[at + 1]};
+        },
+        memoryBytes : function() {
+    return HEAP8.length; }
 };
 });
 
@@ -202,7 +210,12 @@ bool WebRunner::Frame(double time) {
 
     const bool first = engine_->GetClock().FrameCount() == 0;
     lastTime_ = time;
+    const double start = emscripten_get_now();
     engine_->Frame(dt);
+    const double spent = emscripten_get_now() - start;
+    ++frameTimes_.count;
+    frameTimes_.totalMilliseconds += spent;
+    frameTimes_.maxMilliseconds = std::max(frameTimes_.maxMilliseconds, spent);
     if (uploader_) uploader_->Poll();
     if (first) AnnounceFirstFrame();
     return true;
@@ -356,6 +369,14 @@ EMSCRIPTEN_KEEPALIVE int boxpack_screen_point() {
     if (boxpack::current == nullptr) return 0;
     boxpack::pathBuffer[boxpack::kPathCapacity - 1] = 0;
     return Answer(boxpack::current->ScreenPoint(boxpack::pathBuffer));
+}
+
+EMSCRIPTEN_KEEPALIVE int boxpack_take_frame_times() {
+    if (boxpack::current == nullptr) return 0;
+    const auto times = boxpack::current->TakeFrameTimes();
+    boxpack::pointBuffer[0] = times.totalMilliseconds;
+    boxpack::pointBuffer[1] = times.maxMilliseconds;
+    return times.count;
 }
 
 EMSCRIPTEN_KEEPALIVE int boxpack_world_point(float x, float y, float z) {

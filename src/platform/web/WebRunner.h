@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/input/FingerMap.h"
 
@@ -86,6 +87,19 @@ private:
     double lastTime_ = -1;   // the last frame's time, ms; negative: the next is a first frame
     double cssWidth_ = 0.0;  // the canvas's CSS size
     double cssHeight_ = 0.0;
+
+public:
+    // The wall time of the frames since the last reset (the engine's frame and the renderer's
+    // calls; the page has one thread), for the measurements.
+    struct FrameTimes {
+        int count = 0;
+        double totalMilliseconds = 0.0;
+        double maxMilliseconds = 0.0;
+    };
+    FrameTimes TakeFrameTimes() { return std::exchange(frameTimes_, {}); }
+
+private:
+    FrameTimes frameTimes_;
 };
 
 }  // namespace boxpack
