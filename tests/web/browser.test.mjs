@@ -31,6 +31,7 @@ function settled(game, moves) {
 
 describe('level 1 played by touch', {concurrency: false}, () => {
   let game;
+  const faults = [];
   before(async () => {
     game = await Game.open(browser, url);
   });
@@ -73,6 +74,11 @@ describe('level 1 played by touch', {concurrency: false}, () => {
 
   test('the layer played to a pass, the pig tapped through and NEXT shows the next level',
       async () => {
+        // From a first visit: the layer is filled with its two boxes.
+        faults.push(...game.faults);
+        await game.close();
+        game = await Game.open(browser, url);
+        await tapToPlay(game);
         const start = await playLayerToSuccess(game, stack, [-1, 1]);
         await game.seconds(2);
         const level = start.store.Level ?? 1;
@@ -99,7 +105,7 @@ describe('level 1 played by touch', {concurrency: false}, () => {
   });
 
   test('the page shows no error', () => {
-    assert.deepEqual(game.faults, []);
+    assert.deepEqual([...faults, ...game.faults], []);
   });
 });
 

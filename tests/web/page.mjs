@@ -191,8 +191,18 @@ export async function tapToPlay(game) {
 export async function playLayerToSuccess(game, stack, xs) {
   for (const x of xs) {
     const moves = holder(await game.dump()).moveCount;
-    await game.dragBox(stack, x, 0);
-    await game.until((d) => !holder(d)._selected && holder(d).moveCount !== moves, 'the drop to settle');
+    // A box let go outside the container goes back to its stack without costing a move: then
+    // it is taken again.
+    for (let tries = 1; ; ++tries) {
+      await game.dragBox(stack, x, 0);
+      try {
+        await game.until((d) => !holder(d)._selected && holder(d).moveCount !== moves,
+            `the drop over x = ${x} to settle`, 8);
+        break;
+      } catch (error) {
+        if (tries === 3) throw error;
+      }
+    }
   }
   const pigOf = (d) => Object.keys(d.nodes).find((k) => d.nodes[k].components.CoinPig);
   let dump = await game.until((d) => {
