@@ -7,7 +7,7 @@ set(BOXPACK_FONT_FILE /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf CACHE
     "The font the game draws its text in")
 # The page's font: printable ASCII (what the game's texts are written in), baked at a height
 # the distance field scales up from to the game's largest text without showing it.
-set(BOXPACK_WEB_FONT_PIXEL_HEIGHT 32 CACHE STRING "The height the web build bakes its font at")
+set(BOXPACK_WEB_FONT_PIXEL_HEIGHT 24 CACHE STRING "The height the web build bakes its font at")
 set(BOXPACK_FONT_SOURCE ${CMAKE_BINARY_DIR}/generated/FontData.cpp)
 add_custom_command(OUTPUT ${BOXPACK_FONT_SOURCE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
