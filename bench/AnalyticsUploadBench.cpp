@@ -13,6 +13,7 @@
 #include "platform/net/AnalyticsUploader.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileOps.h"
+#include "platform/storage/SimulatedFileOps.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
+#include "platform/storage/SimulatedFileOps.h"
 
 namespace boxpack::test {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
+#include "platform/storage/SimulatedFileOps.h"
 #include "support/TempDir.h"
 
 namespace boxpack::test {
