@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "grid/Coord.h"
+#include "grid/FittingSearch.h"
 #include "grid/GridTile.h"
 #include "grid/SnapableData.h"
 #include "platform/core/Component.h"
@@ -115,23 +116,9 @@ private:
     static constexpr std::array<Coord, 4> offsets_{Coord(-1, 0), Coord(0, 1), Coord(1, 0),
                                                    Coord(0, -1)};
 
-    // A free candidate of the near search, with its distance estimated in double precision.
-    struct Candidate {
-        int i;
-        int j;
-        double estimate;
-    };
-
     void GenerateTileMap(int columns, int rows);
-    // Fills blockedSums_ with prefix counts of taken or missing cells over the first `w` × `h`
-    // cells, the cell (x, y) being the tile at row-major index x + y × stride (of `count`).
-    // Reads the shared flag block; with `checkTiles` it also looks at every tile, so that tiles
-    // destroyed since generation count as missing.
-    void SummariseOccupancy(int w, int h, int64_t stride, int64_t count, bool checkTiles);
-    // Taken or missing cells in the footprint rectangle at (i, j).
-    int BlockedIn(int i, int j, int fx, int fy) const;
-    // The candidate's cells, column by column, looked up with the summary's layout.
-    TileArray CandidateTiles(int i, int j, int fx, int fy) const;
+    // The tiles as the fitting searches read them.
+    FittingSearch::Grid SearchGrid() const;
 
     Template gridPrefab_;
     TileArray gridTiles_;
@@ -140,16 +127,7 @@ private:
     // whose tile could not be made stays 1.
     std::shared_ptr<std::vector<uint8_t>> takenFlags_;
 
-    // Scratch reused by the searches so that a search allocates nothing once these have grown.
-    int summaryW_ = 0;
-    int summaryH_ = 0;
-    int64_t summaryStride_ = 0;
-    std::vector<int> blockedSums_;  // (summaryW_ + 1) × (summaryH_ + 1)
-    std::vector<float> cellX_;      // world x and z of each summarised cell's tile
-    std::vector<float> cellZ_;
-    std::vector<double> sumX_;  // prefix sums of cellX_ / cellZ_
-    std::vector<double> sumZ_;
-    std::vector<Candidate> accepted_;
+    FittingSearch search_;
 };
 
 }  // namespace boxpack
