@@ -86,6 +86,19 @@ struct Scope {
 
 class Reader;
 
+// A place in a file being expanded: the scope its references resolve in, the file, a node path
+// in it (the parent of an entry being expanded, the node itself while its keys are applied; ""
+// at the top), what starts every message about it (empty in the file being read; inside a
+// template, where its instance stands: "scene.json: node 'Box': "), and how deeply it is nested
+// (children and templates together). The strings belong to the caller.
+struct Cursor {
+    int scope;
+    const std::string& file;
+    const std::string& path;
+    const std::string& context;
+    int depth;
+};
+
 // Whether what a read builds is checked: its components (Component::Validate) and the templates
 // its fields name. Loading checks; copies of templates already checked do not.
 enum class Checks { Run, Skip };
@@ -155,14 +168,13 @@ private:
         return static_cast<int>(scopes_.size()) - 1;
     }
 
-    bool Expand(const Json& entry, int scope, const std::string& file,
-                const std::string& parentPath, const std::string& slot, const std::string& context,
-                int depth, PlanNode& out);
-    bool ExpandTemplate(const Json& entry, int scope, const std::string& file,
-                        const std::string& parentPath, const std::string& where,
-                        const std::string& context, int depth, PlanNode& out);
-    bool ApplyKeys(const Json& entry, EntryKind kind, int scope, const std::string& file,
-                   const std::string& path, const std::string& context, int depth, PlanNode& out);
+    // A node entry at `slot` ("nodes[2]", "node 'A': children[0]") under `at.path`.
+    bool Expand(const Json& entry, const Cursor& at, const std::string& slot, PlanNode& out);
+    // A template instance: the template's tree, then the entry's own keys and overrides.
+    bool ExpandTemplate(const Json& entry, const Cursor& at, const std::string& where,
+                        PlanNode& out);
+    // The keys of a node entry or an override, for the node at `at.path`.
+    bool ApplyKeys(const Json& entry, EntryKind kind, const Cursor& at, PlanNode& out);
     bool ReadComponents(const Json& list, bool merge, int scope, const std::string& where,
                         PlanNode& out);
     bool CheckKeys(const Json& entry, std::initializer_list<std::string_view> allowed,
@@ -289,11 +301,9 @@ bool ValidName(const Json& name) {
 
 constexpr std::string_view kNameExpected = "a non-empty string without '/'";
 
-bool Reader::Expand(const Json& entry, int scope, const std::string& file,
-                    const std::string& parentPath, const std::string& slot,
-                    const std::string& context, int depth, PlanNode& out) {
-    const std::string slotWhere = context + file + ": " + slot;
-    if (depth > SceneReader::kMaxDepth)
+bool Reader::Expand(const Json& entry, const Cursor& at, const std::string& slot, PlanNode& out) {
+    const std::string slotWhere = at.context + at.file + ": " + slot;
+    if (at.depth > SceneReader::kMaxDepth)
         return Fail(slotWhere, "nodes nested deeper than " +
                                    std::to_string(SceneReader::kMaxDepth) + " levels");
     if (!entry.is_object())
@@ -304,16 +314,15 @@ bool Reader::Expand(const Json& entry, int scope, const std::string& file,
         return Fail(slotWhere,
                     "'name': expected " + std::string(kNameExpected) + ", got " + Describe(*name));
 
-    if (entry.contains("template"))
-        return ExpandTemplate(entry, scope, file, parentPath, slotWhere, context, depth, out);
+    if (entry.contains("template")) return ExpandTemplate(entry, at, slotWhere, out);
 
     if (name == entry.end()) return Fail(slotWhere, "a node needs a \"name\"");
     if (++nodeCount_ > SceneReader::kMaxNodes)
         return Fail(slotWhere, "more than " + std::to_string(SceneReader::kMaxNodes) +
                                    " nodes in one load (the limit of nodes per load)");
     out.name = name->get<std::string>();
-    const std::string path = parentPath.empty() ? out.name : parentPath + "/" + out.name;
-    const std::string where = context + file + ": node " + Quoted(path);
+    const std::string path = at.path.empty() ? out.name : at.path + "/" + out.name;
+    const std::string where = at.context + at.file + ": node " + Quoted(path);
     if (entry.contains("overrides"))
         return Fail(where,
                     "'overrides' belongs to a template instance (an entry with \"template\")");
@@ -322,7 +331,8 @@ bool Reader::Expand(const Json& entry, int scope, const std::string& file,
                     "children"},
                    where, "a node entry"))
         return false;
-    return ApplyKeys(entry, EntryKind::Node, scope, file, path, context, depth, out);
+    return ApplyKeys(entry, EntryKind::Node, Cursor{at.scope, at.file, path, at.context, at.depth},
+                     out);
 }
 
 // Finds a node of an expanded template by a path of names from its root ("" or "." is the
@@ -354,9 +364,8 @@ PlanNode& PlanNodeAt(PlanNode& root, const std::vector<size_t>& indices) {
     return *node;
 }
 
-bool Reader::ExpandTemplate(const Json& entry, int scope, const std::string& file,
-                            const std::string& parentPath, const std::string& where,
-                            const std::string& context, int depth, PlanNode& out) {
+bool Reader::ExpandTemplate(const Json& entry, const Cursor& at, const std::string& where,
+                            PlanNode& out) {
     if (!CheckKeys(entry,
                    {"template", "name", "tag", "layer", "active", "position", "rotation", "scale",
                     "components", "children", "overrides"},
@@ -371,13 +380,14 @@ bool Reader::ExpandTemplate(const Json& entry, int scope, const std::string& fil
     // of its own it takes the template root's, known only once the template is read.
     auto name = entry.find("name");
     auto pathOf = [&](const std::string& own) {
-        return parentPath.empty() ? own : parentPath + "/" + own;
+        return at.path.empty() ? own : at.path + "/" + own;
     };
     const std::string instanceWhere =
-        name != entry.end() ? context + file + ": node " + Quoted(pathOf(name->get<std::string>()))
-                            : where;
+        name != entry.end()
+            ? at.context + at.file + ": node " + Quoted(pathOf(name->get<std::string>()))
+            : where;
 
-    const std::string templateFile = ResolveFrom(file, named.get<std::string>());
+    const std::string templateFile = ResolveFrom(at.file, named.get<std::string>());
     std::string error;
     Template source = session_.Read(templateFile, error);
     if (!source) return Fail(instanceWhere, "template: " + error);
@@ -393,18 +403,23 @@ bool Reader::ExpandTemplate(const Json& entry, int scope, const std::string& fil
     // The template's own tree, read in a scope of its own: the copy's root.
     const int inner = NewScope(false, templateFile);
     chain_.emplace_back(canonical, templateFile);
-    const bool expanded = Expand(source->Root(), inner, templateFile, "", "top level",
-                                 instanceWhere + ": ", depth + 1, out);
+    const std::string top;
+    const std::string innerContext = instanceWhere + ": ";
+    const bool expanded =
+        Expand(source->Root(), Cursor{inner, templateFile, top, innerContext, at.depth + 1},
+               "top level", out);
     chain_.pop_back();
     if (!expanded) return false;
     out.scopesRooted.push_back(inner);
 
     const std::string path = pathOf(name != entry.end() ? name->get<std::string>() : out.name);
-    if (!ApplyKeys(entry, EntryKind::Node, scope, file, path, context, depth, out)) return false;
+    if (!ApplyKeys(entry, EntryKind::Node, Cursor{at.scope, at.file, path, at.context, at.depth},
+                   out))
+        return false;
 
     auto overrides = entry.find("overrides");
     if (overrides == entry.end()) return true;
-    const std::string overridesWhere = context + file + ": node " + Quoted(path);
+    const std::string overridesWhere = at.context + at.file + ": node " + Quoted(path);
     if (!overrides->is_object())
         return Fail(overridesWhere,
                     "'overrides': expected an object of node paths, got " + Describe(*overrides));
@@ -421,7 +436,7 @@ bool Reader::ExpandTemplate(const Json& entry, int scope, const std::string& fil
     for (auto it = overrides->begin(); it != overrides->end(); ++it, ++index) {
         std::string targetPath = path;
         if (it.key() != "" && it.key() != ".") targetPath += "/" + it.key();
-        const std::string targetWhere = context + file + ": node " + Quoted(targetPath);
+        const std::string targetWhere = at.context + at.file + ": node " + Quoted(targetPath);
         if (!it->is_object())
             return Fail(targetWhere,
                         "override: expected an object of node keys, got " + Describe(*it));
@@ -437,22 +452,20 @@ bool Reader::ExpandTemplate(const Json& entry, int scope, const std::string& fil
                                              ", got " + Describe(*rename));
             target.name = rename->get<std::string>();
         }
-        if (!ApplyKeys(*it, EntryKind::Override, scope, file, targetPath, context, depth + 1,
-                       target))
+        if (!ApplyKeys(*it, EntryKind::Override,
+                       Cursor{at.scope, at.file, targetPath, at.context, at.depth + 1}, target))
             return false;
     }
     return true;
 }
 
-bool Reader::ApplyKeys(const Json& entry, EntryKind kind, int scope, const std::string& file,
-                       const std::string& path, const std::string& context, int depth,
-                       PlanNode& out) {
-    const std::string where = context + file + ": node " + Quoted(path);
+bool Reader::ApplyKeys(const Json& entry, EntryKind kind, const Cursor& at, PlanNode& out) {
+    const std::string where = at.context + at.file + ": node " + Quoted(at.path);
     if (kind == EntryKind::Node)
         if (auto name = entry.find("name"); name != entry.end())
             out.name = name->get<std::string>();
 
-    ScopeContext ctx(*this, scope);
+    ScopeContext ctx(*this, at.scope);
     auto readValue = [&](const char* key, const FieldCodec& codec, void* value) {
         auto it = entry.find(key);
         if (it == entry.end()) return true;
@@ -483,16 +496,15 @@ bool Reader::ApplyKeys(const Json& entry, EntryKind kind, int scope, const std::
         // Components named on a template instance (or an override) change the template's own
         // component of that type; those in a plain node entry are all new.
         const bool merge = kind == EntryKind::Override || !out.scopesRooted.empty();
-        if (!ReadComponents(*it, merge, scope, where, out)) return false;
+        if (!ReadComponents(*it, merge, at.scope, where, out)) return false;
     }
     if (auto it = entry.find("children"); it != entry.end()) {
         if (!it->is_array())
             return Fail(where, "'children': expected a list of node entries, got " + Describe(*it));
         for (size_t i = 0; i < it->size(); ++i) {
             PlanNode child;
-            if (!Expand((*it)[i], scope, file, path,
-                        "node " + Quoted(path) + ": children[" + std::to_string(i) + "]", context,
-                        depth + 1, child))
+            if (!Expand((*it)[i], Cursor{at.scope, at.file, at.path, at.context, at.depth + 1},
+                        "node " + Quoted(at.path) + ": children[" + std::to_string(i) + "]", child))
                 return false;
             out.children.push_back(std::move(child));
         }
@@ -647,10 +659,11 @@ bool Reader::ReadSceneData(const Json& data, const std::string& file) {
         return Fail(file, "'nodes': expected a list of node entries, got " + Describe(*nodes));
 
     const int scope = NewScope(true, file);
+    const std::string top;
     std::vector<PlanNode> roots(nodes->size());
     for (size_t i = 0; i < nodes->size(); ++i)
-        if (!Expand((*nodes)[i], scope, file, "", "nodes[" + std::to_string(i) + "]", "", 0,
-                    roots[i]))
+        if (!Expand((*nodes)[i], Cursor{scope, file, top, top, 0},
+                    "nodes[" + std::to_string(i) + "]", roots[i]))
             return false;
     for (auto& root : roots) Build(root, nullptr);
     if (!error_.empty()) return false;
@@ -667,7 +680,9 @@ Node* Reader::BuildTemplate(const Template& source, const std::string& file, Nod
     PlanNode plan;
     const int scope = NewScope(false, file);
     chain_.emplace_back(source->File(), file);
-    const bool expanded = Expand(source->Root(), scope, file, "", "top level", "", 0, plan);
+    const std::string top;
+    const bool expanded =
+        Expand(source->Root(), Cursor{scope, file, top, top, 0}, "top level", plan);
     chain_.pop_back();
     if (!expanded) return nullptr;
     plan.scopesRooted.push_back(scope);
