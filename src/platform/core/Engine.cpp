@@ -100,8 +100,7 @@ void Engine::UnloadScene() {
     scene_.reset();
 }
 
-bool Engine::ReplaceScene(std::unique_ptr<Scene> next, std::string* error) {
-    (void)error;
+void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     UnloadScene();
     scene_ = std::move(next);
     physics_->SetScene(scene_.get());
@@ -109,7 +108,6 @@ bool Engine::ReplaceScene(std::unique_ptr<Scene> next, std::string* error) {
     for (size_t i = 0; i < scene_->RootCount(); ++i)
         if (Node* root = scene_->Root(i); !root->IsDestroyed() && root->ActiveInHierarchy())
             root->WakeSubtree();
-    return true;
 }
 
 void Engine::SetAssetFolder(const std::string& folder) {
@@ -122,11 +120,19 @@ std::string Engine::CheckAssetPath(const std::string& file) const {
 }
 
 bool Engine::LoadSceneFile(const std::string& path, std::string* error, int buildIndex) {
+    if (frameRunning_) {
+        if (error)
+            *error = path +
+                     ": the scene cannot be replaced while a frame runs (LoadScene loads "
+                     "at the end of the frame)";
+        return false;
+    }
     auto next = std::make_unique<Scene>(*this);
     next->SetFile(path);
     next->SetBuildIndex(buildIndex);
     if (!SceneReader::ReadScene(*next, path, error)) return false;
-    return ReplaceScene(std::move(next), error);
+    ReplaceScene(std::move(next));
+    return true;
 }
 
 bool Engine::LoadBuildScene(int buildIndex, std::string* error) {
@@ -138,11 +144,24 @@ bool Engine::LoadBuildScene(int buildIndex, std::string* error) {
 }
 
 Scene& Engine::ResetScene(std::string name) {
-    ReplaceScene(std::make_unique<Scene>(*this, std::move(name)), nullptr);
+    if (frameRunning_) {
+        log_.Write("ResetScene: the scene cannot be replaced while a frame runs");
+        return *scene_;
+    }
+    ReplaceScene(std::make_unique<Scene>(*this, std::move(name)));
     return *scene_;
 }
 
 void Engine::Frame(float seconds) {
+    // Steps 1 to 6 hold the scene, so nothing they call may replace it before its load.
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    };
+    std::optional<Running> running(std::in_place, frameRunning_);
     clock_.BeginFrame(seconds);
     Scene& scene = *scene_;
 
@@ -163,6 +182,7 @@ void Engine::Frame(float seconds) {
     tweens_->Advance(clock_.DeltaTime());
     // 6. Reclaim, load, draw.
     scene.Reclaim();
+    running.reset();
     if (pendingLoad_) {
         const int index = *pendingLoad_;
         pendingLoad_.reset();

@@ -106,11 +106,13 @@ public:
     void LoadScene(int buildIndex);
     bool IsLoadPending() const { return pendingLoad_.has_value(); }
     // Replaces the current scene now with the scene file at `path`; false with a message on a
-    // broken file (the current scene is then left as it was).
+    // broken file (the current scene is then left as it was). Refused the same way while a frame
+    // runs, which holds the scene to the end: LoadScene loads at the end of the frame.
     bool LoadSceneFile(const std::string& path, std::string* error, int buildIndex = -1);
-    // Replaces the current scene now with the build's scene at `buildIndex`.
+    // Replaces the current scene now with the build's scene at `buildIndex` (as LoadSceneFile).
     bool LoadBuildScene(int buildIndex, std::string* error);
-    // Replaces the current scene with an empty one (tests build scenes in code).
+    // Replaces the current scene with an empty one (tests build scenes in code). While a frame
+    // runs it is refused with a line in the error log, and the current scene is returned.
     Scene& ResetScene(std::string name = "Test");
 
     // A copy of a template's tree in `scene` (see Scene::Instantiate): the scene reader builds it.
@@ -124,7 +126,7 @@ public:
 
 private:
     void UnloadScene();
-    bool ReplaceScene(std::unique_ptr<Scene> next, std::string* error);
+    void ReplaceScene(std::unique_ptr<Scene> next);
 
     Clock clock_;
     ErrorLog log_;
@@ -142,6 +144,8 @@ private:
     std::unique_ptr<BuildList> build_;
     std::string assetFolder_;
     std::optional<int> pendingLoad_;
+    // Set from the start of a frame to its scene load: the frame holds the current scene.
+    bool frameRunning_ = false;
     int screenWidth_ = 1080;
     int screenHeight_ = 1920;
     std::unique_ptr<Scene> scene_;

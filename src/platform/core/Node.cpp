@@ -250,8 +250,21 @@ void Node::DestroyTree() {
     if (IsDestroyed()) return;
     MarkDestroyed();
     scene_->NoteChange();
-    for (auto& c : components_) c->RunDestroy();
-    for (auto& child : children_) child->DestroyTree();
+    // OnDestroy may add components to this node, or add, move or destroy its children, so the
+    // lists are walked by index and by snapshot: components added meanwhile go too, children
+    // moved elsewhere stay, and children added meanwhile go in another pass.
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->RunDestroy();
+    for (bool again = true; again;) {
+        again = false;
+        std::vector<Node*> children;
+        children.reserve(children_.size());
+        for (auto& child : children_) children.push_back(child.get());
+        for (Node* child : children)
+            if (child->parent_ == this && !child->IsDestroyed()) {
+                child->DestroyTree();
+                again = true;
+            }
+    }
 }
 
 void Node::ReclaimDestroyed() {

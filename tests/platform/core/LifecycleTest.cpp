@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "support/EngineFixture.h"
 
@@ -176,6 +177,66 @@ TEST_F(LifecycleTest, DestroyDuringUpdateOfAnotherIsSafe) {
     Frames(1, 0.01f);
     // b was started this frame but destroyed by a's Update before its own Update.
     EXPECT_EQ(calls, (Calls{"b.Awake", "b.Start", "b.OnDestroy"}));
+}
+
+// A node's OnDestroy calls may add components to it and move its children away while the node
+// goes: added components go with it, a child moved out stays.
+TEST_F(LifecycleTest, OnDestroyMayChangeTheListsOfTheNodeThatGoes) {
+    struct Rearranger : Component {
+        Calls* calls = nullptr;
+        Ref<Node> keep;
+        void OnDestroy() override {
+            // Enough components that the list must move its storage.
+            for (int i = 0; i < 16; ++i)
+                GetNode().AddComponent<Journal>("late" + std::to_string(i), calls);
+            if (Node* k = keep.Get()) k->SetParent(nullptr);
+        }
+    };
+    Node* parent = scene.CreateNode("Parent");
+    auto* rearranger = parent->AddComponent<Rearranger>();
+    Add(scene.CreateNode("Child", parent), "child");
+    Node* kept = scene.CreateNode("Kept", parent);
+    Add(kept, "kept");
+    rearranger->calls = &calls;
+    rearranger->keep = kept;
+    Frames(1, 0.02f);
+    calls.clear();
+
+    scene.Destroy(parent);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "late15.OnDestroy"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "child.OnDestroy"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "kept.OnDestroy"), 0);
+    Ref<Node> keptRef(kept);
+    ASSERT_TRUE(keptRef);
+    EXPECT_EQ(kept->Parent(), nullptr);
+    Frames(2, 0.02f);
+    EXPECT_EQ(scene.Find("Kept"), kept);
+}
+
+// A frame holds its scene to the end: a scene replaced from inside it is refused; LoadScene is
+// the way, at the end of the frame.
+TEST_F(LifecycleTest, TheSceneCannotBeReplacedWhileAFrameRuns) {
+    struct Replacer : Component {
+        bool loaded = true;
+        std::string error;
+        Scene* reset = nullptr;
+        void Update() override {
+            loaded = GetEngine().LoadSceneFile("elsewhere.json", &error);
+            reset = &GetEngine().ResetScene("Other");
+        }
+    };
+    Node* node = scene.CreateNode("Replacer");
+    auto* replacer = node->AddComponent<Replacer>();
+    Ref<Replacer> ref(replacer);
+    Frames(1);
+    ASSERT_TRUE(ref);
+    EXPECT_FALSE(replacer->loaded);
+    EXPECT_EQ(replacer->error,
+              "elsewhere.json: the scene cannot be replaced while a frame runs "
+              "(LoadScene loads at the end of the frame)");
+    EXPECT_EQ(replacer->reset, &engine.GetScene());
+    EXPECT_EQ(engine.GetScene().Find("Replacer"), node);
+    EXPECT_TRUE(engine.GetErrorLog().Contains("ResetScene: the scene cannot be replaced"));
 }
 
 TEST(RefTest, HandleOfAStackObjectGoesAbsentWithIt) {
