@@ -50,7 +50,7 @@ void GridArea::Start() {
 }
 
 void GridArea::GenerateTileMap(int columns, int rows) {
-    Size_ = Coord(columns, rows);
+    generatedSize_ = Coord(columns, rows);
     const int64_t count = columns > 0 && rows > 0 ? int64_t{columns} * rows : 0;
     gridTiles_.assign(static_cast<size_t>(count), Ref<GridTile>());
     takenFlags_ = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(count), uint8_t{1});
@@ -102,13 +102,13 @@ Vec3 GridArea::Coord2Position(Coord c) const {
 }
 
 Coord GridArea::IndexToCoord(int index) const {
-    const int64_t w = Size_.X;
+    const int64_t w = generatedSize_.X;
     if (w == 0) return {};
     return {static_cast<int32_t>(index % w), static_cast<int32_t>(index / w)};
 }
 
 int GridArea::CoordToIndex(Coord c) const {
-    return static_cast<int>(int64_t{c.Y} * Size_.X + c.X);
+    return static_cast<int>(int64_t{c.Y} * generatedSize_.X + c.X);
 }
 
 int GridArea::CoordToIndex2(Coord c) const {
@@ -133,7 +133,7 @@ std::optional<std::list<Ref<GridTile>>> GridArea::GetAdjacentTiles(const GridTil
         const Coord n = c + offset;
         // Checked by coordinate: by index alone, a step left from column 0 would land on the
         // previous row's last cell.
-        if (n.X < 0 || n.Y < 0 || n.X >= Size_.X || n.Y >= Size_.Y) continue;
+        if (n.X < 0 || n.Y < 0 || n.X >= generatedSize_.X || n.Y >= generatedSize_.Y) continue;
         const int index = CoordToIndex(n);
         if (index < 0 || static_cast<size_t>(index) >= gridTiles_.size()) continue;
         if (gridTiles_[static_cast<size_t>(index)]) neighbours.push_back(gridTiles_[index]);
@@ -169,7 +169,7 @@ Vec3 GridArea::GetCenterOfGridTiles(const TileArray& grids) {
 // --- fitting search ---
 
 FittingSearch::Grid GridArea::SearchGrid() const {
-    return FittingSearch::Grid{gridTiles_, takenFlags_.get(), Size_, sizeX, sizeY};
+    return FittingSearch::Grid{gridTiles_, takenFlags_.get(), generatedSize_, sizeX, sizeY};
 }
 
 bool GridArea::CheckEmptySpace(const GridArea& area) {

@@ -77,7 +77,7 @@ public:
     // tiles destroyed since.
     const TileArray& GetTiles() const { return gridTiles_; }
     // The column and row counts the tiles were generated with; (0, 0) before.
-    Coord GeneratedSize() const { return Size_; }
+    Coord GeneratedSize() const { return generatedSize_; }
     // Whether some tile has coordinate (x, y) (a scan of the tile array).
     bool HasTile(int x, int y) const;
     // The neighbours of `tile` read left, forward (+z), right, back (-z); a neighbour outside
@@ -122,7 +122,7 @@ private:
 
     Template gridPrefab_;
     TileArray gridTiles_;
-    Coord Size_;
+    Coord generatedSize_;
     // The tiles' taken flags, by tile index (shared with the tiles; see TakenFlag). An entry
     // whose tile could not be made stays 1.
     std::shared_ptr<std::vector<uint8_t>> takenFlags_;

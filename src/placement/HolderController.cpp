@@ -157,7 +157,6 @@ void HolderController::FixedUpdate() {
     const SnapData landing = HasFitGrid(held);
     // The player sees before letting go that this drop would be struck back.
     held->MarkPreviewTooHigh(landing.hasFitted && !CheckHeight(TopAfterDrop(landing, *held)));
-    PlaceableObjectInteraction(held->GetNode());
 }
 
 float HolderController::TopAfterDrop(const SnapData& landing, const PlaceableObject& piece) {
@@ -337,11 +336,8 @@ bool HolderController::CheckHeight(float height) const {
 }
 
 PlaceableObject* HolderController::PlaceableObjectInteraction(const Node& origin) {
-    if (const PlaceableObject* held = _selected.Get())
-        lastTargetPoint_ = held->GetNode().Position();
     const auto hit = GetEngine().GetPhysics().RayCast(origin.Position(), kDown, placeableTarget);
     if (!hit) return nullptr;
-    lastTargetPoint_ = hit->point;
     return hit->node != nullptr ? hit->node->GetComponent<PlaceableObject>() : nullptr;
 }
 

@@ -103,7 +103,7 @@ public:
     // World height of `piece`'s top once it rests where `landing` puts it.
     static float TopAfterDrop(const SnapData& landing, const PlaceableObject& piece);
     // Probe for the piece under `origin` (a ray straight down against `placeableTarget`); null
-    // when none. Only the editor's debug drawing reads its effect.
+    // when none.
     PlaceableObject* PlaceableObjectInteraction(const Node& origin);
 
     // --- moves, undo and level end ---
@@ -143,7 +143,8 @@ public:
     Node* GetAllChildCoin();
 
 private:
-    // Drop (D), take (E) and press again (F) of BlockClicked.
+    // The three ways of BlockClicked: drop the held piece, take a piece, press a piece while
+    // one is held.
     void Drop(PlaceableObject& s);
     void Take(PlaceableObject& tile);
     void PressAgain(PlaceableObject& s, PlaceableObject& tile);
@@ -168,8 +169,6 @@ private:
     // world point when it was taken.
     Vec3 mousePosition_{0.0f};
     Vec3 offset_{0.0f};
-    // Hit point of the last probe under the held piece.
-    Vec3 lastTargetPoint_{0.0f};
     // The level's end has been judged or failed.
     bool levelOver_ = false;
 };

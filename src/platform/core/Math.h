@@ -21,7 +21,7 @@ struct Color {
 
 inline const Quat kIdentityRotation{1.0f, 0.0f, 0.0f, 0.0f};
 
-// Euler angles in degrees, applied z, then x, then y (the editor's convention).
+// Euler angles in degrees, applied z, then x, then y (the order the level data is written in).
 Quat QuatFromEuler(Vec3 degrees);
 // The inverse of QuatFromEuler, each angle in [0, 360).
 Vec3 EulerFromQuat(Quat q);
