@@ -29,11 +29,7 @@ void CameraManager::Reflect(Reflector& r) {
 }
 
 void CameraManager::Awake() {
-    if (instance && instance.Get() != this) {
-        GetScene().Destroy(this);
-        return;
-    }
-    instance = this;
+    KeepSingleInstance(instance);
 }
 
 Routine CameraManager::Delayer() {

@@ -20,11 +20,7 @@ void GameManager::Reflect(Reflector& r) {
 }
 
 void GameManager::Awake() {
-    if (instance && instance.Get() != this) {
-        GetScene().Destroy(this);
-        return;
-    }
-    instance = this;
+    KeepSingleInstance(instance);
 }
 
 void GameManager::Start() {

@@ -25,11 +25,7 @@ void LevelManager::Reflect(Reflector& r) {
 }
 
 void LevelManager::Awake() {
-    if (instance && instance.Get() != this) {
-        GetScene().Destroy(this);
-        return;
-    }
-    instance = this;
+    KeepSingleInstance(instance);
 }
 
 void LevelManager::Start() {

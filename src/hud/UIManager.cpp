@@ -93,11 +93,7 @@ std::string UIManager::CheckScene(const Scene& scene) {
 }
 
 void UIManager::Awake() {
-    if (instance && instance.Get() != this) {
-        GetScene().Destroy(this);
-        return;
-    }
-    instance = this;
+    KeepSingleInstance(instance);
 }
 
 void UIManager::Start() {

@@ -54,6 +54,10 @@ void Component::RunStart() {
     Start();
 }
 
+void Component::DestroySelf() {
+    GetScene().Destroy(this);
+}
+
 void Component::RunDestroy() {
     if (IsDestroyed()) return;
     MarkDestroyed();

@@ -74,7 +74,21 @@ public:
     void RunStart();
     void RunDestroy();
 
+protected:
+    // For a component kept as the one `instance` of its type (call it from Awake): when another
+    // live component holds `instance`, this one is destroyed; otherwise `instance` becomes this.
+    template <class T>
+    void KeepSingleInstance(Ref<T>& instance) {
+        if (instance && instance.Get() != this) {
+            DestroySelf();
+            return;
+        }
+        instance = static_cast<T*>(this);
+    }
+
 private:
+    void DestroySelf();
+
     Node* node_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
