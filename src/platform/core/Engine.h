@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -55,14 +57,17 @@ public:
     ErrorLog& GetErrorLog() { return log_; }
     TemplateCache& GetTemplates() { return *templates_; }
 
-    // Shared assets (materials, meshes, sounds) by key, loaded once per engine.
+    // Shared assets (materials, meshes, sounds) by key, loaded once per engine. FindAsset gives
+    // null for a key never added, and for one added as another type.
     template <class T>
     std::shared_ptr<T> FindAsset(const std::string& key) const {
         auto it = assets_.find(key);
-        return it == assets_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+        if (it == assets_.end() || it->second.type != typeid(T)) return nullptr;
+        return std::static_pointer_cast<T>(it->second.pointer);
     }
-    void AddAsset(const std::string& key, std::shared_ptr<void> asset) {
-        assets_[key] = std::move(asset);
+    template <class T>
+    void AddAsset(const std::string& key, std::shared_ptr<T> asset) {
+        assets_.insert_or_assign(key, StoredAsset{std::move(asset), typeid(T)});
     }
     Scene& GetScene() { return *scene_; }
 
@@ -136,7 +141,11 @@ private:
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<TemplateCache> templates_;
-    std::map<std::string, std::shared_ptr<void>> assets_;
+    struct StoredAsset {
+        std::shared_ptr<void> pointer;
+        std::type_index type;  // of what was added (const ignored)
+    };
+    std::map<std::string, StoredAsset> assets_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioDevice> audio_;
     std::unique_ptr<KeyValueStore> store_;

@@ -239,6 +239,15 @@ TEST_F(LifecycleTest, TheSceneCannotBeReplacedWhileAFrameRuns) {
     EXPECT_TRUE(engine.GetErrorLog().Contains("ResetScene: the scene cannot be replaced"));
 }
 
+TEST(EngineAssetTest, AnAssetIsFoundOnlyAsTheTypeItWasAddedAs) {
+    Engine engine;
+    engine.AddAsset("answer", std::make_shared<int>(42));
+    ASSERT_NE(engine.FindAsset<int>("answer"), nullptr);
+    EXPECT_EQ(*engine.FindAsset<const int>("answer"), 42);
+    EXPECT_EQ(engine.FindAsset<float>("answer"), nullptr);
+    EXPECT_EQ(engine.FindAsset<int>("question"), nullptr);
+}
+
 TEST(RefTest, HandleOfAStackObjectGoesAbsentWithIt) {
     struct Thing : Object {};
     Ref<Thing> ref;
