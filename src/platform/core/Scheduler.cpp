@@ -27,21 +27,20 @@ void Scheduler::Invoke(Component& target, std::string_view method, float delay) 
     if (target.IsDestroyed()) return;
     Entry e = MakeEntry(delay, Kind::Call);
     e.target = &target;
-    e.targetId = target.Id();
     e.method = std::string(method);
     pending_.push_back(std::move(e));
 }
 
 void Scheduler::CancelInvoke(const Component& target, std::string_view method) {
     std::erase_if(pending_, [&](const Entry& e) {
-        return e.kind == Kind::Call && e.targetId == target.Id() &&
+        return e.kind == Kind::Call && e.target.Id() == target.Id() &&
                (method.empty() || e.method == method);
     });
 }
 
 bool Scheduler::IsInvoking(const Component& target, std::string_view method) const {
     return std::any_of(pending_.begin(), pending_.end(), [&](const Entry& e) {
-        return e.kind == Kind::Call && e.targetId == target.Id() &&
+        return e.kind == Kind::Call && e.target.Id() == target.Id() &&
                (method.empty() || e.method == method);
     });
 }
@@ -63,14 +62,14 @@ void Scheduler::Launch(Component& owner, Routine routine) {
     const uint64_t id = nextRoutineId_++;
     handle.promise().scheduler = this;
     handle.promise().routineId = id;
-    routines_.emplace(id, RoutineState{handle, &owner, owner.Id()});
+    routines_.emplace(id, RoutineState{handle, &owner});
     Resume(id);  // the first step runs at once
 }
 
 void Scheduler::StopRoutines(const Component& owner) {
     std::vector<uint64_t> ids;
     for (auto& [id, state] : routines_)
-        if (state.ownerId == owner.Id()) ids.push_back(id);
+        if (state.owner.Id() == owner.Id()) ids.push_back(id);
     for (uint64_t id : ids) DestroyRoutine(id);
 }
 

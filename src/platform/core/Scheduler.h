@@ -56,14 +56,12 @@ private:
         Kind kind = Kind::Call;
         uint64_t routineId = 0;  // Resume
         Ref<Component> target;   // Call
-        ObjectId targetId;       // Call, kept to cancel by owner
         std::string method;      // Call
         Ref<Object> object;      // Destroy
     };
     struct RoutineState {
         Routine::Handle handle;
-        Ref<Component> owner;
-        ObjectId ownerId;
+        Ref<Component> owner;  // its id stays after the owner is gone, to stop by owner
     };
 
     Entry MakeEntry(float delay, Kind kind);
