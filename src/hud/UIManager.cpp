@@ -24,6 +24,57 @@ namespace {
 constexpr const char* kHolderTag = "HolderController";
 constexpr int kLastStar = 2;
 
+// Counter labels pulse on a change: to a scale and back, each way in this time.
+constexpr float kGoldPulseScale = 1.1f;
+constexpr float kGoldPulseSeconds = 0.25f;
+constexpr float kMovesPulseScale = 1.0f / 1.2f;
+constexpr float kMovesPulseSeconds = 0.3f;
+// A highlighted widget grows to this scale and back; a star filled by a coin, in this time.
+constexpr float kHighlightScale = 1.2f;
+constexpr float kStarHighlightSeconds = 0.2f;
+// An end screen: the play HUD shrinks away while the screen grows in.
+constexpr float kScreenSwapSeconds = 0.2f;
+// A praise popup grows in, tilts one way and the other (degrees), settles and shrinks away.
+constexpr float kPopupGrowSeconds = 0.25f;
+constexpr float kPopupTilt = 20.0f;
+constexpr float kPopupFirstTiltDelay = 0.25f;
+constexpr float kPopupFirstTiltSeconds = 0.25f;
+constexpr float kPopupSecondTiltDelay = 0.5f;
+constexpr float kPopupSecondTiltSeconds = 0.5f;
+constexpr float kPopupSettleDelay = 1.0f;
+constexpr float kPopupSettleSeconds = 0.25f;
+constexpr float kPopupShrinkDelay = 1.25f;
+constexpr float kPopupShrinkSeconds = 0.25f;
+// The okay or cross mark grows in, its ring fills, and it shrinks away after a while.
+constexpr float kMarkGrowSeconds = 0.25f;
+constexpr float kMarkFillDelay = 0.25f;
+constexpr float kMarkFillSeconds = 1.0f;
+constexpr float kMarkShownSeconds = 0.75f;
+constexpr float kMarkShrinkSeconds = 0.25f;
+// A tap text grows in and shrinks away, each in this time, turned up to this much (degrees).
+constexpr float kTapTextSeconds = 0.3f;
+constexpr float kTapTextTilt = 20.0f;
+// The coin flight: a wait before it starts, each box's flight to the display point with its
+// turn (degrees about x), the coins' rise (one after another) and jump into the stars, the
+// box shrinking away, and the stars' closing highlight one after another.
+constexpr float kFlightStartWait = 1.0f;
+constexpr float kBoxFlySeconds = 1.0f;
+constexpr float kBoxTurn = -25.0f;
+constexpr float kBoxTurnDelay = 0.5f;
+constexpr float kBoxTurnSeconds = 0.5f;
+constexpr float kBoxArrivalWait = 1.0f;
+constexpr float kCoinRise = 2.0f;
+constexpr float kCoinRiseSeconds = 0.2f;
+constexpr float kCoinStagger = 0.01f;
+constexpr float kCoinJumpPower = 1.0f;
+constexpr float kCoinJumpSeconds = 0.4f;
+constexpr float kCoinShrinkScale = 1.0f / 3.0f;
+constexpr float kCoinShrinkSeconds = 0.1f;
+constexpr float kBoxShrinkSeconds = 0.25f;
+constexpr float kStarsWait = 0.5f;
+constexpr float kStarsHighlightSeconds = 1.0f;
+constexpr float kStarsHighlightStagger = 0.4f;
+
 // The controller the coin flight works with, found by its tag each time it is needed.
 HolderController* FindHolder(const Scene& scene) {
     Node* node = scene.FindWithTag(kHolderTag);
@@ -115,14 +166,14 @@ void UIManager::UpdateFinalGoldCount(int _stackCount) {
     Text* label = finalGoldCount.Get();
     if (label == nullptr) return;
     label->text = std::to_string(_stackCount);
-    PulseLabel(label, 1.1f, 0.25f);
+    PulseLabel(label, kGoldPulseScale, kGoldPulseSeconds);
 }
 
 void UIManager::UpdateMoveCount(int newCount) {
     Text* label = moveCountText.Get();
     if (label == nullptr) return;
     label->text = std::to_string(newCount);
-    PulseLabel(label, 1.0f / 1.2f, 0.3f);
+    PulseLabel(label, kMovesPulseScale, kMovesPulseSeconds);
 }
 
 void UIManager::PulseLabel(Text* label, float to, float time) {
@@ -197,7 +248,7 @@ void UIManager::HighLight(Node* t, float time, float delay) {
     TweenSystem& tweens = GetEngine().GetTweens();
     tweens.Kill(*t);
     Ref<Node> target(t);
-    tweens.Scale(*t, 1.2f, time).SetDelay(delay).OnComplete([&tweens, target, time] {
+    tweens.Scale(*t, kHighlightScale, time).SetDelay(delay).OnComplete([&tweens, target, time] {
         if (Node* n = target.Get()) tweens.Scale(*n, 1.0f, time);
     });
 }
@@ -230,7 +281,7 @@ Routine UIManager::FillDelay(Ref<Image> image, float delay) {
     if (star == nullptr) co_return;
     const bool wasFull = star->FillAmount() >= 1.0f;
     star->SetFillAmount(star->FillAmount() + kStarFillPerCoin);
-    HighLight(star->GetNode().Parent(), 0.2f, 0.0f);
+    HighLight(star->GetNode().Parent(), kStarHighlightSeconds, 0.0f);
     if (AudioSource* source = coinSource.Get()) source->PlayClip(coinStarSound);
     if (!wasFull && star->FillAmount() >= 1.0f)
         if (AudioSource* source = screenSource.Get()) source->PlayClip(starFullSound);
@@ -263,7 +314,7 @@ Routine UIManager::SetActiveDelayer(Ref<Node> go, float time) {
     TweenSystem& tweens = GetEngine().GetTweens();
     if (Node* group = mainGameplay.Get()) {
         Ref<Node> hidden(group);
-        tweens.Scale(*group, 0.0f, 0.2f).OnComplete([hidden] {
+        tweens.Scale(*group, 0.0f, kScreenSwapSeconds).OnComplete([hidden] {
             if (Node* n = hidden.Get()) n->SetActive(false);
         });
     }
@@ -274,7 +325,7 @@ Routine UIManager::SetActiveDelayer(Ref<Node> go, float time) {
             source->PlayClip(screen == successCanvas.Get() ? successSound : failSound);
         screen->SetActive(true);
         screen->SetLocalScale(Vec3(0.0f));
-        tweens.Scale(*screen, 1.0f, 0.2f);
+        tweens.Scale(*screen, 1.0f, kScreenSwapSeconds);
     }
 }
 
@@ -289,12 +340,14 @@ void UIManager::OpenRandomFeedback() {
     popup->SetActive(true);
     tweens.Kill(*popup);
     popup->SetLocalScale(Vec3(0.0f));
-    tweens.Scale(*popup, 1.0f, 0.25f);
-    tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, 20.0f), 0.25f).SetDelay(0.25f);
-    tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, -20.0f), 0.5f).SetDelay(0.5f);
-    tweens.LocalRotate(*popup, Vec3(0.0f), 0.25f).SetDelay(1.0f);
+    tweens.Scale(*popup, 1.0f, kPopupGrowSeconds);
+    tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, kPopupTilt), kPopupFirstTiltSeconds)
+        .SetDelay(kPopupFirstTiltDelay);
+    tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, -kPopupTilt), kPopupSecondTiltSeconds)
+        .SetDelay(kPopupSecondTiltDelay);
+    tweens.LocalRotate(*popup, Vec3(0.0f), kPopupSettleSeconds).SetDelay(kPopupSettleDelay);
     Ref<Node> shown(popup);
-    tweens.Scale(*popup, 0.0f, 0.25f).SetDelay(1.25f).OnComplete([shown] {
+    tweens.Scale(*popup, 0.0f, kPopupShrinkSeconds).SetDelay(kPopupShrinkDelay).OnComplete([shown] {
         if (Node* n = shown.Get()) n->SetActive(false);
     });
 }
@@ -315,18 +368,20 @@ void UIManager::FeedbackMove(bool isOkay) {
         // The fill value is the tween's own; the ring follows it on every update.
         auto value = std::make_shared<float>(0.0f);
         Ref<Image> ring(fill);
-        tweens.To([value] { return *value; }, [value](float v) { *value = v; }, 1.0f, 1.0f)
-            .SetDelay(0.25f)
+        tweens
+            .To([value] { return *value; }, [value](float v) { *value = v; }, 1.0f,
+                kMarkFillSeconds)
+            .SetDelay(kMarkFillDelay)
             .SetLink(*fill)
             .OnUpdate([value, ring] {
                 if (Image* image = ring.Get()) image->SetFillAmount(*value);
             });
     }
     Ref<Node> shown(mark);
-    tweens.Scale(*mark, 1.0f, 0.25f).OnComplete([&tweens, shown] {
+    tweens.Scale(*mark, 1.0f, kMarkGrowSeconds).OnComplete([&tweens, shown] {
         Node* n = shown.Get();
         if (n == nullptr) return;
-        tweens.Scale(*n, 0.0f, 0.25f).SetDelay(0.75f).OnComplete([shown] {
+        tweens.Scale(*n, 0.0f, kMarkShrinkSeconds).SetDelay(kMarkShownSeconds).OnComplete([shown] {
             if (Node* m = shown.Get()) m->SetActive(false);
         });
     });
@@ -342,22 +397,22 @@ void UIManager::GenerateTapText(Vec3 pos) {
     copy->SetActive(true);
     copy->SetLocalScale(Vec3(0.0f));
     Ref<Node> text(copy);
-    tweens.Scale(*copy, 1.0f, 0.3f).OnComplete([&tweens, &scene, text] {
+    tweens.Scale(*copy, 1.0f, kTapTextSeconds).OnComplete([&tweens, &scene, text] {
         Node* n = text.Get();
         if (n == nullptr) return;
-        tweens.Scale(*n, 0.0f, 0.3f).OnComplete([&scene, text] {
+        tweens.Scale(*n, 0.0f, kTapTextSeconds).OnComplete([&scene, text] {
             if (Node* m = text.Get()) scene.Destroy(m);
         });
     });
     copy->SetPosition(pos);
-    const float angle = GetEngine().GetRandom().Range(-20.0f, 20.0f);
+    const float angle = GetEngine().GetRandom().Range(-kTapTextTilt, kTapTextTilt);
     copy->SetRotation(QuatFromEuler(Vec3(0.0f, 0.0f, angle)));
 }
 
 Routine UIManager::MoveObjectList() {
     Engine& engine = GetEngine();
     TweenSystem& tweens = engine.GetTweens();
-    co_await Wait(1.0f);
+    co_await Wait(kFlightStartWait);
     if (HolderController* holder = FindHolder(GetScene())) holder->AllNullParent();
     const auto nextBox = [this]() -> Ref<Node> {
         HolderController* holder = FindHolder(GetScene());
@@ -382,38 +437,44 @@ Routine UIManager::MoveObjectList() {
             box = nextBox();
             continue;
         }
-        if (Node* display = moveWorldPos.Get()) tweens.Move(*box, display->Position(), 1.0f);
-        tweens.Rotate(*box, Vec3(-25.0f, 0.0f, 0.0f), 0.5f).SetDelay(0.5f);
-        co_await Wait(1.0f);
+        if (Node* display = moveWorldPos.Get())
+            tweens.Move(*box, display->Position(), kBoxFlySeconds);
+        tweens.Rotate(*box, Vec3(kBoxTurn, 0.0f, 0.0f), kBoxTurnSeconds).SetDelay(kBoxTurnDelay);
+        co_await Wait(kBoxArrivalWait);
         if (!box) {
             box = nextBox();
             continue;
         }
         const std::vector<Ref<Node>> coins = liveCoins(*box);
-        accumulatedWait += 0.2f + 0.01f * static_cast<float>(coins.size());
+        accumulatedWait += kCoinRiseSeconds + kCoinStagger * static_cast<float>(coins.size());
         const Vec3 up = box->Up();
         for (size_t i = 0; i < coins.size(); ++i) {
             Node& coin = *coins[i];
-            const float stagger = 0.01f * static_cast<float>(i);
-            const float jumpDelay = 0.2f + stagger;
+            const float stagger = kCoinStagger * static_cast<float>(i);
+            const float jumpDelay = kCoinRiseSeconds + stagger;
             const Vec3 target = FillStar(jumpDelay);
             coin.SetParent(nullptr);
-            tweens.Move(coin, coin.Position() + 2.0f * up, 0.2f).SetDelay(stagger);
-            tweens.Jump(coin, target, 1.0f, 1, 0.4f).SetEase(Ease::Linear).SetDelay(jumpDelay);
+            tweens.Move(coin, coin.Position() + kCoinRise * up, kCoinRiseSeconds).SetDelay(stagger);
+            tweens.Jump(coin, target, kCoinJumpPower, 1, kCoinJumpSeconds)
+                .SetEase(Ease::Linear)
+                .SetDelay(jumpDelay);
             Ref<Node> shrinking(&coin);
-            tweens.Scale(coin, 1.0f / 3.0f, 0.1f).SetDelay(jumpDelay).OnComplete([shrinking] {
-                if (Node* n = shrinking.Get()) n->SetActive(false);
-            });
+            tweens.Scale(coin, kCoinShrinkScale, kCoinShrinkSeconds)
+                .SetDelay(jumpDelay)
+                .OnComplete([shrinking] {
+                    if (Node* n = shrinking.Get()) n->SetActive(false);
+                });
         }
         engine.GetErrorLog().Write(NumberText(accumulatedWait));
         co_await Wait(accumulatedWait);
-        if (box) tweens.Scale(*box, 0.0f, 0.25f);
+        if (box) tweens.Scale(*box, 0.0f, kBoxShrinkSeconds);
         box = nextBox();
     }
-    co_await Wait(0.5f);
+    co_await Wait(kStarsWait);
     for (int i = 0; i <= starIndex && static_cast<size_t>(i) < stars.size(); ++i)
         if (Image* star = stars[static_cast<size_t>(i)].Get())
-            HighLight(star->GetNode().Parent(), 1.0f, 0.4f * static_cast<float>(i));
+            HighLight(star->GetNode().Parent(), kStarsHighlightSeconds,
+                      kStarsHighlightStagger * static_cast<float>(i));
 }
 
 }  // namespace boxpack
