@@ -114,6 +114,10 @@ std::string PlayInvariants::CheckPlaced(Scene& scene, HolderController& holder) 
     for (const PlaceableObject* piece : still) {
         const Node* parent = piece->GetNode().Parent();
         const GridArea* surface = parent != nullptr ? parent->GetComponent<GridArea>() : nullptr;
+        // A box placed by the fitting search hangs under the first cell it takes.
+        if (const GridTile* tile = parent != nullptr ? parent->GetComponent<GridTile>() : nullptr;
+            surface == nullptr && tile != nullptr)
+            surface = tile->area.Get();
         const std::string name = piece->GetNode().Path();
         if (surface == nullptr) return "placed box " + name + " does not hang under a grid";
         for (const Ref<GridTile>& ref : piece->area->GetTiles()) {

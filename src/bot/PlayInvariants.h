@@ -19,8 +19,9 @@ namespace boxpack::bot {
 // scene alone:
 // - the moves left never rise;
 // - no cell is taken by two placements (in the undo records, and under the boxes standing);
-// - every placed box that stands still sits on cells of the grid it hangs under, and each of
-//   those cells is taken;
+// - every placed box that stands still sits on cells of the grid it hangs under (or of the grid
+//   of the cell it hangs under, where the fitting search placed it), and each of those cells is
+//   taken;
 // - while every placed box stands still, every taken cell of the floor and of the boxes' tops
 //   lies under a placed box or an obstacle;
 // - no two placed boxes that stand still overlap.
