@@ -7,6 +7,7 @@
 
 #include "app/CheckReport.h"
 #include "bot/LevelCheck.h"
+#include "platform/core/CommandLine.h"
 #include "platform/core/Numbers.h"
 #include "platform/sdl/NativeRunner.h"
 
@@ -14,31 +15,20 @@ namespace boxpack {
 
 bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options& out,
                                   std::string* error) {
-    auto fail = [&](const std::string& m) {
-        if (error) *error = m;
-        return false;
-    };
     out = Options();
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.rfind("--", 0) != 0) {
-            if (!out.path.empty()) return fail("more than one build or scene file: '" + a + "'");
-            out.path = a;
-            continue;
-        }
-        if (a != "--layer" && a != "--report") return fail("unknown option '" + a + "'");
-        if (i + 1 >= args.size()) return fail(a + " needs a value");
-        const std::string& v = args[++i];
+    auto take = [&out](const std::string& a, const std::string& v) -> std::string {
         if (a == "--layer") {
             long long layer = 0;
             if (!ParseInt(v, 1, std::numeric_limits<int>::max(), layer))
-                return fail("--layer: expected a layer number from 1, got '" + v + "'");
+                return "--layer: expected a layer number from 1, got '" + v + "'";
             out.layer = static_cast<int>(layer);
         } else {
-            if (v.empty()) return fail("--report: expected a directory");
+            if (v.empty()) return "--report: expected a directory";
             out.reportDir = v;
         }
-    }
+        return {};
+    };
+    if (!WalkArguments(args, {}, {"--layer", "--report"}, take, out.path, error)) return false;
     if (out.path.empty()) out.path = NativeRunner::DefaultPath();
     return true;
 }

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "platform/core/CommandLine.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Numbers.h"
 #include "platform/curl/CurlTransport.h"
@@ -82,53 +83,40 @@ private:
 
 bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options& out,
                                   std::string* error) {
-    auto fail = [&](const std::string& m) {
-        if (error) *error = m;
-        return false;
-    };
     const auto started = out.processStart;
     out = Options();
     out.processStart = started;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.rfind("--", 0) != 0) {
-            if (!out.path.empty()) return fail("more than one build or scene file: '" + a + "'");
-            out.path = a;
-            continue;
-        }
+    auto take = [&out](const std::string& a, const std::string& v) -> std::string {
         if (a == "--stats") {
             out.stats = true;
-            continue;
-        }
-        if (a != "--data" && a != "--frames" && a != "--screenshot" && a != "--size")
-            return fail("unknown option '" + a + "'");
-        if (i + 1 >= args.size()) return fail(a + " needs a value");
-        const std::string& v = args[++i];
-        if (a == "--data") {
-            if (v.empty()) return fail("--data: expected a directory");
+        } else if (a == "--data") {
+            if (v.empty()) return "--data: expected a directory";
             out.dataDir = v;
         } else if (a == "--frames") {
             long long frames = 0;
             if (!ParseInt(v, 1, std::numeric_limits<int>::max(), frames))
-                return fail("--frames: expected a whole number from 1, got '" + v + "'");
+                return "--frames: expected a whole number from 1, got '" + v + "'";
             out.frames = static_cast<int>(frames);
             out.fixedFrameTime = 1.0f / 60.0f;
         } else if (a == "--screenshot") {
-            if (v.empty()) return fail("--screenshot: expected a file name");
+            if (v.empty()) return "--screenshot: expected a file name";
             out.screenshotPath = v;
-        } else if (a == "--size") {
+        } else {
             const size_t x = v.find('x');
             long long width = 0, height = 0;
             if (x == std::string::npos ||
                 !ParseInt(std::string_view(v).substr(0, x), kMinimumSide, kMaximumSide, width) ||
                 !ParseInt(std::string_view(v).substr(x + 1), kMinimumSide, kMaximumSide, height))
-                return fail("--size: expected WIDTHxHEIGHT, each from " +
-                            std::to_string(kMinimumSide) + " to " + std::to_string(kMaximumSide) +
-                            ", got '" + v + "'");
+                return "--size: expected WIDTHxHEIGHT, each from " + std::to_string(kMinimumSide) +
+                       " to " + std::to_string(kMaximumSide) + ", got '" + v + "'";
             out.width = static_cast<int>(width);
             out.height = static_cast<int>(height);
         }
-    }
+        return {};
+    };
+    if (!WalkArguments(args, {"--stats"}, {"--data", "--frames", "--screenshot", "--size"}, take,
+                       out.path, error))
+        return false;
     if (out.path.empty()) out.path = DefaultPath();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/CommandLine.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Numbers.h"
 #include "platform/data/BuildList.h"
@@ -16,45 +17,37 @@ namespace boxpack {
 
 bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& out,
                                 std::string* error) {
-    auto fail = [&](const std::string& m) {
-        if (error) *error = m;
-        return false;
-    };
     out = Options();
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.rfind("--", 0) != 0) {
-            if (!out.path.empty()) return fail("more than one build or scene file: '" + a + "'");
-            out.path = a;
-            continue;
-        }
-        if (i + 1 >= args.size()) return fail(a + " needs a value");
-        const std::string& v = args[++i];
+    auto take = [&out](const std::string& a, const std::string& v) -> std::string {
         long long n = 0;
         if (a == "--frames") {
             if (!ParseInt(v, 0, 100000000, n))
-                return fail("--frames: expected a whole number from 0, got '" + v + "'");
+                return "--frames: expected a whole number from 0, got '" + v + "'";
             out.frames = static_cast<int>(n);
         } else if (a == "--dt") {
             if (!ParseFloat(v, out.dt) || !(out.dt > 0.0f) ||
                 out.dt > InputScript::kMaximumFrameTime)
-                return fail("--dt: expected seconds per frame above 0 and at most 1, got '" + v +
-                            "'");
+                return "--dt: expected seconds per frame above 0 and at most 1, got '" + v + "'";
         } else if (a == "--seed") {
             if (!ParseInt(v, 0, INT64_MAX, n))
-                return fail("--seed: expected a whole number from 0, got '" + v + "'");
+                return "--seed: expected a whole number from 0, got '" + v + "'";
             out.seed = static_cast<uint64_t>(n);
         } else if (a == "--store") {
             out.storePath = v;
         } else if (a == "--input") {
             out.inputPath = v;
-        } else if (a == "--dump") {
-            out.dumpPath = v;
         } else {
-            return fail("unknown option '" + a + "'");
+            out.dumpPath = v;
         }
+        return {};
+    };
+    if (!WalkArguments(args, {}, {"--frames", "--dt", "--seed", "--store", "--input", "--dump"},
+                       take, out.path, error))
+        return false;
+    if (out.path.empty()) {
+        if (error) *error = "no build list or scene file given";
+        return false;
     }
-    if (out.path.empty()) return fail("no build list or scene file given");
     return true;
 }
 
