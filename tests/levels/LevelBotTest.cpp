@@ -262,10 +262,12 @@ TEST_F(LevelBotTest, FailsEveryLayerOfEveryLevel) {
 
 // How forgiving each level is, as `boxpack check` measures it: the share of players who pass by
 // putting every box at a place chosen at random among the allowed ones (both layers, and every
-// count a flagged stack can draw, together). The first level teaches, so nearly any play passes
-// it; from then on no level is more than 5 points more forgiving than the one before, and the
-// last ones need a careful order and careful stacking.
-TEST_F(LevelBotTest, DifficultyRisesFromATeachingFirstLevelToTheLast) {
+// count a flagged stack can draw, together). The first levels a new player meets forgive: at
+// least half of the random plays pass each of them, the first (where the tutorials run) the most;
+// from then on no level is more than 5 points more forgiving than the one before, and the last
+// ones need a careful order and careful stacking.
+TEST_F(LevelBotTest, DifficultyRisesFromForgivingFirstLevelsToTheLast) {
+    constexpr size_t kForgivingLevels = 3;
     bot::LevelCheck check;
     std::string error;
     ASSERT_TRUE(check.Open(std::string(BOXPACK_SOURCE_DIR) + "/assets/build.json", &error))
@@ -283,8 +285,9 @@ TEST_F(LevelBotTest, DifficultyRisesFromATeachingFirstLevelToTheLast) {
         }
         rates.push_back(all.Rate());
     }
-    ASSERT_GE(rates.size(), 2u);
-    EXPECT_GE(rates.front(), 0.5) << "the first level should let nearly any play pass";
+    ASSERT_GT(rates.size(), kForgivingLevels);
+    for (size_t i = 0; i < kForgivingLevels; ++i)
+        EXPECT_GE(rates[i], 0.5) << "level " << i + 1 << " should let most plays pass";
     for (size_t i = 1; i < rates.size(); ++i) {
         EXPECT_LT(rates[i], rates.front()) << "level " << i + 1;
         EXPECT_LE(rates[i], rates[i - 1] + 0.05)
