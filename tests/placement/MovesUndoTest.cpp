@@ -226,6 +226,28 @@ TEST_F(MovesUndoTest, TwoBoxesReturnedToOneStackDisplaceEachOther) {
     EXPECT_EQ(Label('A'), "x3");
 }
 
+TEST_F(MovesUndoTest, ABoxStruckBackAndThenAnUndoneOneLeaveTheStackPlayable) {
+    PlaceAt(*Shown('A'), -1.0f, -1.0f);
+    PlaceAt(*Shown('A'), -1.0f, -1.0f);  // its top at the limit
+    PlaceableObject* struck = Shown('A');
+    RunUntil(DropAt(*struck, -1.0f, -1.0f) + 1.0);
+    ASSERT_EQ(struck->GetNode().Parent(), &Stack('A').GetNode()) << "struck back";
+    PressBack();
+    RunFor(1.0);
+    PlaceableObject* next = Shown('A');
+    ASSERT_NE(next, nullptr);
+    const int moves = Holder().moveCount;
+    PlaceAt(*next, 1.0f, 1.0f);
+    EXPECT_EQ(Holder().moveCount, moves - 1);
+    EXPECT_EQ(Holder().myObjects.size(), 2u) << "placed";
+    RunFor(6.0);
+    PlaceableObject* last = Shown('A');
+    ASSERT_NE(last, nullptr);
+    PlaceAt(*last, 1.0f, -1.0f);
+    EXPECT_EQ(Holder().moveCount, moves - 2);
+    EXPECT_EQ(Holder().myObjects.size(), 3u);
+}
+
 TEST_F(MovesUndoTest, UndoWhileThePlacementStillLandsSendsTheBoxHome) {
     PlaceableObject* a = Shown('A');
     const double t0 = DropAt(*a, -1.0f, -1.0f);
