@@ -29,7 +29,12 @@ std::vector<Vec3> SmoothNormals(const Mesh& mesh) {
 }  // namespace
 
 GlMeshCache::~GlMeshCache() {
+    Clear();
+}
+
+void GlMeshCache::Clear() {
     for (auto& [mesh, entry] : entries_) Free(entry.buffers);
+    entries_.clear();
 }
 
 void GlMeshCache::Free(Buffers& b) {

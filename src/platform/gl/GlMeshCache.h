@@ -30,6 +30,8 @@ public:
     const Buffers& Get(const MeshRef& mesh);
     // Frees the copies of meshes nobody holds any more.
     void Sweep();
+    // Frees every copy; the meshes still held upload again on their next Get.
+    void Clear();
     size_t Size() const { return entries_.size(); }
 
     // The first attribute location after the mesh's own. Every vertex array enables ten

@@ -37,7 +37,12 @@ GLuint Compile(GLenum stage, const char* source, std::string* log) {
 }  // namespace
 
 GlProgram::~GlProgram() {
+    Release();
+}
+
+void GlProgram::Release() {
     if (id_ != 0) glDeleteProgram(id_);
+    id_ = 0;
 }
 
 bool GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource,

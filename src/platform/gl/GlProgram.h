@@ -18,6 +18,8 @@ public:
     // Compiles both stages and links them; false with the driver's log in `error`.
     bool Build(const char* name, const char* vertexSource, const char* fragmentSource,
                std::string* error);
+    // Deletes the program (Id() is 0 after); Build may make it again.
+    void Release();
     GLuint Id() const { return id_; }
     void Use() const { glUseProgram(id_); }
     // -1 for a uniform the program does not have (setting it does nothing).

@@ -21,6 +21,15 @@ constexpr Vec3 kGroundAmbient{0.34f, 0.32f, 0.3f};
 
 constexpr GLuint kInstanceAttributes = 10;
 
+// What glGetError says once the context is lost: GL_CONTEXT_LOST (OpenGL ES 3.2, robustness)
+// and WebGL's CONTEXT_LOST_WEBGL.
+constexpr GLenum kContextLost = 0x0507;
+constexpr GLenum kContextLostWebGl = 0x9242;
+
+bool SaysContextLost(GLenum error) {
+    return error == kContextLost || error == kContextLostWebGl;
+}
+
 void* Offset(size_t bytes) {
     return reinterpret_cast<void*>(bytes);
 }
@@ -214,12 +223,20 @@ bool GlRenderer::Init(std::string* error) {
 }
 
 GlRenderer::~GlRenderer() {
+    ReleaseObjects();
+}
+
+void GlRenderer::ReleaseObjects() {
     FreeTargets();
+    meshes_.Clear();
+    for (GlProgram* program : {&meshProgram_, &shadowProgram_, &lineProgram_, &uiProgram_})
+        program->Release();
     glDeleteFramebuffers(1, &shadowTarget_);
     glDeleteTextures(1, &shadowTexture_);
     glDeleteTextures(1, &atlasTexture_);
     glDeleteTextures(1, &whiteTexture_);
     for (auto& [name, texture] : textures_) glDeleteTextures(1, &texture);
+    textures_.clear();
     glDeleteBuffers(1, &instanceBuffer_);
     glDeleteVertexArrays(1, &lineArray_);
     glDeleteBuffers(1, &lineVertices_);
@@ -227,6 +244,32 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &quadArray_);
     glDeleteBuffers(1, &quadVertices_);
     glDeleteBuffers(1, &quadIndices_);
+    shadowTarget_ = shadowTexture_ = atlasTexture_ = whiteTexture_ = instanceBuffer_ = 0;
+    lineArray_ = lineVertices_ = lineIndices_ = quadArray_ = quadVertices_ = quadIndices_ = 0;
+    drawn_ = resolved_ = false;
+}
+
+void GlRenderer::ContextLost() {
+    if (lost_) return;
+    lost_ = true;
+    // The names die with the context; deleting them frees the back end's records of them
+    // (a lost WebGL context ignores the calls themselves).
+    ReleaseObjects();
+}
+
+bool GlRenderer::ContextRestored(std::string* error) {
+    if (!lost_) return true;
+    // What the lost context still reports (WebGL's CONTEXT_LOST_WEBGL) is not this context's.
+    for (int n = 0; n < 16 && glGetError() != GL_NO_ERROR; ++n) {
+    }
+    lost_ = false;
+    if (!Init(error)) {
+        ReleaseObjects();
+        lost_ = true;
+        return false;
+    }
+    if (lost_ && error) *error = "the context was lost again";
+    return !lost_;
 }
 
 void GlRenderer::FreeTargets() {
@@ -397,6 +440,7 @@ void GlRenderer::DrawQuads(const Mat4& matrix, uint32_t firstIndex, uint32_t cou
 }
 
 void GlRenderer::Draw(Scene& scene) {
+    if (lost_) return;
     const auto started = std::chrono::steady_clock::now();
     const double cpuStarted = ThreadCpuMilliseconds();
     stats_ = {};
@@ -506,7 +550,7 @@ void GlRenderer::Draw(Scene& scene) {
 
     resolved_ = false;
     Present();
-    drawn_ = true;
+    drawn_ = !lost_;
 
     meshes_.Sweep();
     CheckErrors();
@@ -524,8 +568,10 @@ void GlRenderer::Present() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
-        if (glGetError() == GL_NO_ERROR) {
+        const GLenum e = glGetError();
+        if (e == GL_NO_ERROR || SaysContextLost(e)) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (e != GL_NO_ERROR) ContextLost();
             return;
         }
         directPresent_ = false;
@@ -570,12 +616,20 @@ PixelImage GlRenderer::ReadPixels() {
 }
 
 void GlRenderer::CheckErrors() {
+    bool lost = false;
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+        // The browser tells of a lost context with an event too, but only after frames that
+        // may already have drawn into it.
+        if (SaysContextLost(e)) {
+            lost = true;
+            break;
+        }
         if (!reportedErrors_.insert(e).second) continue;
         char code[16];
         std::snprintf(code, sizeof code, "0x%04x", e);
         log_.Write(std::string("Renderer: OpenGL error ") + code);
     }
+    if (lost) ContextLost();
 }
 
 }  // namespace boxpack

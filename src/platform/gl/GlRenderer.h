@@ -54,7 +54,20 @@ public:
     static std::unique_ptr<GlRenderer> Create(ErrorLog& log, std::string* error);
     ~GlRenderer() override;
 
+    // Draws nothing while the context is lost.
     void Draw(Scene& scene) override;
+
+    // The context has lost its objects (a browser's GPU reset): every GL object the renderer
+    // holds is let go, and Draw draws nothing until ContextRestored. The GL calls this makes
+    // need the context current, lost or not (on a lost context they do nothing). The renderer
+    // calls it itself when OpenGL reports the context lost.
+    void ContextLost();
+    // The context is back, holding nothing: makes every program, buffer and texture again from
+    // what the renderer keeps (the shaders' sources, the atlas's pixels, the texture library;
+    // the meshes upload again as the next Draw meets them). False with the reason, as Create;
+    // the renderer then stays lost.
+    bool ContextRestored(std::string* error);
+    bool IsContextLost() const { return lost_; }
 
     // The last frame drawn, rows top to bottom, alpha 255; empty before the first Draw.
     PixelImage ReadPixels();
@@ -68,7 +81,10 @@ public:
 
 private:
     explicit GlRenderer(ErrorLog& log);
+    // Makes every GL object the renderer keeps across frames; again after ReleaseObjects.
     bool Init(std::string* error);
+    // Deletes them all and forgets their names.
+    void ReleaseObjects();
     void EnsureTargets(int width, int height);
     void FreeTargets();
     GLuint Texture(const std::string& name);
@@ -104,6 +120,7 @@ private:
     GLuint drawTarget_ = 0, drawColor_ = 0, drawDepth_ = 0;  // multisampled, if samples_ > 1
     GLuint resolveTarget_ = 0, resolveColor_ = 0;
     bool drawn_ = false;
+    bool lost_ = false;
     bool resolved_ = false;      // the resolve target holds the last frame
     bool directPresent_ = true;  // until the window's framebuffer refuses a direct resolve
 

@@ -287,5 +287,32 @@ TEST_F(RendererTest, TheTestSceneDrawsInAtMostAHundredCallsWithoutErrors) {
     EXPECT_GT(stats.instances, 20);
 }
 
+// Every object is deleted for real here (the context lives on), so anything the restore did
+// not make again would be missing from the picture or raise an OpenGL error.
+TEST_F(RendererTest, AfterALostContextIsRestoredTheSameSceneIsDrawnAgain) {
+    std::string error;
+    ASSERT_TRUE(engine.LoadSceneFile(BOXPACK_SOURCE_DIR "/tests/data/window/scene.json", &error))
+        << error;
+    engine.SetScreenSize(270, 480);
+    engine.Frame(1.0f / 60.0f);
+    const PixelImage before = renderer->ReadPixels();
+    ASSERT_FALSE(before.rgba.empty());
+
+    renderer->ContextLost();
+    EXPECT_TRUE(renderer->IsContextLost());
+    EXPECT_EQ(renderer->CachedMeshCount(), 0u);
+    renderer->Draw(engine.GetScene());
+    EXPECT_TRUE(renderer->ReadPixels().rgba.empty()) << "nothing is drawn while lost";
+
+    ASSERT_TRUE(renderer->ContextRestored(&error)) << error;
+    EXPECT_FALSE(renderer->IsContextLost());
+    renderer->Draw(engine.GetScene());
+    const PixelImage after = renderer->ReadPixels();
+    EXPECT_GT(renderer->CachedMeshCount(), 0u);
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.height, before.height);
+    EXPECT_TRUE(after.rgba == before.rgba) << "the picture after the restore differs";
+}
+
 }  // namespace
 }  // namespace boxpack
