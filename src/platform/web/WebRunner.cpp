@@ -133,6 +133,7 @@ bool WebRunner::Start(std::string* error) {
     std::string why;
     auto renderer = GlRenderer::Create(log, &why);
     if (!renderer) return fail("the renderer cannot start: " + why);
+    renderer_ = renderer.get();
     engine.SetRenderer(std::move(renderer));
 
     const std::filesystem::path dir(options_.dataDir);
@@ -171,6 +172,9 @@ bool WebRunner::Start(std::string* error) {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE,
                                     &WebRunner::OnMouse);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, &WebRunner::OnVisibility);
+    emscripten_set_webglcontextlost_callback(kCanvas, this, EM_TRUE, &WebRunner::OnContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_TRUE,
+                                                 &WebRunner::OnContextRestored);
 
     EmscriptenVisibilityChangeEvent visibility;
     Show(emscripten_get_visibility_status(&visibility) != EMSCRIPTEN_RESULT_SUCCESS ||
@@ -183,7 +187,11 @@ void WebRunner::Show(bool visible) {
         running_ = true;
         lastTime_ = -1;
         audio_->Resume();
-        emscripten_request_animation_frame_loop(&WebRunner::OnFrame, this);
+        // A loop that has not reached its end yet goes on: a second one would step twice.
+        if (!looping_) {
+            looping_ = true;
+            emscripten_request_animation_frame_loop(&WebRunner::OnFrame, this);
+        }
     } else if (!visible && running_) {
         // The loop ends at its next callback, which does not run while the page is hidden.
         running_ = false;
@@ -199,7 +207,10 @@ int WebRunner::OnFrame(double time, void* self) {
 }
 
 bool WebRunner::Frame(double time) {
-    if (!running_) return false;
+    if (!running_) {
+        looping_ = false;
+        return false;
+    }
     UpdateCanvasSize();
     if (options_.frames >= 0 &&
         engine_->GetClock().FrameCount() >= static_cast<uint64_t>(options_.frames))
@@ -333,6 +344,31 @@ Vec2 WebRunner::ToCss(Vec2 screen) const {
 int WebRunner::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* userData) {
     static_cast<WebRunner*>(userData)->Show(!event->hidden);
     return EM_FALSE;
+}
+
+int WebRunner::OnContextLost(int, const void*, void* userData) {
+    auto* self = static_cast<WebRunner*>(userData);
+    emscripten_log(EM_LOG_CONSOLE | EM_LOG_WARN,
+                   "boxpack: the WebGL context is lost; the picture comes back when the "
+                   "browser restores it");
+    self->renderer_->ContextLost();
+    // Handled: refusing the default is what lets the browser restore the context.
+    return EM_TRUE;
+}
+
+int WebRunner::OnContextRestored(int, const void*, void* userData) {
+    auto* self = static_cast<WebRunner*>(userData);
+    emscripten_webgl_make_context_current(self->context_);
+    std::string why;
+    if (!self->renderer_->ContextRestored(&why)) {
+        emscripten_log(EM_LOG_CONSOLE | EM_LOG_ERROR,
+                       "boxpack: the WebGL context came back, but the renderer cannot start: %s",
+                       why.c_str());
+        return EM_TRUE;
+    }
+    // The scene as it stands, now: a page holding still on its last frame draws no other.
+    self->engine_->GetRenderer().Draw(self->engine_->GetScene());
+    return EM_TRUE;
 }
 
 }  // namespace boxpack

@@ -32,7 +32,9 @@ class WebAudioDevice;
 // zoom or select. The canvas is kept at its CSS size times the device pixel ratio, checked
 // every frame (resizes and rotations included). While the page is hidden no frame runs and
 // the audio is suspended; when it shows again both go on where they were, the first frame
-// after stepping one frame's time.
+// after stepping one frame's time. A lost WebGL context (the GPU reset) stops the drawing, not
+// the game; when the browser restores the context the renderer makes its objects again and the
+// scene is drawn as it stands.
 class WebRunner {
 public:
     struct Options {
@@ -66,6 +68,8 @@ private:
     static int OnTouch(int type, const EmscriptenTouchEvent* event, void* self);
     static int OnMouse(int type, const EmscriptenMouseEvent* event, void* self);
     static int OnVisibility(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
+    static int OnContextLost(int type, const void* reserved, void* self);
+    static int OnContextRestored(int type, const void* reserved, void* self);
 
     bool Frame(double time);
     void UpdateCanvasSize();
@@ -81,9 +85,11 @@ private:
     std::unique_ptr<AnalyticsUploader> uploader_;
     std::unique_ptr<Engine> engine_;
     WebAudioDevice* audio_ = nullptr;  // owned by the engine
+    GlRenderer* renderer_ = nullptr;   // owned by the engine
     FingerMap fingers_;
     bool mouseDown_ = false;
-    bool running_ = false;   // the animation-frame loop is going
+    bool running_ = false;   // frames run (the page shows)
+    bool looping_ = false;   // an animation-frame callback is asked for
     double lastTime_ = -1;   // the last frame's time, ms; negative: the next is a first frame
     double cssWidth_ = 0.0;  // the canvas's CSS size
     double cssHeight_ = 0.0;
