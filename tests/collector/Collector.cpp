@@ -154,13 +154,15 @@ void Collector::Handle(int client) {
     std::string data;
     size_t headEnd = std::string::npos;
     size_t length = 0;
+    std::string type;
     char buffer[8192];
     for (;;) {
         if (headEnd == std::string::npos) {
             headEnd = data.find("\r\n\r\n");
             if (headEnd != std::string::npos) {
-                length = std::strtoul(Header(data.substr(0, headEnd + 2), "Content-Length").c_str(),
-                                      nullptr, 10);
+                const std::string head = data.substr(0, headEnd + 2);
+                length = std::strtoul(Header(head, "Content-Length").c_str(), nullptr, 10);
+                type = Header(head, "Content-Type");
                 headEnd += 4;
                 // A page on another origin asks before it posts JSON: it may.
                 if (data.rfind("OPTIONS ", 0) == 0) {
@@ -195,7 +197,7 @@ void Collector::Handle(int client) {
         std::set<std::string> known;
         for (const auto& e : events_) known.insert(e.value("id", std::string()));
         if (echo)
-            *echo << "request " << index + 1 << ": "
+            *echo << "request " << index + 1 << " (" << (type.empty() ? "no type" : type) << "): "
                   << (batch.is_object() && batch.contains("events") ? batch["events"].size() : 0)
                   << " events" << (keep ? "" : " (not kept)") << std::endl;
         if (keep && batch.is_object() && batch.contains("events") && batch["events"].is_array()) {

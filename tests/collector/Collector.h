@@ -50,7 +50,8 @@ public:
     int Port() const { return port_; }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/events"; }
     void SetScript(Script script);
-    // Every event line and request summary is printed here as it comes (nullptr: nowhere).
+    // Every request's summary (its number, Content-Type and events) and event line is printed
+    // here as it comes (nullptr: nowhere).
     void SetEcho(std::ostream* out);
 
     // Requests (connections) taken so far, and events kept, copies included, in arrival order.

@@ -1,11 +1,16 @@
-// boxpack_collector [PORT]: an analytics collector on 127.0.0.1 that prints every batch and
-// event it receives (scripts/collector runs it). Point a build list's "analytics" at the URL it
-// prints to watch the events of a play session.
+// boxpack_collector [PORT] [--statuses S,S,...]: an analytics collector on 127.0.0.1 that prints
+// every batch and event it receives (scripts/collector runs it). Point a build list's "analytics"
+// at the URL it prints to watch the events of a play session. --statuses answers the first
+// requests with these HTTP statuses in turn (their events kept only with a 2xx), then 200, so
+// that the uploader's retries can be watched too (the web build's tests use it).
 #include <charconv>
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "collector/Collector.h"
 
@@ -17,22 +22,66 @@ void Stop(int) {
     stopping = 1;
 }
 
+std::optional<int> Number(std::string_view text, int low, int high) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// "500,503,200": statuses from 100 to 599, at least one.
+std::optional<std::vector<int>> Statuses(std::string_view text) {
+    std::vector<int> out;
+    for (;;) {
+        const size_t comma = text.find(',');
+        const auto status = Number(text.substr(0, comma), 100, 599);
+        if (!status) return std::nullopt;
+        out.push_back(*status);
+        if (comma == std::string_view::npos) return out;
+        text.remove_prefix(comma + 1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int port = 8765;
-    if (argc > 2 ||
-        (argc == 2 &&
-         (std::strcmp(argv[1], "--help") == 0 ||
-          std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), port).ec != std::errc() ||
-          port < 0 || port > 65535))) {
-        std::cerr << "usage: boxpack_collector [PORT]   (a port from 0 to 65535; 0: any free one; "
-                     "default 8765)\n";
+    std::vector<int> statuses;
+    bool good = true;
+    bool portSeen = false;
+    for (int i = 1; i < argc && good; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--statuses" && i + 1 < argc) {
+            const auto list = Statuses(argv[++i]);
+            good = list.has_value();
+            if (list) statuses = *list;
+        } else if (!portSeen) {
+            const auto number = Number(arg, 0, 65535);
+            good = number.has_value();
+            port = number.value_or(port);
+            portSeen = true;
+        } else {
+            good = false;
+        }
+    }
+    if (!good) {
+        std::cerr << "usage: boxpack_collector [PORT] [--statuses S,S,...]\n"
+                     "  PORT: from 0 to 65535 (0: any free one; default 8765)\n"
+                     "  --statuses: answer the first requests with these HTTP statuses (100 to "
+                     "599) in turn, then 200\n";
         return 2;
     }
     try {
         boxpack::test::Collector collector(port);
         collector.SetEcho(&std::cout);
+        collector.SetScript([statuses](int request) {
+            using boxpack::test::Collector;
+            if (request >= static_cast<int>(statuses.size())) return Collector::Reply{};
+            const int status = statuses[static_cast<size_t>(request)];
+            return Collector::Reply{Collector::Answer::Status, status,
+                                    status >= 200 && status < 300};
+        });
         std::cout << "collecting at " << collector.Url() << "  (Ctrl+C ends)\n"
                   << "build list: \"analytics\": {\"url\": \"" << collector.Url() << "\"}"
                   << std::endl;
