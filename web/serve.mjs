@@ -1,6 +1,9 @@
 // A static server for the web build: the files of one folder on localhost, with the types a
-// browser wants for them. `node web/serve.mjs [DIR] [PORT]` serves DIR (build/web) on PORT
-// (8080; 0 picks a free one) and prints the address; tests import serve().
+// browser wants for them. `node web/serve.mjs [DIR] [PORT] [--build FILE]` serves DIR
+// (build/web) on PORT (8080; 0 picks a free one) and prints the address; with --build it also
+// serves FILE, a build list of the shipped scenes (one naming a collector, say), as
+// local-build.json, and prints the address that plays it (the page's ?build=, docs/web.md).
+// Tests import serve().
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -17,14 +20,15 @@ const types = {
   '.png': 'image/png',
 };
 
-// Resolves to {server, url} once it listens.
-export function serve(dir, port = 0) {
+// Resolves to {server, url} once it listens. `files` adds files from elsewhere: {'/name': path},
+// each read when it is asked for.
+export function serve(dir, port = 0, files = {}) {
   const root = path.resolve(dir);
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(root, path.normalize(name));
-    if (!file.startsWith(root + path.sep)) {
+    const file = Object.hasOwn(files, name) ? files[name] : path.join(root, path.normalize(name));
+    if (!Object.hasOwn(files, name) && !file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
       return;
     }
@@ -49,12 +53,28 @@ export function serve(dir, port = 0) {
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const dir = process.argv[2] || 'build/web';
-  const port = Number(process.argv[3] ?? 8080);
+  const args = process.argv.slice(2);
+  let build = null;
+  const at = args.indexOf('--build');
+  if (at >= 0) {
+    build = args[at + 1];
+    args.splice(at, 2);
+  }
+  const dir = args[0] || 'build/web';
+  const port = Number(args[1] ?? 8080);
+  if (args.length > 2 || !Number.isInteger(port) || port < 0 || port > 65535 || build === undefined) {
+    console.error('usage: node web/serve.mjs [DIR] [PORT] [--build FILE]');
+    process.exit(2);
+  }
   if (!fs.existsSync(path.join(dir, 'index.html'))) {
     console.error(`serve: no index.html in ${dir} (build it with scripts/build-web)`);
     process.exit(2);
   }
-  const {url} = await serve(dir, port);
+  if (build !== null && !fs.existsSync(build)) {
+    console.error(`serve: no build list ${build}`);
+    process.exit(2);
+  }
+  const {url} = await serve(dir, port, build === null ? {} : {'/local-build.json': path.resolve(build)});
   console.log(`boxpack: the game is at ${url} (Ctrl-C stops the server)`);
+  if (build !== null) console.log(`boxpack: ${build} plays at ${url}?build=local-build.json`);
 }
