@@ -12,9 +12,10 @@ function isDiagnostic(line) {
       line.startsWith('Stop') || line === 'OpenNewLevel' || /^[0-9]+(\.[0-9]+)?$/.test(line);
 }
 
-export async function launch() {
+// `extra`: more of Chromium's switches.
+export async function launch(extra = []) {
   const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--autoplay-policy=user-gesture-required'];
+    '--autoplay-policy=user-gesture-required', ...extra];
   // Chromium's sandbox cannot start as root; as anyone else it stays on.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({
