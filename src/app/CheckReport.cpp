@@ -236,6 +236,9 @@ bool CheckReport::Write(const std::string& dir, bot::LevelCheck& check, std::str
         options.height = kPictureHeight;
         options.fixedFrameTime = bot::LevelBot::kFrameTime;
         options.hidden = true;
+        // Pictures make no sound: no audio device is asked for (on a machine without one, the
+        // sound library would print its complaints into the check's output).
+        options.sound = false;
         NativeRunner runner(options);
         std::ostringstream log;
         std::string why;

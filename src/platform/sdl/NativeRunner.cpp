@@ -189,10 +189,12 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
                                          std::chrono::system_clock::now, options_.build);
     AnalyticsQueue& analytics = *queue;
     engine.SetAnalytics(std::move(queue));
-    if (auto audio = SdlAudioDevice::Open(log, &why))
-        engine.SetAudio(std::move(audio));
-    else
-        err << "boxpack play: no sound (" << why << ")\n";
+    if (options_.sound) {
+        if (auto audio = SdlAudioDevice::Open(log, &why))
+            engine.SetAudio(std::move(audio));
+        else
+            err << "boxpack play: no sound (" << why << ")\n";
+    }
     MixerDevice::SetClipLengths(engine);
 
     UpdateScreenSize();

@@ -34,7 +34,10 @@ public:
         // Frames step this much game time, as fast as they draw (0: real time, paced to the
         // engine's target frame rate, 60 when it has none). --frames sets 1/60.
         float fixedFrameTime = 0.0f;
-        bool hidden = false;        // no visible window (tests)
+        bool hidden = false;  // no visible window (tests)
+        // False: no audio output is opened, so nothing asks the system for a sound device
+        // (pictures drawn offscreen); the engine's silent device records what would play.
+        bool sound = true;
         std::string build = "dev";  // the game's build, named in every analytics event
         // When the process started, for the start-up time.
         std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
@@ -79,7 +82,8 @@ public:
     NativeRunner(const NativeRunner&) = delete;
     NativeRunner& operator=(const NativeRunner&) = delete;
 
-    // Opens the data directory, window, renderer and audio, and loads the file. False with
+    // Opens the data directory, window, renderer and audio (unless `sound` is off), and loads
+    // the file. False with
     // the reason; `exitCode` says which kind of failure it was.
     bool Open(std::ostream& err, std::string* error, int* exitCode = nullptr);
     // One frame: window events in, the engine's frame, the picture shown. False once the

@@ -250,6 +250,30 @@ TEST_F(WindowTest, SoundsPlayThroughTheDeviceForTheirLength) {
     EXPECT_EQ(log.str().find("no sound named 'bell'"), log.str().rfind("no sound named 'bell'"));
 }
 
+// Pictures drawn offscreen (the check's report) ask the system for no sound device; the sounds
+// the game plays are still recorded, with their lengths, by the engine's silent device.
+TEST_F(WindowTest, WithSoundOffNoAudioDeviceIsOpened) {
+    runner.reset();
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the fixture's window closed its audio";
+    NativeRunner::Options options;
+    options.path = BOXPACK_SOURCE_DIR "/tests/data/window/scene.json";
+    options.fixedFrameTime = 1.0f / 60.0f;
+    options.sound = false;
+    ASSERT_NO_FATAL_FAILURE(Open(options));
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_EQ(dynamic_cast<SdlAudioDevice*>(&engine->GetAudio()), nullptr);
+    EXPECT_EQ(log.str().find("no sound"), std::string::npos) << log.str();
+
+    auto* source = Find("Pig")->AddComponent<AudioSource>();
+    source->SetClip(AudioClip::Get(*engine, "hold"));
+    EXPECT_DOUBLE_EQ(source->Clip()->Length(), 0.12);
+    source->Play();
+    ASSERT_EQ(engine->GetAudio().History().size(), 1u);
+    EXPECT_EQ(engine->GetAudio().History()[0].sound, "hold");
+    Frames(2);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsTheLoop) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
