@@ -26,6 +26,15 @@ namespace fs = std::filesystem;
 // The pictures' size: the phone's portrait screen at half scale, as the picture tests use.
 constexpr int kPictureWidth = 540;
 constexpr int kPictureHeight = 960;
+// The plan's numbers: round badges of this radius (picture pixels), kept this far apart; a
+// number set aside is led to its point, marked with a dot of this radius.
+constexpr float kNumberRadius = 19.0f;
+constexpr float kNumberGap = 2.0f;
+constexpr float kLeaderDot = 5.0f;
+// Where a covered number looks for room: this many directions round its point, on rings half a
+// radius apart from one and a half radii out, this many rings.
+constexpr int kNumberDirections = 16;
+constexpr int kNumberRings = 24;
 
 std::string Fixed(double value, int decimals) {
     std::ostringstream s;
@@ -76,6 +85,48 @@ std::string Percent(double share) {
 }
 
 }  // namespace
+
+std::vector<Vec2> CheckReport::NumberSpots(const std::vector<Vec2>& anchors, float radius,
+                                           Vec2 size) {
+    const Vec2 low(radius), high = glm::max(low, size - Vec2(radius));
+    std::vector<Vec2> spots;
+    // A spot is free when its badge stays inside the picture and clear of the earlier badges;
+    // a number set aside also leaves every point's dot in sight, where it can.
+    const auto free = [&](Vec2 p, bool clearOfPoints) {
+        if (glm::any(glm::lessThan(p, low)) || glm::any(glm::greaterThan(p, high))) return false;
+        for (const Vec2& s : spots)
+            if (glm::distance(s, p) < 2.0f * radius + kNumberGap) return false;
+        if (clearOfPoints)
+            for (const Vec2& a : anchors)
+                if (glm::distance(a, p) < radius + kLeaderDot) return false;
+        return true;
+    };
+    // The offsets tried round a covered point, nearest ring first; on each ring up first, then
+    // turning both ways a step at a time to straight down: a box stacked on another has its
+    // top higher on the picture, so its number reads above the one below.
+    std::vector<Vec2> tries;
+    for (int ring = 1; ring <= kNumberRings; ++ring)
+        for (int turn = 0; turn <= kNumberDirections / 2; ++turn)
+            for (const int side : {1, -1}) {
+                if (side < 0 && (turn == 0 || turn == kNumberDirections / 2)) continue;
+                const float angle = static_cast<float>(side * turn) * 2.0f * glm::pi<float>() /
+                                    static_cast<float>(kNumberDirections);
+                tries.push_back((1.0f + 0.5f * static_cast<float>(ring)) * radius *
+                                Vec2(std::sin(angle), -std::cos(angle)));
+            }
+    for (const Vec2& anchor : anchors) {
+        Vec2 spot = glm::clamp(anchor, low, high);
+        bool found = free(spot, false);
+        for (const bool clearOfPoints : {true, false})
+            for (size_t k = 0; k < tries.size() && !found; ++k)
+                if (free(anchor + tries[k], clearOfPoints)) {
+                    spot = anchor + tries[k];
+                    found = true;
+                }
+        spots.push_back(spot);
+    }
+    return spots;
+}
 
 std::string CheckReport::Chart(const std::vector<bot::LevelScene>& levels) {
     // Levels along x, the share of random plays that pass up y (0 to 100 %, on a square-root
@@ -179,7 +230,9 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
         }
     s << "</table>\n<h2>Starts and plans</h2>\n"
       << "<p>Each layer as it starts, with the plan's boxes numbered in the order the bot "
-         "places them (the number stands over the top of the box).</p>\n";
+         "places them (the number stands over the top of the box; where it would cover an "
+         "earlier one, as over boxes stacked on one another, it stands aside, a line leading "
+         "to the box's top).</p>\n";
     size_t picture = 0;
     for (const bot::LevelScene& level : levels) {
         s << "<h3 id=\"level" << level.level << "\">Level " << level.level << " ("
@@ -191,10 +244,24 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
                 s << "<div class=\"pic\"><img src=\"" << Escape(p.file) << "\" alt=\"level "
                   << level.level << ", layer " << c.layer + 1 << "\">"
                   << "<svg viewBox=\"0 0 " << p.width << ' ' << p.height << "\">";
-                for (size_t k = 0; k < p.numbers.size(); ++k) {
-                    const Vec2 at = p.numbers[k];
+                const std::vector<Vec2> spots =
+                    NumberSpots(p.numbers, kNumberRadius,
+                                Vec2(static_cast<float>(p.width), static_cast<float>(p.height)));
+                // The leaders first, so that no line crosses a badge.
+                for (size_t k = 0; k < spots.size(); ++k) {
+                    const Vec2 from = p.numbers[k], to = spots[k];
+                    if (glm::distance(from, to) < 0.5f) continue;
+                    s << "<line class=\"leader\" x1=\"" << Fixed(from.x, 1) << "\" y1=\""
+                      << Fixed(from.y, 1) << "\" x2=\"" << Fixed(to.x, 1) << "\" y2=\""
+                      << Fixed(to.y, 1) << "\" stroke=\"#d02020\" stroke-width=\"3\"/><circle cx=\""
+                      << Fixed(from.x, 1) << "\" cy=\"" << Fixed(from.y, 1) << "\" r=\""
+                      << Fixed(kLeaderDot, 0) << "\" fill=\"#d02020\"/>";
+                }
+                for (size_t k = 0; k < spots.size(); ++k) {
+                    const Vec2 at = spots[k];
                     s << "<circle cx=\"" << Fixed(at.x, 1) << "\" cy=\"" << Fixed(at.y, 1)
-                      << "\" r=\"19\" fill=\"#ffffff\" fill-opacity=\"0.85\" stroke=\"#d02020\" "
+                      << "\" r=\"" << Fixed(kNumberRadius, 0)
+                      << "\" fill=\"#ffffff\" fill-opacity=\"0.85\" stroke=\"#d02020\" "
                          "stroke-width=\"3\"/><text x=\""
                       << Fixed(at.x, 1) << "\" y=\"" << Fixed(at.y + 8, 1)
                       << "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"22\" "

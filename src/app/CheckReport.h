@@ -32,6 +32,12 @@ public:
     // pictures cannot be rendered.
     static bool Write(const std::string& dir, bot::LevelCheck& check, std::string* error);
 
+    // Where the plan's numbers stand on a picture of `size` pixels: each badge of `radius`
+    // over its point of `anchors` (in the plan's order) unless it would cover an earlier badge,
+    // as over boxes stacked on one another; then at the nearest free spot round its point,
+    // above it first (the page joins the two with a leader). Every spot lies inside the picture.
+    static std::vector<Vec2> NumberSpots(const std::vector<Vec2>& anchors, float radius, Vec2 size);
+
     // The difficulty curve: per level the share of random plays that pass, with its interval.
     static std::string Chart(const std::vector<bot::LevelScene>& levels);
     // The page, given the pictures in the order of the checked layers (level by level).

@@ -78,6 +78,8 @@ TEST(CheckReportTest, ThePageHasEveryLayerItsPictureAndThePlanNumbered) {
     for (const char* name :
          {"level1-layer1.png", "level1-layer2.png", "level2-layer1.png", "level2-layer2.png"})
         pictures.push_back({name, 540, 960, {Vec2(100, 200), Vec2(300, 200)}});
+    // The last layer's second box stands on its first: the two tops meet on the picture.
+    pictures.back().numbers[1] = pictures.back().numbers[0];
     const std::string page = CheckReport::Page(levels, pictures);
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(page.find("<img src=\"difficulty.svg\""), std::string::npos);
@@ -87,6 +89,9 @@ TEST(CheckReportTest, ThePageHasEveryLayerItsPictureAndThePlanNumbered) {
     EXPECT_EQ(Count(page, "font-weight=\"bold\" fill=\"#d02020\">1</text>"), 4);
     EXPECT_EQ(Count(page, "font-weight=\"bold\" fill=\"#d02020\">2</text>"), 4);
     EXPECT_NE(page.find("cx=\"100.0\" cy=\"200.0\""), std::string::npos);
+    EXPECT_EQ(Count(page, "<line class=\"leader\" x1=\"100.0\" y1=\"200.0\""), 1)
+        << "the number set aside is led to the top it stands for";
+    EXPECT_EQ(Count(page, "<line class=\"leader\""), 1);
     EXPECT_NE(page.find("does not pass: no order puts every box within the limit"),
               std::string::npos);
     EXPECT_EQ(Count(page, "<span class=\"bad\">broken</span>"), 2) << "its row and its picture";
@@ -95,6 +100,51 @@ TEST(CheckReportTest, ThePageHasEveryLayerItsPictureAndThePlanNumbered) {
     // Nothing is fetched from anywhere but the page's own folder.
     EXPECT_EQ(page.find("http"), std::string::npos);
     EXPECT_EQ(page.find("src=\"/"), std::string::npos);
+}
+
+// The plan's numbers over a 540 x 960 picture: none covers another, each stands on its box's
+// top where that leaves the others clear, and a covered one stands as near its top as it can,
+// above it first.
+TEST(CheckReportTest, NumbersThatWouldCoverEachOtherStandAsideInsideThePicture) {
+    constexpr float kRadius = 19.0f;
+    const Vec2 size(540, 960);
+    struct Case {
+        const char* what;
+        std::vector<Vec2> tops;
+        std::vector<bool> onTop;  // per number: on its own top
+    };
+    const Case cases[] = {
+        {"apart", {Vec2(100, 200), Vec2(300, 200), Vec2(100, 400)}, {true, true, true}},
+        {"three boxes stacked on one spot",
+         {Vec2(270, 500), Vec2(270, 500), Vec2(270, 500)},
+         {true, false, false}},
+        {"a slab on a slab: the tops a few pixels apart",
+         {Vec2(270, 500), Vec2(270, 490)},
+         {true, false}},
+        {"beside each other, close", {Vec2(200, 500), Vec2(230, 500)}, {true, false}},
+        {"at the picture's edge", {Vec2(2, 958)}, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Vec2> spots = CheckReport::NumberSpots(c.tops, kRadius, size);
+        ASSERT_EQ(spots.size(), c.tops.size());
+        for (size_t i = 0; i < spots.size(); ++i) {
+            SCOPED_TRACE("number " + std::to_string(i + 1));
+            EXPECT_EQ(spots[i] == c.tops[i], c.onTop[i]);
+            EXPECT_GE(spots[i].x, kRadius);
+            EXPECT_GE(spots[i].y, kRadius);
+            EXPECT_LE(spots[i].x, size.x - kRadius);
+            EXPECT_LE(spots[i].y, size.y - kRadius);
+            EXPECT_LT(glm::distance(spots[i], c.tops[i]), 6 * kRadius) << "near its top";
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_GE(glm::distance(spots[i], spots[j]), 2 * kRadius) << "covers " << j + 1;
+        }
+    }
+    // Stacked, the second number reads straight above the first.
+    const std::vector<Vec2> stacked =
+        CheckReport::NumberSpots({Vec2(270, 500), Vec2(270, 500)}, kRadius, size);
+    EXPECT_FLOAT_EQ(stacked[1].x, 270.0f);
+    EXPECT_LT(stacked[1].y, 500.0f);
 }
 
 }  // namespace
