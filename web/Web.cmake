@@ -33,8 +33,10 @@ boxpack_warnings(boxpack_page)
 target_link_options(boxpack_page PRIVATE
     -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=33554432 -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0 -lidbfs.js
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
-set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/build.json)
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page-pre.js")
+set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/build.json
+    ${CMAKE_SOURCE_DIR}/web/page-pre.js)
 
 # The headless runner, for node: the machine's files as they are.
 add_executable(boxpack_sim ${CMAKE_SOURCE_DIR}/src/app/web/SimMain.cpp)

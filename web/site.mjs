@@ -159,6 +159,7 @@ const loader = `<script>
 const js = read('boxpack.js').toString('utf8');
 if (js.includes('</script')) throw new Error('boxpack.js holds "</script": cannot be inlined');
 const single = page
+  .replace(/<link rel="preload"[^>]*>\n/g, '')
   .replace(/<link rel="manifest"[^>]*>\n/, '')
   .replace(/<link rel="(icon|apple-touch-icon)"[^>]*>\n/g, '')
   .replace('<script src="boxpack.js" async></script>',

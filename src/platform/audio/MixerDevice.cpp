@@ -6,9 +6,26 @@
 
 namespace boxpack {
 
-MixerDevice::MixerDevice(ErrorLog& log, int sampleRate) : log_(log), mixer_(sampleRate) {
-    for (auto& sound : SoundBank::Synthesize(sampleRate))
-        mixer_.AddSound(sound.name, std::move(sound.samples));
+MixerDevice::MixerDevice(ErrorLog& log, int sampleRate, Synthesis synthesis)
+    : log_(log), mixer_(sampleRate) {
+    if (synthesis == Synthesis::AtOnce) SynthesizeAll();
+}
+
+bool MixerDevice::SynthesizeNext() {
+    const auto& names = SoundBank::Names();
+    if (synthesized_ >= names.size()) return false;
+    auto sound = SoundBank::Synthesize(mixer_.SampleRate(), names[synthesized_++]);
+    mixer_.AddSound(std::move(sound.name), std::move(sound.samples));
+    return true;
+}
+
+void MixerDevice::SynthesizeAll() {
+    while (SynthesizeNext()) {
+    }
+}
+
+bool MixerDevice::Synthesized() const {
+    return synthesized_ >= SoundBank::Names().size();
 }
 
 void MixerDevice::Play(unsigned sourceId, const std::string& sound, double time,
@@ -18,6 +35,7 @@ void MixerDevice::Play(unsigned sourceId, const std::string& sound, double time,
     if (mixer_.Play(sourceId, sound)) return;
     // The source asked for another sound: its last one stops all the same.
     mixer_.Stop(sourceId);
+    if (!Synthesized() && SoundBank::Seconds(sound) > 0.0) return;  // not made yet
     if (reported_.insert(sound).second) {
         std::string names;
         for (const std::string& name : SoundBank::Names())

@@ -17,9 +17,23 @@ class ErrorLog;
 // device keeps it. The back end that owns it pulls the mix out to its output (Mixer::Mix).
 class MixerDevice : public AudioDevice {
 public:
-    // Synthesises the bank at `sampleRate`. A sound name the bank does not have is written to
-    // `log` once per name (it must outlive the device).
-    MixerDevice(ErrorLog& log, int sampleRate);
+    // When the bank's sounds are made: all of them in the constructor, or later, one by one
+    // (SynthesizeNext) or the rest at once (SynthesizeAll), by a back end whose output is not
+    // heard yet at the start (a page's sound waits for a gesture) and that would rather not
+    // spend its start-up on them.
+    enum class Synthesis { AtOnce, Later };
+
+    // Synthesises the bank at `sampleRate` (now, or later). A sound name the bank does not have
+    // is written to `log` once per name (it must outlive the device).
+    MixerDevice(ErrorLog& log, int sampleRate, Synthesis synthesis = Synthesis::AtOnce);
+
+    // Makes the next sound of the bank not made yet; false when none was left.
+    bool SynthesizeNext();
+    // Makes every sound of the bank not made yet.
+    void SynthesizeAll();
+    // Every sound of the bank is made. Until then a sound of the bank not made yet plays
+    // silence (recorded in the history, not reported).
+    bool Synthesized() const;
 
     void Play(unsigned sourceId, const std::string& sound, double time,
               const std::string& sourcePath) override;
@@ -39,6 +53,7 @@ protected:
 private:
     ErrorLog& log_;
     Mixer mixer_;
+    size_t synthesized_ = 0;  // the bank's sounds made so far, in the bank's order
     std::vector<Played> history_;
     std::set<std::string, std::less<>> reported_;
 };

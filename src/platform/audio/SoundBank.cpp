@@ -220,9 +220,16 @@ double SoundBank::Seconds(std::string_view name) {
 std::vector<SoundBank::Sound> SoundBank::Synthesize(int sampleRate) {
     std::vector<Sound> out;
     if (sampleRate <= 0) return out;
-    for (const Recipe& r : Recipes())
-        out.push_back({r.name, r.seconds, r.make(sampleRate, r.seconds)});
+    for (const Recipe& r : Recipes()) out.push_back(Synthesize(sampleRate, r.name));
     return out;
+}
+
+SoundBank::Sound SoundBank::Synthesize(int sampleRate, std::string_view name) {
+    for (const Recipe& r : Recipes())
+        if (name == r.name)
+            return {r.name, r.seconds,
+                    sampleRate > 0 ? r.make(sampleRate, r.seconds) : std::vector<float>{}};
+    return {std::string(name), 0.0, {}};
 }
 
 }  // namespace boxpack

@@ -30,6 +30,8 @@ public:
 
     // Every sound at `sampleRate` samples per second. The same every time (no randomness).
     static std::vector<Sound> Synthesize(int sampleRate);
+    // One of them, as Synthesize makes it; no samples for a name that is not one of them.
+    static Sound Synthesize(int sampleRate, std::string_view name);
     static const std::vector<std::string>& Names();
     // The intended length of a sound, seconds; 0 for a name that is not one of them.
     static double Seconds(std::string_view name);

@@ -66,7 +66,7 @@ EM_JS(void, WebAudioRemove, (), {
 
 }  // namespace
 
-WebAudioDevice::WebAudioDevice(ErrorLog& log) : MixerDevice(log, kSampleRate) {
+WebAudioDevice::WebAudioDevice(ErrorLog& log) : MixerDevice(log, kSampleRate, Synthesis::Later) {
     current = this;
     WebAudioInstall(kSampleRate, kChannels);
 }
@@ -93,7 +93,9 @@ float* WebAudioDevice::MixNext(int frames) {
 }
 
 void WebAudioDevice::Started() {
-    if (current != nullptr) current->GetMixer().StopAll();
+    if (current == nullptr) return;
+    current->SynthesizeAll();
+    current->GetMixer().StopAll();
 }
 
 }  // namespace boxpack

@@ -14,7 +14,9 @@ class ErrorLog;
 // let a page start sound only from a user's gesture, so the output starts on the first touch
 // or click on the page; until then it is silent, and what played before is not heard late.
 // Pause (the page hidden) suspends the output, Resume starts it again once it was started.
-// There is one at a time (the output's callback finds it).
+// The sounds are not made at the start: the page makes them one a frame (SynthesizeNext), and
+// the output makes the rest when it starts. There is one at a time (the output's callback
+// finds it).
 class WebAudioDevice final : public MixerDevice {
 public:
     static constexpr int kSampleRate = 48000;
@@ -31,7 +33,8 @@ public:
     // The output's callback: the next `frames` frames into the device's buffer (interleaved,
     // kChannels samples a frame); returns the buffer. Called by Web Audio only.
     static float* MixNext(int frames);
-    // The output has started: what the voices held before is dropped.
+    // The output has started: the sounds not made yet are made, what the voices held before is
+    // dropped.
     static void Started();
 
 private:

@@ -85,6 +85,17 @@ constexpr size_t kPathCapacity = 1024;
 char pathBuffer[kPathCapacity];
 double pointBuffer[2];
 
+// The page's WebGL2 context, made early by web/page-pre.js (or now, if it has not run yet),
+// registered with emscripten's GL layer as emscripten_webgl_create_context would: its handle,
+// or 0 without WebGL2. The renderer uses WebGL2's core only, so no extension is enabled (that
+// takes a round trip to the GPU process for each).
+EM_JS(int, AdoptContext, (), {
+    const gl = Module.boxpackMakeContext ? Module.boxpackMakeContext() : null;
+    if (!gl) return 0;
+    return GL.registerContext(
+        gl, {majorVersion : 2, minorVersion : 0, enableExtensionsByDefault : false});
+});
+
 EM_JS(void, AnnounceFirstFrame, (), {
     if (Module.onFirstFrame) Module.onFirstFrame();
 });
@@ -108,18 +119,7 @@ bool WebRunner::Start(std::string* error) {
         if (error) *error = why;
         return false;
     };
-    EmscriptenWebGLContextAttributes attributes;
-    emscripten_webgl_init_context_attributes(&attributes);
-    attributes.majorVersion = 2;
-    attributes.minorVersion = 0;
-    // The renderer draws into its own (multisampled) targets and copies the result: the
-    // canvas needs neither depth nor samples.
-    attributes.alpha = EM_FALSE;
-    attributes.depth = EM_FALSE;
-    attributes.stencil = EM_FALSE;
-    attributes.antialias = EM_FALSE;
-    attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
-    context_ = emscripten_webgl_create_context(kCanvas, &attributes);
+    context_ = AdoptContext();
     if (context_ <= 0) return fail("this browser offers no WebGL2");
     emscripten_webgl_make_context_current(context_);
 
@@ -229,6 +229,9 @@ bool WebRunner::Frame(double time) {
     frameTimes_.maxMilliseconds = std::max(frameTimes_.maxMilliseconds, spent);
     if (uploader_) uploader_->Poll();
     if (first) AnnounceFirstFrame();
+    // The sounds are made after the first frame, one a frame, rather than before it: none can
+    // be heard before a gesture starts the output (which makes what is left).
+    if (!first) audio_->SynthesizeNext();
     return true;
 }
 

@@ -174,5 +174,41 @@ TEST(MixerDeviceTest, MutingSilencesWhatPlaysAndWhatComesUntilUnmuted) {
     EXPECT_EQ(device.GetMixer().ActiveVoices(), 1);
 }
 
+TEST(MixerDeviceTest, ABankMadeLaterPlaysSilenceForWhatIsNotMadeYetAndReportsOnlyUnknownNames) {
+    ErrorLog log;
+    MixerDevice device(log, kRate, MixerDevice::Synthesis::Later);
+    const auto& names = SoundBank::Names();
+    EXPECT_FALSE(device.Synthesized());
+    EXPECT_FALSE(device.GetMixer().HasSound(names[0]));
+    device.Play(1, names[0], 0.0, "Holder");
+    EXPECT_EQ(device.GetMixer().ActiveVoices(), 0) << "not made yet: silence";
+    EXPECT_EQ(device.History().size(), 1u) << "still recorded";
+    device.Play(1, "no_such_sound", 0.1, "Holder");
+    ASSERT_EQ(log.Lines().size(), 1u) << "only the unknown name is reported";
+    EXPECT_NE(log.Lines()[0].find("no_such_sound"), std::string::npos);
+
+    // One a call, in the bank's order, each as the bank makes it.
+    ASSERT_TRUE(device.SynthesizeNext());
+    EXPECT_TRUE(device.GetMixer().HasSound(names[0]));
+    EXPECT_FALSE(device.GetMixer().HasSound(names[1]));
+    EXPECT_DOUBLE_EQ(device.GetMixer().Length(names[0]), SoundBank::Seconds(names[0]));
+    device.Play(1, names[0], 0.2, "Holder");
+    EXPECT_EQ(device.GetMixer().ActiveVoices(), 1);
+
+    device.SynthesizeAll();
+    EXPECT_TRUE(device.Synthesized());
+    EXPECT_FALSE(device.SynthesizeNext());
+    const auto bank = SoundBank::Synthesize(kRate);
+    MixerDevice atOnce(log, kRate);
+    EXPECT_TRUE(atOnce.Synthesized());
+    for (const auto& sound : bank) {
+        SCOPED_TRACE(sound.name);
+        EXPECT_DOUBLE_EQ(device.GetMixer().Length(sound.name),
+                         atOnce.GetMixer().Length(sound.name));
+        EXPECT_EQ(SoundBank::Synthesize(kRate, sound.name).samples, sound.samples);
+    }
+    EXPECT_TRUE(SoundBank::Synthesize(kRate, "no_such_sound").samples.empty());
+}
+
 }  // namespace
 }  // namespace boxpack
