@@ -1,0 +1,142 @@
+// Where the page's load goes, first visit by first visit, in headless Chromium (SwiftShader):
+//   node bench/web/load.mjs [--runs N] [--site DIR]
+// Each visit is a fresh browser context (no cache, no storage, no service worker). The page
+// is watched from outside, through hooks installed before its scripts run: the files' fetches
+// (resource timing), the module's compilation, the storage's first read (IndexedDB), the WebGL2
+// context, the shaders' compilation and linking (the calls that wait for the GPU process), the
+// textures' upload, and the first animation frame up to `window.boxpackFirstFrame`. Prints
+// each phase's median and range (ms from the navigation's start) and the machine's load.
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {kPhone, launch} from '../../tests/web/page.mjs';
+import {serve} from '../../web/serve.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : fallback;
+};
+const runs = Number(option('--runs', 9));
+const site = path.resolve(option('--site', path.join(root, 'build/web')));
+
+// Runs in the page before any of its scripts.
+function probe() {
+  const t = {gl: 0, compile: 0, link: 0, textures: 0, shaders: 0, programs: 0};
+  window.boxpackLoad = t;
+  const now = () => performance.now();
+  const wrap = (object, name, after) => {
+    const original = object[name];
+    if (!original) return;
+    object[name] = function (...args) {
+      const start = now();
+      const result = original.apply(this, args);
+      after(start, now(), result, args);
+      return result;
+    };
+  };
+  for (const name of ['instantiateStreaming', 'instantiate', 'compile', 'compileStreaming']) {
+    const original = WebAssembly[name];
+    WebAssembly[name] = function (...args) {
+      t.wasmStart ??= now();
+      const promise = original.apply(this, args);
+      promise.then(() => { t.wasmReady ??= now(); t.wasmHow ??= name; }, () => {});
+      return promise;
+    };
+  }
+  wrap(IDBFactory.prototype, 'open', (start) => { t.storageStart ??= start; });
+  wrap(HTMLCanvasElement.prototype, 'getContext', (start, end) => {
+    t.contextStart ??= start;
+    t.contextEnd ??= end;
+  });
+  const gl = WebGL2RenderingContext.prototype;
+  wrap(gl, 'shaderSource', (start) => { t.shadersStart ??= start; });
+  // Chromium compiles and links in the GPU process; the status queries wait for it.
+  wrap(gl, 'getShaderParameter', (start, end) => { t.compile += end - start; ++t.shaders; });
+  wrap(gl, 'getProgramParameter', (start, end) => {
+    t.link += end - start;
+    ++t.programs;
+    t.shadersEnd = end;
+  });
+  wrap(gl, 'texImage2D', (start, end) => { t.textures += end - start; });
+  const raf = window.requestAnimationFrame;
+  window.requestAnimationFrame = function (callback) {
+    return raf.call(window, (time) => {
+      const start = now();
+      callback(time);
+      if (t.firstFrameStart === undefined && window.boxpackFirstFrame) {
+        t.firstFrameStart = start;
+        t.firstFrameEnd = now();
+      }
+    });
+  };
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+};
+
+const {server, url} = await serve(site);
+const browser = await launch();
+const visits = [];
+const loadBefore = os.loadavg()[0];
+try {
+  for (let i = 0; i < runs; ++i) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport(kPhone);
+    await page.evaluateOnNewDocument(probe);
+    await page.goto(url);
+    await page.waitForFunction('window.boxpackFirstFrame && Module.boxpack', {timeout: 30000});
+    visits.push(await page.evaluate(() => {
+      const t = window.boxpackLoad;
+      const resource = (name) =>
+        performance.getEntriesByType('resource').find((e) => e.name.endsWith('/' + name));
+      const nav = performance.getEntriesByType('navigation')[0];
+      const end = (name) => resource(name)?.responseEnd;
+      return {
+        'html received': nav.responseEnd,
+        'script received': end('boxpack.js'),
+        'module received': end('boxpack.wasm'),
+        'data received': end('boxpack.data'),
+        'module compiled': t.wasmReady,
+        'storage read starts (main)': t.storageStart,
+        'context asked for': t.contextStart,
+        'context made': t.contextEnd,
+        'shaders given': t.shadersStart,
+        'programs linked': t.shadersEnd,
+        'first frame starts': t.firstFrameStart,
+        'first frame (boxpackFirstFrame)': window.boxpackFirstFrame,
+        'first frame ends': t.firstFrameEnd,
+        'in shader compile waits': t.compile,
+        'in link waits': t.link,
+        'in texture uploads': t.textures,
+        how: t.wasmHow,
+      };
+    }));
+    await context.close();
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
+const loadAfter = os.loadavg()[0];
+
+console.log(`${runs} first visits of ${site}; load average ${loadBefore.toFixed(1)} before, ` +
+    `${loadAfter.toFixed(1)} after, ${os.cpus().length} cores`);
+console.log(`module compiled by WebAssembly.${visits[0].how}`);
+for (const key of Object.keys(visits[0])) {
+  if (key === 'how') continue;
+  const values = visits.map((v) => v[key]).filter((v) => typeof v === 'number');
+  if (values.length === 0) {
+    console.log(`  ${key.padEnd(34)} -`);
+    continue;
+  }
+  console.log(`  ${key.padEnd(34)} median ${median(values).toFixed(0).padStart(5)} ms ` +
+      `(${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)})`);
+}
+const first = visits.map((v) => v['first frame (boxpackFirstFrame)']);
+console.log(`page load to the first frame: median ${median(first).toFixed(0)} ms of ${runs} ` +
+    `(${first.map((t) => t.toFixed(0)).join(', ')})`);
