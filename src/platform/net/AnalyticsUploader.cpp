@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace boxpack {
 
 namespace {
+
+// A clock reading at start-up would not do: pages (and devices booted alike) read much the
+// same, and devices that share a seed wait alike after the collector comes back.
+uint64_t EntropySeed() {
+    std::random_device entropy;
+    return (static_cast<uint64_t>(entropy()) << 32) ^ entropy();
+}
 
 std::string Describe(const HttpResponse& response) {
     if (response.failure == HttpResponse::Failure::None)
@@ -16,13 +24,13 @@ std::string Describe(const HttpResponse& response) {
 }  // namespace
 
 AnalyticsUploader::AnalyticsUploader(AnalyticsQueue& queue, HttpTransport& transport, ErrorLog& log,
-                                     Options options, Clock clock, uint64_t seed)
+                                     Options options, Clock clock, std::optional<uint64_t> seed)
     : queue_(queue),
       transport_(transport),
       log_(log),
       options_(std::move(options)),
       clock_(std::move(clock)),
-      random_(seed) {
+      random_(seed ? *seed : EntropySeed()) {
     options_.batchSize = std::clamp<size_t>(options_.batchSize, 1, kMaxBatch);
 }
 

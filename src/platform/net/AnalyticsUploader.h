@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,11 @@ public:
         int failuresInARow = 0;  // since the last answer that was not a failure
     };
 
-    // queue, transport and log must outlive the uploader. seed drives the jitter.
+    // queue, transport and log must outlive the uploader. seed drives the jitter (for tests);
+    // without one it comes from the system's entropy, so that no two devices share their waits.
     AnalyticsUploader(AnalyticsQueue& queue, HttpTransport& transport, ErrorLog& log,
                       Options options, Clock clock = std::chrono::steady_clock::now,
-                      uint64_t seed = 1);
+                      std::optional<uint64_t> seed = std::nullopt);
 
     // Once a frame: takes in the outcome of the request in flight, if it has ended, or starts the
     // next batch when one is waiting and no back-off is running.

@@ -204,9 +204,7 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
         AnalyticsUploader::Options upload;
         upload.url = url;
         upload.installId = InstallId::Load((dir / kInstallIdFile).string(), log);
-        uploader_ = std::make_unique<AnalyticsUploader>(
-            analytics, *transport_, log, upload, std::chrono::steady_clock::now,
-            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        uploader_ = std::make_unique<AnalyticsUploader>(analytics, *transport_, log, upload);
     }
     lastFrame_ = std::chrono::steady_clock::now();
     return true;

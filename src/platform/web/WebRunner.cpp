@@ -156,9 +156,7 @@ bool WebRunner::Start(std::string* error) {
         AnalyticsUploader::Options upload;
         upload.url = url;
         upload.installId = InstallId::Load((dir / kInstallIdFile).string(), log, files);
-        uploader_ = std::make_unique<AnalyticsUploader>(
-            analytics, *transport_, log, upload, std::chrono::steady_clock::now,
-            static_cast<uint64_t>(emscripten_get_now() * 1000.0));
+        uploader_ = std::make_unique<AnalyticsUploader>(analytics, *transport_, log, upload);
     }
 
     emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);

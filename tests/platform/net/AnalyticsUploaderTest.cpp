@@ -214,6 +214,22 @@ TEST_F(AnalyticsUploaderTest, BackOffDoublesWithJitterUpToItsCapAndEndsOnSuccess
     EXPECT_LE(uploader.NextTry() - now, 1000ms);
 }
 
+// Devices that lose the collector at the same moment must not all come back at the same moment:
+// without a seed, each uploader draws its jitter from a source of its own.
+TEST_F(AnalyticsUploaderTest, UploadersWithoutASeedDrawDifferentWaits) {
+    Queue(1);
+    std::vector<std::chrono::steady_clock::duration> waits;
+    for (int device = 0; device < 3; ++device) {
+        FakeTransport own;
+        AnalyticsUploader uploader(queue, own, log, options, [this] { return now; });
+        uploader.Poll();
+        own.answers.push_back(Status(503));
+        uploader.Poll();
+        waits.push_back(uploader.NextTry() - now);
+    }
+    EXPECT_FALSE(waits[0] == waits[1] && waits[1] == waits[2]);
+}
+
 TEST_F(AnalyticsUploaderTest, NothingGoesOutWithoutAUrlOrWhileUsageDataIsOff) {
     Queue(2);
     options.url.clear();
