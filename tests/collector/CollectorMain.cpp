@@ -1,8 +1,9 @@
-// boxpack_collector [PORT] [--statuses S,S,...]: an analytics collector on 127.0.0.1 that prints
-// every batch and event it receives (scripts/collector runs it). Point a build list's "analytics"
-// at the URL it prints to watch the events of a play session. --statuses answers the first
-// requests with these HTTP statuses in turn (their events kept only with a 2xx), then 200, so
-// that the uploader's retries can be watched too (the web build's tests use it).
+// boxpack_collector [PORT] [--statuses S,S,...] [--delay MS]: an analytics collector on 127.0.0.1
+// that prints every batch and event it receives (scripts/collector runs it). Point a build
+// list's "analytics" at the URL it prints to watch the events of a play session. --statuses
+// answers the first requests with these HTTP statuses in turn (their events kept only with a
+// 2xx), then 200, so that the uploader's retries can be watched too; --delay answers every
+// request that many milliseconds after it came (the web build's tests use both).
 #include <charconv>
 #include <csignal>
 #include <cstring>
@@ -48,6 +49,7 @@ std::optional<std::vector<int>> Statuses(std::string_view text) {
 int main(int argc, char** argv) {
     int port = 8765;
     std::vector<int> statuses;
+    int delay = 0;
     bool good = true;
     bool portSeen = false;
     for (int i = 1; i < argc && good; ++i) {
@@ -56,6 +58,10 @@ int main(int argc, char** argv) {
             const auto list = Statuses(argv[++i]);
             good = list.has_value();
             if (list) statuses = *list;
+        } else if (arg == "--delay" && i + 1 < argc) {
+            const auto ms = Number(argv[++i], 0, 600000);
+            good = ms.has_value();
+            delay = ms.value_or(0);
         } else if (!portSeen) {
             const auto number = Number(arg, 0, 65535);
             good = number.has_value();
@@ -66,21 +72,26 @@ int main(int argc, char** argv) {
         }
     }
     if (!good) {
-        std::cerr << "usage: boxpack_collector [PORT] [--statuses S,S,...]\n"
+        std::cerr << "usage: boxpack_collector [PORT] [--statuses S,S,...] [--delay MS]\n"
                      "  PORT: from 0 to 65535 (0: any free one; default 8765)\n"
                      "  --statuses: answer the first requests with these HTTP statuses (100 to "
-                     "599) in turn, then 200\n";
+                     "599) in turn, then 200\n"
+                     "  --delay: answer every request MS milliseconds late (0 to 600000)\n";
         return 2;
     }
     try {
         boxpack::test::Collector collector(port);
         collector.SetEcho(&std::cout);
-        collector.SetScript([statuses](int request) {
+        collector.SetScript([statuses, delay](int request) {
             using boxpack::test::Collector;
-            if (request >= static_cast<int>(statuses.size())) return Collector::Reply{};
-            const int status = statuses[static_cast<size_t>(request)];
-            return Collector::Reply{Collector::Answer::Status, status,
-                                    status >= 200 && status < 300};
+            Collector::Reply reply;
+            reply.delay = std::chrono::milliseconds(delay);
+            if (request < static_cast<int>(statuses.size())) {
+                reply.answer = Collector::Answer::Status;
+                reply.status = statuses[static_cast<size_t>(request)];
+                reply.keep = reply.status >= 200 && reply.status < 300;
+            }
+            return reply;
         });
         std::cout << "collecting at " << collector.Url() << "  (Ctrl+C ends)\n"
                   << "build list: \"analytics\": {\"url\": \"" << collector.Url() << "\"}"

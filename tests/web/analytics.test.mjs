@@ -1,8 +1,8 @@
 // The web build's analytics upload against a real collector on 127.0.0.1 (boxpack_collector, as
 // scripts/collector runs it): the page, served with a build list that names the collector
 // (?build=, docs/web.md), delivers a level played by touch as its events, retries through a
-// failing or absent collector, hands what is left to a beacon when it is hidden or closed, and
-// sends nothing while usage data is off.
+// failing, slow or absent collector without holding up a frame, hands what is left to a beacon
+// when it is hidden or closed, and sends nothing while usage data is off.
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -33,9 +33,10 @@ async function until(test, what, seconds = 20) {
 // boxpack_collector in a process of its own, its printout read back: every request (its
 // Content-Type, how many events, whether they were kept) and every event kept.
 class Collector {
-  static async start(port = 0, statuses = []) {
+  static async start(port = 0, statuses = [], delayMs = 0) {
     const collector = new Collector();
-    const args = [String(port), ...(statuses.length ? ['--statuses', statuses.join(',')] : [])];
+    const args = [String(port), ...(statuses.length ? ['--statuses', statuses.join(',')] : []),
+      '--delay', String(delayMs)];
     collector.child = spawn(collectorProgram, args, {stdio: ['ignore', 'pipe', 'pipe']});
     collector.exited = new Promise((resolve) => collector.child.once('exit', resolve));
     let rest = '', errors = '';
@@ -202,6 +203,29 @@ describe('the page against a collector', {concurrency: false}, () => {
       assert.deepEqual(kinds([again]), ['level_started 2']);
       checkFields(collector.unique());
       assert.notEqual(again.session, events[0].session);
+      assert.deepEqual(game.faults, []);
+    } finally {
+      await game.close();
+      await collector.stop();
+    }
+  });
+
+  test('frames run on while the collector takes its time to answer', async () => {
+    const collector = await Collector.start(0, [], 3000);
+    const game = await Game.open(browser, pageFor(collector.port));
+    try {
+      await until(() => collector.requests.length >= 1, 'the first request');
+      const before = (await game.dump()).time.frames;
+      await game.seconds(1);
+      const after = (await game.dump()).time.frames;
+      assert.equal((await queued(game)).length, 1, 'the answer is still to come');
+      assert.ok(after - before >= 5, `${after - before} frames in the second the request was open`);
+      for (let tries = 0; (await queued(game)).length > 0; ++tries) {
+        assert.ok(tries < 100, 'the queue empties once the answer is in');
+        await game.seconds(0.1);
+      }
+      assert.deepEqual(kinds(collector.unique()), ['level_started 1']);
+      assert.equal(collector.requests.length, 1);
       assert.deepEqual(game.faults, []);
     } finally {
       await game.close();
