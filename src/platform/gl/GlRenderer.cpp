@@ -114,8 +114,10 @@ Vec3 GlRenderer::LightDirection() {
 
 GlRenderer::GlRenderer(ErrorLog& log) : log_(log) {}
 
-std::unique_ptr<GlRenderer> GlRenderer::Create(ErrorLog& log, std::string* error) {
+std::unique_ptr<GlRenderer> GlRenderer::Create(ErrorLog& log, std::string* error,
+                                               ErrorChecks checks) {
     std::unique_ptr<GlRenderer> renderer(new GlRenderer(log));
+    renderer->errorChecks_ = checks;
     if (!renderer->Init(error)) return nullptr;
     return renderer;
 }
@@ -218,7 +220,8 @@ bool GlRenderer::Init(std::string* error) {
     uiProgram_.Use();
     glUniform1i(uiProgram_.Uniform("uAtlas"), 0);
     glUseProgram(0);
-    CheckErrors();
+    checkedFrame_ = false;
+    if (errorChecks_ == ErrorChecks::EveryFrame) CheckErrors();
     return true;
 }
 
@@ -553,7 +556,10 @@ void GlRenderer::Draw(Scene& scene) {
     drawn_ = !lost_;
 
     meshes_.Sweep();
-    CheckErrors();
+    if (Checking()) {
+        CheckErrors();
+        checkedFrame_ = true;
+    }
     stats_.submitCpuMilliseconds = ThreadCpuMilliseconds() - cpuStarted;
     stats_.drawWallMilliseconds = Since(started);
 }
@@ -562,6 +568,14 @@ void GlRenderer::Present() {
     // Resolving the samples straight into the window's framebuffer needs the two formats to be
     // the same, which only trying tells; where they differ, resolve into a target of our own
     // and copy that.
+    if (directPresent_ && !Checking()) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, drawTarget_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
     if (directPresent_) {
         CheckErrors();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, drawTarget_);

@@ -48,10 +48,18 @@ public:
     // The most samples asked for; fewer when the context offers fewer.
     static constexpr int kMaxSamples = 4;
 
+    // When OpenGL is asked for its errors (glGetError): after every frame, or only at the end
+    // of the first frame drawn (since creation, or since a restored context), which reports
+    // what went wrong in making the renderer too. A browser's WebGL waits for the GPU process
+    // to finish all the work before each question (and reports WebGL's errors itself), so
+    // the page asks only then and its frames do not wait for the GPU.
+    enum class ErrorChecks { EveryFrame, FirstFrame };
+
     // Null with the reason when the shaders do not build (the context is not ES 3.0, say).
     // Unknown textures and sprites, and OpenGL errors, are written to `log`, which must
     // outlive the renderer.
-    static std::unique_ptr<GlRenderer> Create(ErrorLog& log, std::string* error);
+    static std::unique_ptr<GlRenderer> Create(ErrorLog& log, std::string* error,
+                                              ErrorChecks checks = ErrorChecks::EveryFrame);
     ~GlRenderer() override;
 
     // Draws nothing while the context is lost.
@@ -98,6 +106,8 @@ private:
     void BindInstances(uint32_t first);
     void CountDraw(GLsizei indices, GLsizei instances);
     void CheckErrors();
+    // Whether this frame asks OpenGL for its errors (ErrorChecks).
+    bool Checking() const { return errorChecks_ == ErrorChecks::EveryFrame || !checkedFrame_; }
     // Shows the drawn frame in the window's framebuffer.
     void Present();
     // Resolves the drawn frame's samples into the resolve target.
@@ -123,6 +133,8 @@ private:
     bool lost_ = false;
     bool resolved_ = false;      // the resolve target holds the last frame
     bool directPresent_ = true;  // until the window's framebuffer refuses a direct resolve
+    ErrorChecks errorChecks_ = ErrorChecks::EveryFrame;
+    bool checkedFrame_ = false;  // a frame has asked for the errors since Init
 
     Stats stats_;
     std::set<GLenum> reportedErrors_;

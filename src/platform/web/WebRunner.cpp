@@ -131,7 +131,7 @@ bool WebRunner::Start(std::string* error) {
     log.SetListener(
         [](const std::string& line) { emscripten_log(EM_LOG_CONSOLE, "%s", line.c_str()); });
     std::string why;
-    auto renderer = GlRenderer::Create(log, &why);
+    auto renderer = GlRenderer::Create(log, &why, GlRenderer::ErrorChecks::FirstFrame);
     if (!renderer) return fail("the renderer cannot start: " + why);
     renderer_ = renderer.get();
     engine.SetRenderer(std::move(renderer));

@@ -2,9 +2,11 @@
 // reads the pixels back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/gl/GlApi.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshLibrary.h"
@@ -312,6 +314,41 @@ TEST_F(RendererTest, AfterALostContextIsRestoredTheSameSceneIsDrawnAgain) {
     ASSERT_EQ(after.width, before.width);
     ASSERT_EQ(after.height, before.height);
     EXPECT_TRUE(after.rgba == before.rgba) << "the picture after the restore differs";
+}
+
+// An OpenGL error made before the first frame is reported at its end either way; one made
+// later only by a renderer that asks after every frame, or after a restored context's first
+// frame.
+TEST_F(RendererTest, OpenGlErrorsAreAskedForAfterEveryFrameOrOnlyAfterTheFirst) {
+    using Checks = GlRenderer::ErrorChecks;
+    const auto provoke = [] { glEnable(0x1234); };  // GL_INVALID_ENUM
+    const auto reported = [](const ErrorLog& log) {
+        return std::count(log.Lines().begin(), log.Lines().end(), "Renderer: OpenGL error 0x0500");
+    };
+    for (const Checks checks : {Checks::EveryFrame, Checks::FirstFrame}) {
+        SCOPED_TRACE(checks == Checks::EveryFrame ? "every frame" : "the first frame");
+        ErrorLog log;
+        std::string error;
+        auto gl = GlRenderer::Create(log, &error, checks);
+        ASSERT_TRUE(gl) << error;
+        provoke();
+        gl->Draw(scene);
+        EXPECT_EQ(reported(log), 1);
+
+        // Each code is reported once: a renderer that asks shows it only by clearing it.
+        provoke();
+        gl->Draw(scene);
+        const bool asked = glGetError() == GL_NO_ERROR;
+        EXPECT_EQ(asked, checks == Checks::EveryFrame);
+
+        gl->ContextLost();
+        ASSERT_TRUE(gl->ContextRestored(&error)) << error;
+        provoke();
+        gl->Draw(scene);
+        EXPECT_EQ(glGetError(), GL_NO_ERROR) << "a restored context's first frame asks";
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
 }
 
 }  // namespace
