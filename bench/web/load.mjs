@@ -1,11 +1,14 @@
 // Where the page's load goes, first visit by first visit, in headless Chromium (SwiftShader):
-//   node bench/web/load.mjs [--runs N] [--site DIR]
+//   node bench/web/load.mjs [--runs N] [--site DIR]...
 // Each visit is a fresh browser context (no cache, no storage, no service worker). The page
 // is watched from outside, through hooks installed before its scripts run: the files' fetches
 // (resource timing), the module's compilation, the storage's first read (IndexedDB), the WebGL2
 // context, the shaders' compilation and linking (the calls that wait for the GPU process), the
-// textures' upload, and the first animation frame up to `window.boxpackFirstFrame`. Prints
-// each phase's median and range (ms from the navigation's start) and the machine's load.
+// textures' upload, the first animation frame up to `window.boxpackFirstFrame`, and the moment
+// the GPU process has drawn it (the figure the budget holds). Prints each phase's median and
+// range (ms from the navigation's start) and the machine's load. Given several sites (two
+// builds to compare), their visits take turns, so that a change in the machine's load falls on
+// all of them alike.
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -19,7 +22,8 @@ const option = (name, fallback) => {
   return at > 0 ? process.argv[at + 1] : fallback;
 };
 const runs = Number(option('--runs', 9));
-const site = path.resolve(option('--site', path.join(root, 'build/web')));
+const sites = process.argv.flatMap((a, i) => (a === '--site' ? [path.resolve(process.argv[i + 1])] : []));
+if (sites.length === 0) sites.push(path.join(root, 'build/web'));
 
 // Runs in the page before any of its scripts.
 function probe() {
@@ -46,9 +50,11 @@ function probe() {
     };
   }
   wrap(IDBFactory.prototype, 'open', (start) => { t.storageStart ??= start; });
-  wrap(HTMLCanvasElement.prototype, 'getContext', (start, end) => {
+  let context = null;
+  wrap(HTMLCanvasElement.prototype, 'getContext', (start, end, result) => {
     t.contextStart ??= start;
     t.contextEnd ??= end;
+    context ??= result;
   });
   const gl = WebGL2RenderingContext.prototype;
   wrap(gl, 'shaderSource', (start) => { t.shadersStart ??= start; });
@@ -68,6 +74,10 @@ function probe() {
       if (t.firstFrameStart === undefined && window.boxpackFirstFrame) {
         t.firstFrameStart = start;
         t.firstFrameEnd = now();
+        // getError waits until the GPU process has done every command before it: the frame
+        // is drawn then, whether or not the page waited for it.
+        context?.getError();
+        t.firstFrameDrawn = now();
       }
     });
   };
@@ -78,19 +88,15 @@ const median = (values) => {
   return sorted[Math.floor(sorted.length / 2)];
 };
 
-const {server, url} = await serve(site);
-const browser = await launch();
-const visits = [];
-const loadBefore = os.loadavg()[0];
-try {
-  for (let i = 0; i < runs; ++i) {
-    const context = await browser.createBrowserContext();
+async function visit(browser, url) {
+  const context = await browser.createBrowserContext();
+  try {
     const page = await context.newPage();
     await page.setViewport(kPhone);
     await page.evaluateOnNewDocument(probe);
     await page.goto(url);
     await page.waitForFunction('window.boxpackFirstFrame && Module.boxpack', {timeout: 30000});
-    visits.push(await page.evaluate(() => {
+    return await page.evaluate(() => {
       const t = window.boxpackLoad;
       const resource = (name) =>
         performance.getEntriesByType('resource').find((e) => e.name.endsWith('/' + name));
@@ -110,33 +116,47 @@ try {
         'first frame starts': t.firstFrameStart,
         'first frame (boxpackFirstFrame)': window.boxpackFirstFrame,
         'first frame ends': t.firstFrameEnd,
+        'first frame drawn (GPU done)': t.firstFrameDrawn,
         'in shader compile waits': t.compile,
         'in link waits': t.link,
         'in texture uploads': t.textures,
         how: t.wasmHow,
       };
-    }));
+    });
+  } finally {
     await context.close();
   }
+}
+
+const served = await Promise.all(sites.map((site) => serve(site)));
+const browser = await launch();
+const visits = sites.map(() => []);
+const loadBefore = os.loadavg()[0];
+try {
+  for (let i = 0; i < runs; ++i)
+    for (let k = 0; k < sites.length; ++k) visits[k].push(await visit(browser, served[k].url));
 } finally {
   await browser.close();
-  server.close();
+  for (const {server} of served) server.close();
 }
 const loadAfter = os.loadavg()[0];
 
-console.log(`${runs} first visits of ${site}; load average ${loadBefore.toFixed(1)} before, ` +
+console.log(`${runs} first visits of each site; load average ${loadBefore.toFixed(1)} before, ` +
     `${loadAfter.toFixed(1)} after, ${os.cpus().length} cores`);
-console.log(`module compiled by WebAssembly.${visits[0].how}`);
-for (const key of Object.keys(visits[0])) {
-  if (key === 'how') continue;
-  const values = visits.map((v) => v[key]).filter((v) => typeof v === 'number');
-  if (values.length === 0) {
-    console.log(`  ${key.padEnd(34)} -`);
-    continue;
+sites.forEach((site, k) => {
+  const list = visits[k];
+  console.log(`${site}: module compiled by WebAssembly.${list[0].how}`);
+  for (const key of Object.keys(list[0])) {
+    if (key === 'how') continue;
+    const values = list.map((v) => v[key]).filter((v) => typeof v === 'number');
+    if (values.length === 0) {
+      console.log(`  ${key.padEnd(34)} -`);
+      continue;
+    }
+    console.log(`  ${key.padEnd(34)} median ${median(values).toFixed(0).padStart(5)} ms ` +
+        `(${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)})`);
   }
-  console.log(`  ${key.padEnd(34)} median ${median(values).toFixed(0).padStart(5)} ms ` +
-      `(${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)})`);
-}
-const first = visits.map((v) => v['first frame (boxpackFirstFrame)']);
-console.log(`page load to the first frame: median ${median(first).toFixed(0)} ms of ${runs} ` +
-    `(${first.map((t) => t.toFixed(0)).join(', ')})`);
+  const first = list.map((v) => v['first frame drawn (GPU done)']);
+  console.log(`  page load to the first frame drawn: median ${median(first).toFixed(0)} ms of ` +
+      `${runs} (${first.map((t) => t.toFixed(0)).join(', ')})`);
+});
