@@ -43,6 +43,7 @@ struct Look {
     std::string texture;
     bool transparent = false;
     float showThrough = 0.0f;
+    Vec4 shade{0.0f};
 };
 
 Look LookOf(const Material* m) {
@@ -55,6 +56,8 @@ Look LookOf(const Material* m) {
     look.texture = m->texture;
     look.transparent = m->transparent;
     look.showThrough = m->transparent ? std::clamp(m->showThrough, 0.0f, 1.0f) : 0.0f;
+    look.shade = {std::clamp(m->sideShade, 0.0f, 1.0f), std::clamp(m->edgeShade, 0.0f, 1.0f),
+                  std::max(m->edgeWidth, 0.0f), 0.0f};
     return look;
 }
 
@@ -71,6 +74,7 @@ MeshInstance Instance(const Mat4& model, const Look& look) {
     i.color = look.color;
     i.uvTransform = look.uvTransform;
     i.plane = look.plane;
+    i.shade = look.shade;
     return i;
 }
 
@@ -216,7 +220,7 @@ void DrawList::AddMeshes(Scene& scene, ErrorLog& log) {
 
     const auto push = [&](std::vector<MeshBatch>& out, const Item& item) {
         out.push_back({item.mesh, item.texture, item.transparent, item.mirrored, item.showThrough,
-                       static_cast<uint32_t>(instances.size()), 0});
+                       LocalBounds(item.mesh), static_cast<uint32_t>(instances.size()), 0});
     };
     // Opaque: one batch per mesh, texture and winding, in the order first seen.
     using Key = std::tuple<const Mesh*, std::string, bool>;

@@ -40,6 +40,7 @@ struct MeshInstance {
     Vec4 color{1.0f};
     Vec4 uvTransform{1.0f, 1.0f, 0.0f, 0.0f};  // scale (x, y), then offset (z, w)
     Vec4 plane{0.0f};  // points with n·p + d ≥ 0 are drawn; a zero normal keeps everything
+    Vec4 shade{0.0f};  // the material's side shade, edge shade and edge width (world units), 0
 };
 
 // Instances of one mesh that one draw call covers.
@@ -49,6 +50,7 @@ struct MeshBatch {
     bool transparent = false;
     bool mirrored = false;     // the transforms flip handedness, so the faces wind the other way
     float showThrough = 0.0f;  // transparent batches: alpha share drawn again where hidden
+    Bounds bounds;             // the mesh's own (local) bounds, which edge shading follows
     uint32_t first = 0;        // into DrawList::instances
     uint32_t count = 0;
 };

@@ -7,7 +7,6 @@ namespace boxpack {
 namespace {
 
 // A 4 × 4 matrix, a 3 × 3 normal matrix, colour, uv transform, plane.
-constexpr GLuint kInstanceAttributes = 10;
 
 std::vector<Vec3> SmoothNormals(const Mesh& mesh) {
     std::vector<Vec3> normals(mesh.vertices.size(), Vec3(0.0f));

@@ -37,6 +37,9 @@ public:
     // The first attribute location after the mesh's own. Every vertex array enables ten
     // attributes from here with a divisor of 1; the renderer points them at instance data.
     static constexpr GLuint kFirstInstanceAttribute = 3;
+    // Per-instance attributes from there on: the model's four columns, the normal matrix's
+    // three, colour, uv transform, clipping plane and shade (MeshInstance).
+    static constexpr GLuint kInstanceAttributes = 11;
 
 private:
     struct Entry {

@@ -19,8 +19,6 @@ constexpr Vec3 kLightColor{0.62f, 0.6f, 0.56f};
 constexpr Vec3 kSkyAmbient{0.5f, 0.52f, 0.58f};
 constexpr Vec3 kGroundAmbient{0.34f, 0.32f, 0.3f};
 
-constexpr GLuint kInstanceAttributes = 10;
-
 // What glGetError says once the context is lost: GL_CONTEXT_LOST (OpenGL ES 3.2, robustness)
 // and WebGL's CONTEXT_LOST_WEBGL.
 constexpr GLenum kContextLost = 0x0507;
@@ -354,7 +352,9 @@ void GlRenderer::BindInstances(uint32_t first) {
                           Offset(base + offsetof(MeshInstance, uvTransform)));
     glVertexAttribPointer(at + 9, 4, GL_FLOAT, GL_FALSE, stride,
                           Offset(base + offsetof(MeshInstance, plane)));
-    static_assert(kInstanceAttributes == 10);
+    glVertexAttribPointer(at + 10, 4, GL_FLOAT, GL_FALSE, stride,
+                          Offset(base + offsetof(MeshInstance, shade)));
+    static_assert(GlMeshCache::kInstanceAttributes == 11);
 }
 
 void GlRenderer::DrawShadows(const Mat4& lightViewProjection) {
@@ -379,9 +379,15 @@ void GlRenderer::DrawShadows(const Mat4& lightViewProjection) {
 
 void GlRenderer::DrawMeshes(std::span<const MeshBatch> batches, bool transparent) {
     glUniform1f(meshProgram_.Uniform("uTransparent"), transparent ? 1.0f : 0.0f);
+    const GLint boundsCentre = meshProgram_.Uniform("uBoundsCentre");
+    const GLint boundsHalf = meshProgram_.Uniform("uBoundsHalf");
     for (const MeshBatch& batch : batches) {
         const auto& buffers = meshes_.Get(batch.mesh);
         BindInstances(batch.first);
+        const Vec3 centre = batch.bounds.Center();
+        const Vec3 half = (batch.bounds.max - batch.bounds.min) * 0.5f;
+        glUniform3fv(boundsCentre, 1, &centre.x);
+        glUniform3fv(boundsHalf, 1, &half.x);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, Texture(batch.texture));
         // The camera's view mirrors z, so outward faces wind clockwise on the screen; a

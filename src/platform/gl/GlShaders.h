@@ -4,8 +4,9 @@
 namespace boxpack::shaders {
 
 // Lit, instanced meshes: a directional light with a shadow map, a sky / ground ambient, an
-// optional texture, a clipping plane per instance, and a rim on transparent surfaces so that
-// previews and markers stand out.
+// optional texture, a clipping plane per instance, the material's side and edge shades (faces
+// darker as they turn sideways, a line along the edges of the mesh's bounds), and a rim on
+// transparent surfaces so that previews and markers stand out.
 inline constexpr const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -20,14 +21,19 @@ layout(location = 9) in vec3 aNormal2;
 layout(location = 10) in vec4 aColor;
 layout(location = 11) in vec4 aUvTransform;
 layout(location = 12) in vec4 aPlane;
+layout(location = 13) in vec4 aShade;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
+uniform vec3 uBoundsCentre;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vPlane;
 out vec3 vShadow;
+out vec3 vLocal;
+out vec3 vScale;
+out vec4 vShade;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -36,6 +42,9 @@ void main() {
     vUv = aUv * aUvTransform.xy + aUvTransform.zw;
     vColor = aColor;
     vPlane = aPlane;
+    vLocal = aPosition - uBoundsCentre;
+    vScale = vec3(length(aModel0.xyz), length(aModel1.xyz), length(aModel2.xyz));
+    vShade = aShade;
     vec4 s = uShadowMatrix * world;
     vShadow = s.xyz / s.w;
     gl_Position = uViewProjection * world;
@@ -57,12 +66,16 @@ uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPosition;
 uniform float uTransparent;
 uniform float uAlphaScale;
+uniform vec3 uBoundsHalf;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vPlane;
 in vec3 vShadow;
+in vec3 vLocal;
+in vec3 vScale;
+in vec4 vShade;
 out vec4 fragColor;
 
 float Lit(float ndotl) {
@@ -78,6 +91,17 @@ float Lit(float ndotl) {
     return sum * 0.25;
 }
 
+// 1 inside a face, down to 1 - share within `width` world units of an edge of the mesh's
+// bounds. On a face the distance to the bounds along its own axis is 0, so the middle one of
+// the three is the distance to the nearest edge of that face.
+float EdgeShade(float share, float width) {
+    if (share <= 0.0 || width <= 0.0) return 1.0;
+    vec3 d = max((uBoundsHalf - abs(vLocal)) * vScale, 0.0);
+    float middle = d.x + d.y + d.z - min(d.x, min(d.y, d.z)) - max(d.x, max(d.y, d.z));
+    float blur = max(fwidth(middle), 1e-4);
+    return 1.0 - share * (1.0 - smoothstep(width - blur, width + blur, middle));
+}
+
 void main() {
     if (dot(vPlane.xyz, vPlane.xyz) > 0.0 && dot(vPlane.xyz, vWorld) + vPlane.w < 0.0) discard;
     vec4 texel = texture(uTexture, vUv);
@@ -88,6 +112,7 @@ void main() {
     float ndotl = max(dot(n, uLightDirection), 0.0);
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 rgb = base.rgb * (ambient + uLightColor * ndotl * Lit(ndotl));
+    rgb *= (1.0 - vShade.x * (1.0 - abs(n.y))) * EdgeShade(vShade.y, vShade.z);
     float alpha = 1.0;
     if (uTransparent > 0.5) {
         float rim = pow(1.0 - abs(dot(n, normalize(uCameraPosition - vWorld))), 2.0);

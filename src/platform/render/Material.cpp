@@ -55,6 +55,9 @@ void Material::Reflect(Reflector& r) {
     r.Field("textureScale", textureScale);
     r.Field("transparent", transparent);
     r.Field("showThrough", showThrough, {.min = 0.0, .max = 1.0});
+    r.Field("sideShade", sideShade, {.min = 0.0, .max = 1.0});
+    r.Field("edgeShade", edgeShade, {.min = 0.0, .max = 1.0});
+    r.Field("edgeWidth", edgeWidth, {.min = 0.0});
     r.Field("vectors", vectors_);
 }
 

@@ -34,6 +34,13 @@ public:
     // For a transparent surface: where opaque surfaces hide it, it still shows at this share of
     // its alpha (0: hidden as usual, 1: seen through them as if nothing were in front).
     float showThrough = 0.0f;
+    // Shading that makes a box's shape read: the share (0 to 1) by which faces darken as they
+    // turn from facing up to facing sideways, and the share by which the surface darkens within
+    // `edgeWidth` world units of an edge of its mesh's bounding box (a line round every face of
+    // a box). 0 leaves the surface as the light alone shows it.
+    float sideShade = 0.0f;
+    float edgeShade = 0.0f;
+    float edgeWidth = 0.04f;
 
     // The canonical path of the file this material was read from; empty when it was defined
     // inline, made in code, or is an instance.

@@ -170,6 +170,33 @@ TEST_F(RendererTest, ShadowsFallAwayFromTheLight) {
     EXPECT_GT(AtWorld({0, 2.0f, 0}).b, AtWorld({0, 2.0f, 0}).r + 50);
 }
 
+TEST_F(RendererTest, SideAndEdgeShadesDarkenTheSideFacesAndTheEdgesOnly) {
+    // A 2 x 1 x 2 box seen from above and in front: its top and its front face show.
+    camera->GetNode().SetPosition({0.0f, 5.0f, -5.0f});
+    camera->GetNode().SetEulerAngles({45.0f, 0.0f, 0.0f});
+    camera->orthographicSize = 2.0f;
+    MeshRenderer* box = Mesh(cube, {0, 0, 0}, {0.8f, 0.6f, 0.4f, 1});
+    box->GetNode().SetLocalScale({2.0f, 1.0f, 2.0f});
+    const Vec3 top(0.0f, 0.5f, 0.3f), front(0.0f, 0.0f, -1.0f);
+    const Vec3 nearTopEdge(0.0f, 0.5f, -0.95f), nearSideEdge(0.96f, 0.5f, 0.3f);
+    Draw();
+    const Rgb plain[] = {AtWorld(top), AtWorld(front), AtWorld(nearTopEdge), AtWorld(nearSideEdge)};
+
+    box->GetMaterial()->sideShade = 0.5f;
+    Draw();
+    EXPECT_NEAR(AtWorld(top).r, plain[0].r, 2);
+    EXPECT_NEAR(AtWorld(front).r, plain[1].r * 0.5, 3);
+
+    box->GetMaterial()->sideShade = 0.0f;
+    box->GetMaterial()->edgeShade = 0.5f;
+    box->GetMaterial()->edgeWidth = 0.15f;  // in world units, along the scaled box
+    Draw();
+    EXPECT_NEAR(AtWorld(top).r, plain[0].r, 2);
+    EXPECT_NEAR(AtWorld(front).r, plain[1].r, 2);
+    EXPECT_NEAR(AtWorld(nearTopEdge).r, plain[2].r * 0.5, 3);
+    EXPECT_NEAR(AtWorld(nearSideEdge).r, plain[3].r * 0.5, 3);
+}
+
 TEST_F(RendererTest, WidgetsFillTheirRectangles) {
     Node* canvas = scene.CreateNode("Canvas");
     canvas->AddComponent<Canvas>()->referenceResolution = {kSize, kSize};

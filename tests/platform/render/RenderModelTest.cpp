@@ -266,6 +266,9 @@ TEST_F(RenderModelTest, MaterialFileSetsEveryFieldAndIsReadOncePerEngine) {
         "textureOffset": [0.25, 0],
         "textureScale": [4, 1],
         "transparent": true,
+        "sideShade": 0.3,
+        "edgeShade": 0.4,
+        "edgeWidth": 0.05,
         "vectors": {"_Plane": [0, 1, 0, -2]}
     })");
     const std::string naming = (dir / "scene.json").string();
@@ -277,6 +280,9 @@ TEST_F(RenderModelTest, MaterialFileSetsEveryFieldAndIsReadOncePerEngine) {
     EXPECT_EQ(belt->textureOffset, Vec2(0.25f, 0));
     EXPECT_EQ(belt->textureScale, Vec2(4, 1));
     EXPECT_TRUE(belt->transparent);
+    EXPECT_FLOAT_EQ(belt->sideShade, 0.3f);
+    EXPECT_FLOAT_EQ(belt->edgeShade, 0.4f);
+    EXPECT_FLOAT_EQ(belt->edgeWidth, 0.05f);
     EXPECT_EQ(belt->GetVector("_Plane"), Vec4(0, 1, 0, -2));
     EXPECT_EQ(belt->File(), fs::weakly_canonical(dir / "materials/belt.json").string());
     EXPECT_FALSE(belt->IsInstance());
@@ -293,6 +299,8 @@ TEST_F(RenderModelTest, MaterialDefaultsAndUnsetVectors) {
     EXPECT_EQ(m.textureOffset, Vec2(0));
     EXPECT_EQ(m.textureScale, Vec2(1));
     EXPECT_FALSE(m.transparent);
+    EXPECT_EQ(m.sideShade, 0.0f);
+    EXPECT_EQ(m.edgeShade, 0.0f);
     EXPECT_FALSE(m.HasVector("_Plane"));
     EXPECT_EQ(m.GetVector("_Plane"), Vec4(0));
 }
@@ -306,6 +314,8 @@ TEST_F(RenderModelTest, BrokenMaterialFilesAreRefusedWithTheReason) {
         {R"({"colour": [1, 0, 0]})", "unknown field 'colour'"},
         {R"({"color": "red"})", "field 'color': expected [r, g, b, a] or \"#rrggbb\""},
         {R"({"textureScale": [1]})", "field 'textureScale': expected [x, y]"},
+        {R"({"edgeShade": 1.5})", "field 'edgeShade': 1.5 is out of range (between 0 and 1)"},
+        {R"({"edgeWidth": -0.1})", "field 'edgeWidth': -0.1 is out of range"},
         {R"({"vectors": {"_Plane": [0, 1, 0]}})",
          "field 'vectors': vector '_Plane': expected [x, y, z, w]"},
         {R"({"vectors": [0, 1, 0, 0]})", "field 'vectors': expected an object of named"},

@@ -55,6 +55,7 @@ struct LevelCase {
     int buildIndex;
     Ending ending;
     size_t placedBeforePicture;  // boxes in the container in the play picture
+    int layer = 0;               // the stored layer the level starts on
 };
 
 void PrintTo(const LevelCase& c, std::ostream* os) {
@@ -87,10 +88,10 @@ protected:
     }
 
     // The level as a player arrives at it on its first layer, with the same random draws.
-    void Load(int buildIndex) {
+    void Load(int buildIndex, int layer = 0) {
         engine->GetRandom().Seed(kSeed);
         engine->GetStore().SetInt("Level", buildIndex - kFirstLevelScene + 1);
-        engine->GetStore().SetInt("CurrentLayer", 0);
+        engine->GetStore().SetInt("CurrentLayer", layer);
         std::string error;
         ASSERT_TRUE(engine->LoadBuildScene(buildIndex, &error)) << error;
     }
@@ -172,7 +173,7 @@ private:
 TEST_P(LevelPicturesTest, PlayAndTheEndScreenLookLikeTheirReferences) {
     const LevelCase& level = GetParam();
     placedBeforePicture = level.placedBeforePicture;
-    ASSERT_NO_FATAL_FAILURE(Load(level.buildIndex));
+    ASSERT_NO_FATAL_FAILURE(Load(level.buildIndex, level.layer));
     LevelBot bot(*engine, [this] { Frame(); });
     // Everything has started and the obstacles have taken their cells; then the overlay goes.
     ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
@@ -216,7 +217,10 @@ TEST_P(LevelPicturesTest, PlayAndTheEndScreenLookLikeTheirReferences) {
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelPicturesTest,
                          ::testing::Values(LevelCase{"level1", 2, Ending::Success, 1},
                                            LevelCase{"level5", 6, Ending::Fail, 1},
-                                           LevelCase{"level10", 11, Ending::Success, 2}),
+                                           LevelCase{"level10", 11, Ending::Success, 2},
+                                           LevelCase{"level15_layer2", 16, Ending::Success, 4, 1},
+                                           LevelCase{"level20_layer2", 21, Ending::Success, 4, 1},
+                                           LevelCase{"level25_layer2", 26, Ending::Success, 4, 1}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Every shipped level at its start, as the player first sees it once the overlay has gone.
