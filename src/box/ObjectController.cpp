@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "box/LidStrike.h"
 #include "finale/CameraManager.h"
 #include "flow/LevelManager.h"
 #include "flow/StoredKeys.h"
@@ -188,7 +189,11 @@ void ObjectController::Strike(PlaceableObject& z, Node* parent) {
     TweenSystem& tweens = GetEngine().GetTweens();
     if (UIManager* hud = UIManager::instance.Get()) hud->FeedbackMove(false);
     if (const LayerData* data = CurrentLayer())
-        if (Node* lid = data->layer.Get()) tweens.Kill(*lid);
+        if (Node* lid = data->layer.Get()) {
+            tweens.Kill(*lid);
+            if (LidStrike* look = lid->GetComponent<LidStrike>())
+                look->Show(Vec3(data->closeXLocalPos, lid->LocalPosition().y, data->closeZLocalPos));
+        }
     // Every slide under way has just been stopped, this one's and those of other reactions:
     // their boxes are no longer waiting for the lid.
     std::erase_if(lidWaits_, [](const LidWait& wait) { return wait.sliding; });

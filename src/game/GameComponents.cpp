@@ -1,6 +1,7 @@
 #include "game/GameComponents.h"
 
 #include "box/HeightLimitMark.h"
+#include "box/LidStrike.h"
 #include "box/LayerPosition.h"
 #include "box/Meter.h"
 #include "box/ObjectController.h"
@@ -60,6 +61,7 @@ void RegisterGameComponents() {
     r.Register<Meter>("Meter");
     r.Register<LayerPosition>("LayerPosition");
     r.Register<HeightLimitMark>("HeightLimitMark");
+    r.Register<LidStrike>("LidStrike");
     // Piece supply
     r.Register<SliderController>("SliderController");
     r.Register<SliderObject>("SliderObject");

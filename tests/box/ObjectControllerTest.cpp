@@ -198,6 +198,33 @@ TEST_F(ObjectControllerTest, AnOverHeightDropIsStruckBackToItsStack) {
     EXPECT_EQ(Holder()._selected.Get(), b) << "pickable again";
 }
 
+TEST_F(ObjectControllerTest, AtAStrikeTheLidsBoardSweepsToTheClosedPlaceAndBack) {
+    LoadPatched([](Json& level) {
+        NodeJson(level, "Container/Layer 1/Lid")["components"] = Json::parse(R"([{
+            "type": "LidStrike",
+            "fields": {"board": "Container/Layer 1/Lid/Board", "sweepSeconds": 0.2,
+                       "holdSeconds": 0.1, "backSeconds": 0.6}
+        }])");
+    });
+    const Node& board = *Find("Container/Layer 1/Lid/Board");
+    const double t0 = DropTooHigh();
+    RunUntil(t0 + 0.75);
+    Frames(1);  // struck
+    const double struck = Now();
+    const float lidAtStrike = Lid().LocalPosition().z;
+    EXPECT_GT(lidAtStrike, 5.8f) << "the lid node itself stops where it met the box";
+
+    RunUntil(struck + 0.2);
+    // Where the board would stand with the lid closed (z 0), as the lid node then was.
+    ExpectVec(board.LocalPosition(), Vec3(0.0f, 0.0f, -lidAtStrike));
+    RunUntil(struck + 0.3);
+    ExpectVec(board.LocalPosition(), Vec3(0.0f, 0.0f, -lidAtStrike));
+    RunUntil(struck + 0.3 + 0.6);
+    ExpectVec(board.LocalPosition(), Vec3(0.0f));
+    RunUntil(struck + 1.0);
+    ExpectVec(Lid().LocalPosition(), Vec3(0.0f, 2.2f, 6.0f));  // and opens as it always does
+}
+
 TEST_F(ObjectControllerTest, ABoxTakenWhileThePushBackRunsFinishesItFirst) {
     const double t0 = DropTooHigh();
     PlaceableObject* b = Shown('B');
