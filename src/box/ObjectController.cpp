@@ -192,7 +192,8 @@ void ObjectController::Strike(PlaceableObject& z, Node* parent) {
         if (Node* lid = data->layer.Get()) {
             tweens.Kill(*lid);
             if (LidStrike* look = lid->GetComponent<LidStrike>())
-                look->Show(Vec3(data->closeXLocalPos, lid->LocalPosition().y, data->closeZLocalPos));
+                look->Show(
+                    Vec3(data->closeXLocalPos, lid->LocalPosition().y, data->closeZLocalPos));
         }
     // Every slide under way has just been stopped, this one's and those of other reactions:
     // their boxes are no longer waiting for the lid.

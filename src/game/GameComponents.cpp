@@ -1,8 +1,8 @@
 #include "game/GameComponents.h"
 
 #include "box/HeightLimitMark.h"
-#include "box/LidStrike.h"
 #include "box/LayerPosition.h"
+#include "box/LidStrike.h"
 #include "box/Meter.h"
 #include "box/ObjectController.h"
 #include "box/SweepTest.h"

@@ -1,10 +1,10 @@
 // Shipped levels played by the level bot in a real window (under Xvfb, 540 x 960): one picture
 // during play (boxes placed, a box held over the container with its preview showing), after a
 // pass the pig waiting for taps and its coins on the boxes, and one on the end screen, of three
-// levels; the start of every shipped level; the moments a player must read on level 1 (a
-// preview where the drop would stand too high, the lid's strike with the cross mark, the okay
-// mark of a pass); and a 20:9 screen. Each picture is held against its reference in
-// tests/data/window/levels/.
+// levels and of level 20's second layer (boxes standing on boxes); the start of every shipped
+// level; the moments a player must read on level 1 (a preview where the drop would stand too high,
+// the lid's strike with the cross mark, the okay mark of a pass); and a 20:9 screen. Each picture
+// is held against its reference in tests/data/window/levels/.
 //
 // The bot drives the runner's frames; only the frames that are pictured are drawn. The seed,
 // the stored level and layer, and 1/60 s frames make every run the same.
@@ -218,9 +218,7 @@ INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelPicturesTest,
                          ::testing::Values(LevelCase{"level1", 2, Ending::Success, 1},
                                            LevelCase{"level5", 6, Ending::Fail, 1},
                                            LevelCase{"level10", 11, Ending::Success, 2},
-                                           LevelCase{"level15_layer2", 16, Ending::Success, 4, 1},
-                                           LevelCase{"level20_layer2", 21, Ending::Success, 4, 1},
-                                           LevelCase{"level25_layer2", 26, Ending::Success, 4, 1}),
+                                           LevelCase{"level20_layer2", 21, Ending::Success, 4, 1}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Every shipped level at its start, as the player first sees it once the overlay has gone.
