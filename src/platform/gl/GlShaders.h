@@ -6,7 +6,10 @@ namespace boxpack::shaders {
 // Lit, instanced meshes: a directional light with a shadow map, a sky / ground ambient, an
 // optional texture, a clipping plane per instance, the material's side and edge shades (faces
 // darker as they turn sideways, a line along the edges of the mesh's bounds), and a rim on
-// transparent surfaces so that previews and markers stand out.
+// transparent surfaces so that previews and markers stand out. EdgeShade is 1 inside a face and
+// down to 1 - share within `width` world units of an edge of the mesh's bounds: on a face the
+// distance to the bounds along its own axis is 0, so the middle one of the three distances is
+// the distance to the face's nearest edge.
 inline constexpr const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -91,9 +94,6 @@ float Lit(float ndotl) {
     return sum * 0.25;
 }
 
-// 1 inside a face, down to 1 - share within `width` world units of an edge of the mesh's
-// bounds. On a face the distance to the bounds along its own axis is 0, so the middle one of
-// the three is the distance to the nearest edge of that face.
 float EdgeShade(float share, float width) {
     if (share <= 0.0 || width <= 0.0) return 1.0;
     vec3 d = max((uBoundsHalf - abs(vLocal)) * vScale, 0.0);
