@@ -197,8 +197,10 @@ describe('the page against a collector', {concurrency: false}, () => {
       }
       // A reload is a new session of the same installation: the next level starts again and
       // its event follows the others.
+      await game.page.evaluate(() => Module.boxpackStorage.flushed());
       await game.reload();
       await until(() => collector.unique().length >= 4, 'the level start after the reload');
+      assert.equal(collector.events.length, 4, 'what was delivered does not go again');
       const again = collector.unique()[3];
       assert.deepEqual(kinds([again]), ['level_started 2']);
       checkFields(collector.unique());
