@@ -26,8 +26,13 @@ bool SendAll(int fd, std::string_view data) {
 }
 
 std::string Response(int status, const std::string& body) {
-    const char* reason = status == 200 ? "OK" : status < 500 ? "Client Error" : "Server Error";
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+    const char* reason = status < 300   ? "OK"
+                         : status < 400 ? "Redirect"
+                         : status < 500 ? "Client Error"
+                                        : "Server Error";
+    // A redirect names an address, as a collector that moved would: its own.
+    const std::string location = status >= 300 && status < 400 ? "\r\nLocation: /events" : "";
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason + location +
            "\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: "
            "*\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;

@@ -253,6 +253,27 @@ describe('the page against a collector', {concurrency: false}, () => {
     }
   });
 
+  // Natively a redirect is not followed; the page must not follow it either: a 302 would turn
+  // the POST into a GET without the events, and its answer would take them out of the queue.
+  test('a collector answering with a redirect gets the batch again after the back-off',
+      async () => {
+        for (const status of [302, 307]) {
+          const collector = await Collector.start(0, [status]);
+          const game = await Game.open(browser, pageFor(collector.port));
+          try {
+            await until(() => collector.unique().length >= 1, `the event after a ${status}`, 15);
+            assert.deepEqual(collector.requests.map((r) => [r.type, r.kept]),
+                [['application/json', false], ['application/json', true]], String(status));
+            assert.deepEqual(kinds(collector.unique()), ['level_started 1']);
+            assert.equal(failedTries(game), 1, `${status}: ${game.faults.join('\n')}`);
+            assert.deepEqual(unexpected(game.faults), []);
+          } finally {
+            await game.close();
+            await collector.stop();
+          }
+        }
+      });
+
   test('a collector that is down, then up, gets the events once it listens', async () => {
     const port = await freePort();
     const game = await Game.open(browser, pageFor(port));

@@ -22,9 +22,18 @@ EM_JS(void, BoxpackFetchStart,
         headers: {"Content-Type": UTF8ToString(type)},
         body: HEAPU8.slice(body, body + length),
         signal: controller.signal,
-        cache: "no-store"
+        cache: "no-store",
+        // As natively: a redirect is an answer that leaves the batch queued. Followed, a 302
+        // would turn the POST into a GET without the events, and its 200 would drop them.
+        redirect: "manual"
     }).then(function(response) {
         answered = true;
+        if (response.type === "opaqueredirect") {
+            // The browser shows neither the status nor the address.
+            state.code = 5000;
+            state.detail = "a redirect (not followed)";
+            return;
+        }
         return response.arrayBuffer().then(function() { state.code = response.status; });
     }).catch(function(error) {
         // 3: timed out; 4: cut while the answer came; 2: nothing came (refused, no network,
@@ -78,6 +87,7 @@ std::optional<HttpResponse> FetchTransport::Poll() {
     if (code >= 1000) {
         response.failure = code == 3000   ? HttpResponse::Failure::TimedOut
                            : code == 4000 ? HttpResponse::Failure::Cut
+                           : code == 5000 ? HttpResponse::Failure::Other
                                           : HttpResponse::Failure::NoNetwork;
         response.detail = detail;
     } else {

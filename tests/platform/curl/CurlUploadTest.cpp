@@ -58,6 +58,10 @@ TEST(CurlUploadTest, EveryEventArrivesExactlyOnceAfterDedupeInOrder) {
          [](int i) {
              return i == 0 ? Reply{Answer::Status, 503, true} : Reply{};
          }},
+        {"a redirect to the collector itself (not followed: it is tried again later)",
+         [](int i) {
+             return i == 0 ? Reply{Answer::Status, 302} : Reply{};
+         }},
         {"429 and 408",
          [](int i) {
              return i == 0   ? Reply{Answer::Status, 429}
