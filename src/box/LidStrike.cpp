@@ -27,15 +27,9 @@ void LidStrike::Show(Vec3 closedLocalPosition) {
                        (closedLocalPosition - lid.LocalPosition()) / lid.LocalScale();
     TweenSystem& tweens = GetEngine().GetTweens();
     tweens.Kill(*b);
-    const Vec3 rest = rest_;
-    const float hold = holdSeconds;
-    const float back = backSeconds;
-    Ref<Node> target(b);
-    tweens.LocalMove(*b, rest + shift, sweepSeconds)
-        .SetEase(Ease::InQuad)
-        .OnComplete([&tweens, target, rest, hold, back] {
-            if (Node* n = target.Get()) tweens.LocalMove(*n, rest, back).SetDelay(hold);
-        });
+    tweens.LocalMove(*b, rest_ + shift, sweepSeconds).SetEase(Ease::InQuad);
+    // Its start is taken when its delay ends, where the sweep has brought the board.
+    tweens.LocalMove(*b, rest_, backSeconds).SetDelay(sweepSeconds + holdSeconds);
 }
 
 }  // namespace boxpack

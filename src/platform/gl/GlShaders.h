@@ -6,10 +6,10 @@ namespace boxpack::shaders {
 // Lit, instanced meshes: a directional light with a shadow map, a sky / ground ambient, an
 // optional texture, a clipping plane per instance, the material's side and edge shades (faces
 // darker as they turn sideways, a line along the edges of the mesh's bounds), and a rim on
-// transparent surfaces so that previews and markers stand out. EdgeShade is 1 inside a face and
-// down to 1 - share within `width` world units of an edge of the mesh's bounds: on a face the
-// distance to the bounds along its own axis is 0, so the middle one of the three distances is
-// the distance to the face's nearest edge.
+// transparent surfaces so that previews and markers stand out. EdgeShade(share, width) is 1 inside
+// a face and down to 1 - share within `width` world units of an edge of the mesh's bounds: on a
+// face the distance to the bounds along its own axis is 0, so the middle one of the three distances
+// is the distance to the face's nearest edge.
 inline constexpr const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -94,12 +94,12 @@ float Lit(float ndotl) {
     return sum * 0.25;
 }
 
-float EdgeShade(float share, float width) {
-    if (share <= 0.0 || width <= 0.0) return 1.0;
+float EdgeShade(float s, float w) {
+    if (s * w <= 0.0) return 1.0;
     vec3 d = max((uBoundsHalf - abs(vLocal)) * vScale, 0.0);
-    float middle = d.x + d.y + d.z - min(d.x, min(d.y, d.z)) - max(d.x, max(d.y, d.z));
-    float blur = max(fwidth(middle), 1e-4);
-    return 1.0 - share * (1.0 - smoothstep(width - blur, width + blur, middle));
+    float m = d.x + d.y + d.z - min(d.x, min(d.y, d.z)) - max(d.x, max(d.y, d.z));
+    float b = max(fwidth(m), 1e-4);
+    return 1.0 - s * (1.0 - smoothstep(w - b, w + b, m));
 }
 
 void main() {
