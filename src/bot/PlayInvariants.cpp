@@ -10,6 +10,7 @@
 #include "grid/TileDisable.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
+#include "placement/StepData.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 
@@ -19,17 +20,6 @@ namespace {
 // World size of one cell of a grid.
 float CellOf(const GridArea& grid) {
     return grid.cellSize * std::abs(grid.GetNode().LossyScale().x);
-}
-
-// The cell of `grid` whose centre lies within a quarter cell of `p` across, or null.
-GridTile* CellUnder(const GridArea& grid, Vec3 p) {
-    const float tolerance = 0.25f * CellOf(grid);
-    for (const Ref<GridTile>& ref : grid.GetTiles())
-        if (GridTile* cell = ref.Get()) {
-            const Vec3 c = cell->GetNode().Position();
-            if (std::abs(c.x - p.x) < tolerance && std::abs(c.z - p.z) < tolerance) return cell;
-        }
-    return nullptr;
 }
 
 struct Box3 {
@@ -57,6 +47,121 @@ bool Overlap(const Box3& a, const Box3& b) {
     for (int i = 0; i < 3; ++i)
         if (std::min(a.max[i], b.max[i]) - std::max(a.min[i], b.min[i]) <= kSlack) return false;
     return true;
+}
+
+bool Across(Vec3 a, Vec3 b, float tolerance) {
+    return std::abs(a.x - b.x) < tolerance && std::abs(a.z - b.z) < tolerance;
+}
+
+// How a drop put a box where it stands, read from the box, the node it hangs under and the
+// cells its undo record took.
+struct Landing {
+    // What broke the drop's rules; empty when the box lies as they put it.
+    std::string broken;
+    // The grids of the cells it took, where it rests on the top of another grid than theirs.
+    std::set<const GridArea*> cutInto;
+};
+
+// The grid whose first cell stands highest, the first of equal ones; null for none.
+const GridArea* TopGrid(const std::vector<const GridArea*>& grids) {
+    const GridArea* top = nullptr;
+    float best = -100.0f;
+    for (const GridArea* grid : grids) {
+        if (grid->GetTiles().empty()) continue;
+        const GridTile* first = grid->GetTiles()[0].Get();
+        if (first == nullptr) continue;
+        if (const float y = first->GetNode().Position().y; y > best) {
+            top = grid;
+            best = y;
+        }
+    }
+    return top;
+}
+
+Landing LandingOf(const PlaceableObject& piece, const StepData& step) {
+    Landing out;
+    const std::string name = piece.GetNode().Path();
+    const GridArea& own = *piece.area;
+    const GridArea::TileArray& ownCells = own.GetTiles();
+    const float tolerance = 0.25f * CellOf(own);
+    // The grids of the cells taken, in the order the rays found them, with how many each.
+    std::vector<const GridArea*> grids;
+    std::map<const GridArea*, int> rays;
+    int cells = 0;
+    for (const Ref<GridTile>& ref : step.disabledGrids) {
+        const GridTile* cell = ref.Get();
+        if (cell == nullptr) continue;
+        ++cells;
+        if (!cell->hasSnapped) {
+            out.broken = "placed box " + name + " stands on free cell " + cell->GetNode().Path();
+            return out;
+        }
+        const Vec3 c = cell->GetNode().Position();
+        const bool covered = std::any_of(ownCells.begin(), ownCells.end(), [&](const auto& o) {
+            return o && Across(o->GetNode().Position(), c, tolerance);
+        });
+        if (!covered) {
+            out.broken = "placed box " + name + " hangs off its cell " + cell->GetNode().Path();
+            return out;
+        }
+        const GridArea* grid = cell->area.Get();
+        if (grid == nullptr) continue;
+        if (rays[grid]++ == 0) grids.push_back(grid);
+    }
+    const int n = static_cast<int>(ownCells.size());
+    const Node* parent = piece.GetNode().Parent();
+    const GridTile* corner = parent != nullptr ? parent->GetComponent<GridTile>() : nullptr;
+    const GridArea* hung = parent != nullptr ? parent->GetComponent<GridArea>() : nullptr;
+    float rest = 0.0f;
+    if (corner != nullptr) {
+        // The nearest free placement of the whole footprint, under its first cell.
+        const GridArea* a = corner->area.Get();
+        const bool first = !step.disabledGrids.empty() && step.disabledGrids[0].Get() == corner;
+        if (a == nullptr || !first || cells != n || grids.size() != 1 || !ownCells[0] ||
+            !Across(ownCells[0]->GetNode().Position(), corner->GetNode().Position(), tolerance)) {
+            out.broken = "placed box " + name + " hangs under cell " + corner->GetNode().Path() +
+                         " but does not stand on a placement of its footprint from there";
+            return out;
+        }
+        const float y0 = corner->GetNode().Position().y;
+        if (a->sizeX == own.sizeX && a->sizeY == own.sizeY)
+            rest = a->topHeight - own.topHeight > 0.0f
+                       ? ((y0 + a->topHeight) - own.topHeight) + a->sameHeight
+                       : y0 + a->sameHeight;
+        else
+            rest = y0 + a->height;
+    } else if (hung == nullptr) {
+        out.broken = "placed box " + name + " does not hang under a grid";
+        return out;
+    } else if (grids.size() == 1 && cells == n && n > 0) {
+        // Every ray on a free cell of one grid.
+        if (grids[0] != hung) {
+            out.broken = "placed box " + name + " stands on cells of " +
+                         grids[0]->GetNode().Path() + " but hangs under " + hung->GetNode().Path();
+            return out;
+        }
+        rest = step.disabledGrids.back()->GetNode().Position().y + hung->height;
+    } else {
+        // Over several grids: under the last that at most half of the rays found, on the top of
+        // the highest.
+        const GridArea* last = nullptr;
+        for (const GridArea* grid : grids)
+            if (rays[grid] <= n / 2) last = grid;
+        const GridArea* top = TopGrid(grids);
+        if (last != hung || top == nullptr) {
+            out.broken = "placed box " + name + " hangs under " + hung->GetNode().Path() +
+                         ", not under the last grid that at most half of its rays found";
+            return out;
+        }
+        rest = top->GetNode().Position().y + top->topHeight;
+        for (const GridArea* grid : grids)
+            if (grid != top) out.cutInto.insert(grid);
+    }
+    const float y = piece.GetNode().Position().y;
+    if (std::abs(y - rest) > 1e-3f)
+        out.broken = "placed box " + name + " rests at y " + std::to_string(y) + ", not at " +
+                     std::to_string(rest);
+    return out;
 }
 
 }  // namespace
@@ -109,33 +214,30 @@ std::string PlayInvariants::CheckPlaced(Scene& scene, HolderController& holder) 
     }
     lastPositions_ = std::move(positions);
 
-    // Which box stands on each cell.
-    std::map<const GridTile*, const PlaceableObject*> under;
+    // The undo record of each placed box, and the box on each cell they took.
+    std::map<const PlaceableObject*, const StepData*> records;
+    for (const StepData& step : holder.steps)
+        if (const PlaceableObject* piece = step.movedObject.Get()) records[piece] = &step;
+    std::set<const GridTile*> under;
+    std::map<const PlaceableObject*, std::set<const GridArea*>> cutInto;
     for (const PlaceableObject* piece : still) {
-        const Node* parent = piece->GetNode().Parent();
-        const GridArea* surface = parent != nullptr ? parent->GetComponent<GridArea>() : nullptr;
-        // A box placed by the fitting search hangs under the first cell it takes.
-        if (const GridTile* tile = parent != nullptr ? parent->GetComponent<GridTile>() : nullptr;
-            surface == nullptr && tile != nullptr)
-            surface = tile->area.Get();
-        const std::string name = piece->GetNode().Path();
-        if (surface == nullptr) return "placed box " + name + " does not hang under a grid";
-        for (const Ref<GridTile>& ref : piece->area->GetTiles()) {
-            const GridTile* own = ref.Get();
-            if (own == nullptr) continue;
-            const GridTile* cell = CellUnder(*surface, own->GetNode().Position());
-            if (cell == nullptr) return "placed box " + name + " hangs off its grid";
-            if (!cell->hasSnapped)
-                return "placed box " + name + " stands on free cell " + cell->GetNode().Path();
-            const auto [it, fresh] = under.emplace(cell, piece);
-            if (!fresh)
-                return "cell " + cell->GetNode().Path() + " is under " + name + " and " +
-                       it->second->GetNode().Path();
-        }
+        const auto record = records.find(piece);
+        if (record == records.end())
+            return "placed box " + piece->GetNode().Path() + " has no undo record";
+        Landing landing = LandingOf(*piece, *record->second);
+        if (!landing.broken.empty()) return landing.broken;
+        cutInto[piece] = std::move(landing.cutInto);
+        for (const Ref<GridTile>& cell : record->second->disabledGrids)
+            if (cell) under.insert(cell.Get());
     }
+    // A box resting on the top of another grid may cut into the boxes whose cells it took.
+    const auto cuts = [&](const PlaceableObject* a, const PlaceableObject* b) {
+        return cutInto[a].contains(b->area.Get());
+    };
     for (size_t i = 0; i < still.size(); ++i)
         for (size_t j = i + 1; j < still.size(); ++j)
-            if (Overlap(RoomOf(*still[i]), RoomOf(*still[j])))
+            if (!cuts(still[i], still[j]) && !cuts(still[j], still[i]) &&
+                Overlap(RoomOf(*still[i]), RoomOf(*still[j])))
                 return "placed boxes " + still[i]->GetNode().Path() + " and " +
                        still[j]->GetNode().Path() + " overlap";
     if (!allStill) return {};

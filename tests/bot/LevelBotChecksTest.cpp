@@ -191,13 +191,21 @@ TEST_F(LevelBotChecksTest, TheChecksOfEveryFrameCatchABrokenLevel) {
              Node& box = t.holder->myObjects.front()->GetNode();
              box.SetPosition(box.Position() + Vec3(0.5f, 0.0f, 0.0f));
          },
-         "hangs off its grid"},
+         "hangs off its cell"},
         {"a box sunk into the one under it", 1,
          [](auto& t) {
              Node& box = t.holder->myObjects.back()->GetNode();
              box.SetPosition(box.Position() - Vec3(0.0f, 0.5f, 0.0f));
          },
-         "overlap"},
+         "rests at y"},
+        {"a box grown into the one on it", 1,
+         [](auto& t) { t.holder->myObjects.front()->area->topHeight += 0.5f; }, "overlap"},
+        {"a box hung under no grid", 0,
+         [](auto& t) {
+             Node& box = t.holder->myObjects.front()->GetNode();
+             box.SetParent(t.floor->GetNode().Parent());
+         },
+         "does not hang under a grid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
