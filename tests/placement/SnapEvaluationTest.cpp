@@ -280,6 +280,39 @@ TEST_F(SnapEvaluationTest, ARayOnThePiecesOwnCellEndsTheRayPass) {
     }
 }
 
+TEST_F(SnapEvaluationTest, APieceCentredOnACellHasItsRaysOnSeamsAndTakesFourCells) {
+    // A 2 x 2 piece centred on a cell's centre casts its rays down the seams between cells:
+    // each lands on the cell it is the low corner of, so the four take four cells and the
+    // piece moves half a cell onto them; where a ray runs down the floor's far edge, the
+    // nearest placement is taken. The floor rests boxes at y 0.1. It has moved once since the
+    // world took its cells, as after the container shook.
+    Node& container = *floor->GetNode().Parent();
+    const Vec3 rest = container.Position();
+    container.SetPosition(rest + Vec3(0.05f, 0.1f, 0.0f));
+    engine.GetPhysics().SyncTransforms(Current());
+    container.SetPosition(rest);
+    const struct {
+        Vec3 at;
+        std::vector<Coord> cells;
+        Vec3 lands;
+    } cases[] = {
+        {{-1.5f, 3, -1.5f}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {-1, 0.1f, -1}},
+        {{-0.5f, 3, 0.5f}, {{1, 2}, {2, 2}, {1, 3}, {2, 3}}, {0, 0.1f, 1}},
+        {{1.5f, 3, -1.2f}, {{2, 0}, {2, 1}, {3, 0}, {3, 1}}, {1, 0.1f, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "centred at x " << c.at.x << ", z " << c.at.z);
+        PlaceableObject* piece = Held("box2x2.json", c.at);
+        const SnapData r = holder->HasFitGrid(piece);
+        EXPECT_TRUE(r.hasFitted);
+        std::vector<const GridTile*> cells;
+        for (Coord cell : c.cells) cells.push_back(Cell(*floor, cell.X, cell.Y));
+        EXPECT_EQ(Cells(r.snappedTiles), cells);
+        ExpectVec(r.lastSnapPos, c.lands, kGridTolerance);
+        Current().Destroy(&piece->GetNode());
+    }
+}
+
 TEST_F(SnapEvaluationTest, EvaluationStartsAfreshEachCall) {
     PlaceableObject* piece = Held("box2x2.json", Vec3(-1, 3, -1));
     const SnapData first = holder->HasFitGrid(piece);

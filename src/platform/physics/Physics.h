@@ -56,7 +56,11 @@ public:
 
     // The nearest enabled collider on a layer in `layerMask` hit by the ray, however far (or up
     // to `maxDistance`). A collider that contains the origin is not hit. Triggers are hit.
-    // `direction` need not be unit length; a zero direction hits nothing.
+    // A ray running in the plane of a face hits along a face that looks to the low side (the
+    // first non-zero part of its outward normal negative: a box's local -x, -y, -z faces) but
+    // not along one that looks to the high side, so two colliders touching along a face never
+    // both take a ray that grazes it. `direction` need not be unit length; a zero direction hits
+    // nothing.
     std::optional<RaycastHit> RayCast(Vec3 origin, Vec3 direction, uint32_t layerMask = kAllLayers,
                                       float maxDistance = std::numeric_limits<float>::infinity());
     // Every collider hit by the ray, nearest first (each collider once, where the ray enters it).

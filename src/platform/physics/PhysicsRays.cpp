@@ -13,6 +13,17 @@ namespace {
 
 // --- exact ray tests, in double, in world space; `d` is unit length ---
 
+// A ray that runs in the plane of a face grazes it: it counts as inside when the face looks
+// toward the low side (the first non-zero part of its outward normal is negative), outside
+// when it looks toward the high side. So colliders that touch along a face share no grazing
+// ray: a ray on the face between two cells of a grid hits exactly one of them, and rays a cell
+// apart never hit the same cell.
+bool GrazesInside(const DVec3& outward) {
+    for (int i = 0; i < 3; ++i)
+        if (outward[i] != 0.0) return outward[i] < 0.0;
+    return true;
+}
+
 // Entry distance and outward normal of the ray against an oriented box; false on a miss or when
 // the origin is inside.
 bool RayBox(const PhysicsColliderEntry& e, const DVec3& origin, const DVec3& d, double& t,
@@ -26,7 +37,8 @@ bool RayBox(const PhysicsColliderEntry& e, const DVec3& origin, const DVec3& d, 
     for (int i = 0; i < 3; ++i) {
         const double h = e.halfExtents[i];
         if (dir[i] == 0.0) {
-            if (o[i] < -h || o[i] > h) return false;
+            // On the +h face the ray grazes from outside (GrazesInside).
+            if (o[i] < -h || o[i] >= h) return false;
             continue;
         }
         double near = (-h - o[i]) / dir[i];
@@ -82,7 +94,7 @@ bool RayHull(const PhysicsColliderEntry& e, const DVec3& origin, const DVec3& d,
         const double denom = glm::dot(p.normal, dir);
         const double inside = p.offset - glm::dot(p.normal, o);
         if (denom == 0.0) {
-            if (inside < 0.0) return false;
+            if (inside < 0.0 || (inside == 0.0 && !GrazesInside(p.normal))) return false;
             continue;
         }
         const double at = inside / denom;

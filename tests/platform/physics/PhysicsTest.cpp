@@ -391,6 +391,39 @@ TEST_F(PhysicsTest, AFlatMeshIsHitFromEitherSideWithinItsOutline) {
     EXPECT_FALSE(physics.RayCast({0.7f, 0, -5}, {0, 0, 1}));
 }
 
+TEST_F(PhysicsTest, ARayAlongTheFaceBetweenTwoTouchingCollidersHitsOneOfThem) {
+    // Two unit boxes side by side along x, touching at x = 0.5, as the cells of a grid; a cube
+    // mesh stands apart. They are moved there once in the world, as a grid's cells are when
+    // their area is laid out. Rays straight down along their faces.
+    Node* left = AddBox("Left", {0, -10, 0});
+    Node* right = AddBox("Right", {1, -10, 0});
+    Node* cube = AddMesh(scene, "Cube", MeshLibrary::MakeBuiltIn("cube"), {5, -10, 0});
+    physics.SyncTransforms(scene);
+    for (Node* node : {left, right, cube}) node->SetPosition(node->Position() + Vec3(0, 10, 0));
+    const struct {
+        Vec3 from;
+        Node* hits;
+    } rays[] = {
+        {{-0.5f, 5, 0}, left},    // the left box's low face
+        {{0.5f, 5, 0}, right},    // the shared face: the box it is the low face of
+        {{1.5f, 5, 0}, nullptr},  // the right box's high face
+        {{1, 5, -0.5f}, right},   // low and high faces along z
+        {{1, 5, 0.5f}, nullptr}, {{4.5f, 5, 0}, cube},  // the same for the faces of a hull
+        {{5.5f, 5, 0}, nullptr}, {{5, 5, -0.5f}, cube}, {{5, 5, 0.5f}, nullptr},
+    };
+    for (const auto& ray : rays) {
+        SCOPED_TRACE(testing::Message()
+                     << "ray down from x " << ray.from.x << ", z " << ray.from.z);
+        const auto hit = physics.RayCast(ray.from, {0, -1, 0});
+        ASSERT_EQ(hit.has_value(), ray.hits != nullptr);
+        if (hit) {
+            EXPECT_EQ(hit->node, ray.hits);
+            EXPECT_FLOAT_EQ(hit->point.y, 0.5f);
+        }
+        EXPECT_EQ(physics.RayCastAll(ray.from, {0, -1, 0}).size(), ray.hits != nullptr ? 1u : 0u);
+    }
+}
+
 TEST_F(PhysicsTest, AMeshColliderWithoutAVolumeOrAreaTakesPartInNothing) {
     Node* none = AddMesh(scene, "None", nullptr);
     AddMesh(scene, "Empty", MakeMesh({}));
