@@ -124,11 +124,12 @@ public:
     bool LevelOver() const { return levelOver_; }
 
     // The snap evaluation: where `placeableObject` (the held piece) would land if dropped now.
-    // Casts one ray straight down from each of its footprint cells against `snapTarget`, counts
-    // the rays per grid, places it exactly when the rays settle it and otherwise asks the hit
-    // grids for the nearest free placement of the whole footprint, fewest rays first. Rebuilds
-    // `areaDatas`, may set `tempDatas`, and moves the held piece's preview; moves no piece and
-    // takes no cell. With no piece held, the landing point is taken from `placeableObject`.
+    // Casts one ray straight down from each of its footprint cells against `snapTarget` (a ray
+    // on a cell an earlier ray found counts as a miss), counts the rays per grid, places it exactly
+    // when the rays settle it and otherwise asks the hit grids for the nearest free placement of
+    // the whole footprint, fewest rays first. Rebuilds `areaDatas`, may set `tempDatas`, and moves
+    // the held piece's preview; moves no piece and takes no cell. With no piece held, the landing
+    // point is taken from `placeableObject`.
     SnapData HasFitGrid(PlaceableObject* placeableObject);
     // Counts one more ray for `_gridArea` in `_areaData` (every entry naming it, or a new entry
     // of 1 appended) and returns that same list.

@@ -1,6 +1,8 @@
 // The snap evaluation of HolderController: where a held piece would land if dropped now.
 #include "placement/HolderController.h"
 
+#include <algorithm>
+
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
 #include "platform/core/Engine.h"
@@ -53,6 +55,8 @@ SnapData HolderController::HasFitGrid(PlaceableObject* placeableObject) {
 
     // Ray pass.
     std::vector<Ref<GridTile>> hits(n);
+    std::vector<const GridTile*> seen;
+    seen.reserve(n);
     size_t count = 0;
     bool anyFree = false;
     for (size_t i = 0; i < n; ++i) {
@@ -63,6 +67,11 @@ SnapData HolderController::HasFitGrid(PlaceableObject* placeableObject) {
         if (!hit) continue;
         GridTile* h = CellOf(*hit);
         if (h == nullptr) continue;
+        // A second footprint cell over a cell already found (the piece lies across a seam, to
+        // float rounding, or is still turning upright) has no cell of its own: its ray counts
+        // as a miss, so the piece never takes one cell for two and hangs off the rest.
+        if (std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
+        seen.push_back(h);
         ++count;
         if (h->area.Get() == own) break;
         if (h->hasSnapped) continue;  // counted, recorded nowhere

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -311,6 +313,28 @@ TEST_F(SnapEvaluationTest, APieceCentredOnACellHasItsRaysOnSeamsAndTakesFourCell
         ExpectVec(r.lastSnapPos, c.lands, kGridTolerance);
         Current().Destroy(&piece->GetNode());
     }
+}
+
+TEST_F(SnapEvaluationTest, TwoRaysOnOneCellLeadToTheNearestFreePlacement) {
+    // Turned 5 degrees (dropped before it stood upright), a 2 x 2 piece has two cells over
+    // floor cell (0, 0): the second of those rays counts as a miss, so the nearest placement of
+    // the whole footprint is taken rather than one cell for two.
+    PlaceableObject* piece =
+        Held("box2x2.json", Vec3(-1.456f, 3, -1), QuatFromEuler(Vec3(0, 5, 0)));
+    const auto& own = piece->area->GetTiles();
+    const auto over = [&](int i) {
+        const Vec3 p = own[static_cast<size_t>(i)]->GetNode().Position();
+        return Coord(static_cast<int>(std::floor(p.x + 2)), static_cast<int>(std::floor(p.z + 2)));
+    };
+    std::vector<Coord> under;
+    for (int i = 0; i < 4; ++i) under.push_back(over(i));
+    ASSERT_EQ(std::count(under.begin(), under.end(), Coord(0, 0)), 2);
+    const SnapData r = holder->HasFitGrid(piece);
+    EXPECT_TRUE(r.hasFitted);
+    EXPECT_EQ(r.snappedTransform.Get(), &Cell(*floor, 0, 0)->GetNode());
+    EXPECT_EQ(Cells(r.snappedTiles), FloorCells({{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+    ASSERT_EQ(holder->areaDatas.size(), 1u);
+    EXPECT_EQ(holder->areaDatas[0].tileCount, 3);
 }
 
 TEST_F(SnapEvaluationTest, EvaluationStartsAfreshEachCall) {
