@@ -42,10 +42,13 @@ Box3 RoomOf(const PlaceableObject& piece) {
     return b;
 }
 
-bool Overlap(const Box3& a, const Box3& b) {
-    constexpr float kSlack = 1e-3f;
+// Rounding allowed in heights and between boxes (world units).
+constexpr float kSlack = 1e-3f;
+
+// Whether the rooms overlap by more than `slack` on every axis.
+bool Overlap(const Box3& a, const Box3& b, float slack) {
     for (int i = 0; i < 3; ++i)
-        if (std::min(a.max[i], b.max[i]) - std::max(a.min[i], b.min[i]) <= kSlack) return false;
+        if (std::min(a.max[i], b.max[i]) - std::max(a.min[i], b.min[i]) <= slack) return false;
     return true;
 }
 
@@ -78,12 +81,13 @@ const GridArea* TopGrid(const std::vector<const GridArea*>& grids) {
     return top;
 }
 
-Landing LandingOf(const PlaceableObject& piece, const StepData& step) {
+// `off` is how far the box may lie off the world point its cells give (see the header).
+Landing LandingOf(const PlaceableObject& piece, const StepData& step, float off) {
     Landing out;
     const std::string name = piece.GetNode().Path();
     const GridArea& own = *piece.area;
     const GridArea::TileArray& ownCells = own.GetTiles();
-    const float tolerance = 0.25f * CellOf(own);
+    const float tolerance = 0.25f * CellOf(own) + off;
     // The grids of the cells taken, in the order the rays found them, with how many each.
     std::vector<const GridArea*> grids;
     std::map<const GridArea*, int> rays;
@@ -158,7 +162,7 @@ Landing LandingOf(const PlaceableObject& piece, const StepData& step) {
             if (grid != top) out.cutInto.insert(grid);
     }
     const float y = piece.GetNode().Position().y;
-    if (std::abs(y - rest) > 1e-3f)
+    if (std::abs(y - rest) > kSlack + off)
         out.broken = "placed box " + name + " rests at y " + std::to_string(y) + ", not at " +
                      std::to_string(rest);
     return out;
@@ -173,6 +177,8 @@ std::string PlayInvariants::Check(Scene& scene) {
     if (holder == nullptr || !holder->Started()) {
         holder_ = {};
         lastPositions_.clear();
+        lastContainer_.reset();
+        shaken_.clear();
         return {};
     }
     if (holder->Id() != holder_) {
@@ -180,6 +186,8 @@ std::string PlayInvariants::Check(Scene& scene) {
         holder_ = holder->Id();
         moves_ = holder->moveCount;
         lastPositions_.clear();
+        lastContainer_.reset();
+        shaken_.clear();
     }
     if (holder->moveCount > moves_)
         return "the moves left rose from " + std::to_string(moves_) + " to " +
@@ -198,6 +206,13 @@ std::string PlayInvariants::Check(Scene& scene) {
 }
 
 std::string PlayInvariants::CheckPlaced(Scene& scene, HolderController& holder) {
+    const ObjectController* container = holder.objectController.Get();
+    bool containerMoved = false;
+    if (container != nullptr) {
+        const Vec3 at = container->GetNode().Position();
+        containerMoved = lastContainer_.has_value() && *lastContainer_ != at;
+        lastContainer_ = at;
+    }
     std::map<ObjectId, Vec3> positions;
     std::vector<const PlaceableObject*> still;
     bool allStill = true;
@@ -207,10 +222,12 @@ std::string PlayInvariants::CheckPlaced(Scene& scene, HolderController& holder) 
         const Vec3 p = piece->GetNode().Position();
         positions[piece->Id()] = p;
         const auto last = lastPositions_.find(piece->Id());
-        if (last != lastPositions_.end() && last->second == p)
+        if (last != lastPositions_.end() && last->second == p) {
             still.push_back(piece);
-        else
+        } else {
             allStill = false;
+            if (containerMoved) shaken_.insert(piece->Id());
+        }
     }
     lastPositions_ = std::move(positions);
 
@@ -218,33 +235,49 @@ std::string PlayInvariants::CheckPlaced(Scene& scene, HolderController& holder) 
     std::map<const PlaceableObject*, const StepData*> records;
     for (const StepData& step : holder.steps)
         if (const PlaceableObject* piece = step.movedObject.Get()) records[piece] = &step;
+    // A box stands on the boxes whose cells it took, in placement order: it lies off as far as
+    // they do, and cuts into what they cut into.
     std::set<const GridTile*> under;
+    std::map<const GridArea*, const PlaceableObject*> owners;
     std::map<const PlaceableObject*, std::set<const GridArea*>> cutInto;
+    std::map<const PlaceableObject*, float> off;
     for (const PlaceableObject* piece : still) {
         const auto record = records.find(piece);
         if (record == records.end())
             return "placed box " + piece->GetNode().Path() + " has no undo record";
-        Landing landing = LandingOf(*piece, *record->second);
+        const StepData& step = *record->second;
+        float& o = off[piece];
+        o = shaken_.contains(piece->Id()) ? 2.0f * ObjectController::kShakeStrength : 0.0f;
+        std::set<const GridArea*> cuts;
+        for (const Ref<GridTile>& cell : step.disabledGrids) {
+            if (!cell) continue;
+            under.insert(cell.Get());
+            if (const auto below = owners.find(cell->area.Get()); below != owners.end()) {
+                o = std::max(o, off[below->second]);
+                cuts.insert(cutInto[below->second].begin(), cutInto[below->second].end());
+            }
+        }
+        Landing landing = LandingOf(*piece, step, o);
         if (!landing.broken.empty()) return landing.broken;
-        cutInto[piece] = std::move(landing.cutInto);
-        for (const Ref<GridTile>& cell : record->second->disabledGrids)
-            if (cell) under.insert(cell.Get());
+        cuts.insert(landing.cutInto.begin(), landing.cutInto.end());
+        cutInto[piece] = std::move(cuts);
+        owners[piece->area.Get()] = piece;
     }
-    // A box resting on the top of another grid may cut into the boxes whose cells it took.
     const auto cuts = [&](const PlaceableObject* a, const PlaceableObject* b) {
         return cutInto[a].contains(b->area.Get());
     };
     for (size_t i = 0; i < still.size(); ++i)
         for (size_t j = i + 1; j < still.size(); ++j)
             if (!cuts(still[i], still[j]) && !cuts(still[j], still[i]) &&
-                Overlap(RoomOf(*still[i]), RoomOf(*still[j])))
+                Overlap(RoomOf(*still[i]), RoomOf(*still[j]),
+                        kSlack + off[still[i]] + off[still[j]]))
                 return "placed boxes " + still[i]->GetNode().Path() + " and " +
                        still[j]->GetNode().Path() + " overlap";
     if (!allStill) return {};
 
     // Every taken cell of the floor and of the boxes' tops has a box or an obstacle on it.
     std::vector<const GridArea*> surfaces;
-    if (const ObjectController* container = holder.objectController.Get()) {
+    if (container != nullptr) {
         const int layer = container->currentLayerIndex;
         if (layer >= 0 && layer < static_cast<int>(container->layerDatas.size()))
             if (const GridArea* floor =

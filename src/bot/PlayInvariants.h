@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,13 @@ namespace boxpack::bot {
 //   lies under a placed box or an obstacle;
 // - no two placed boxes that stand still overlap, but where the last rule rests one on the top
 //   of another grid than that of the other box's cells it took (half on the floor, half on a
-//   box standing there: it rests on the floor, in that box).
+//   box standing there: it rests on the floor, in that box), and where a box stands on one
+//   that cuts into another so.
 // Boxes are judged standing still when they did not move since the previous frame (a box that
-// is still being tweened into place is judged once it lands).
+// is still being tweened into place is judged once it lands). A box lands on the world point
+// its drop found, so one that was landing while the container shook (after a strike) lies off
+// its cells by as far as the container moved meanwhile: such a box is allowed that much, twice
+// the shake's strength, across, in its height and against its neighbours.
 class PlayInvariants {
 public:
     // Checks the scene after a frame. Empty when all holds, else what broke.
@@ -47,6 +53,10 @@ private:
     int moves_ = 0;
     // Where each box stood after the previous frame.
     std::map<ObjectId, Vec3> lastPositions_;
+    // Where the container stood after the previous frame, and the boxes that were landing while
+    // it moved.
+    std::optional<Vec3> lastContainer_;
+    std::set<ObjectId> shaken_;
 };
 
 }  // namespace boxpack::bot

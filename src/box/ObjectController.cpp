@@ -29,7 +29,6 @@ constexpr float kOpenAfterFinish = 2.2f;
 constexpr float kFailScreenDelay = 1.0f;
 constexpr float kHideMeshDelay = 1.0f;
 constexpr float kShakeSeconds = 1.0f;
-constexpr float kShakeStrength = 0.1f;
 constexpr int kShakeVibrato = 1;
 constexpr float kShakeRandomness = 90.0f;
 

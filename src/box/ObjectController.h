@@ -60,6 +60,9 @@ public:
     Routine DelayCloseOpen(Ref<PlaceableObject> z, float delay, Ref<Node> parent);
     // Starts DelayCloseOpen on this component.
     void CloseOpen(PlaceableObject* z, float delay, Node* parent);
+    // Farthest the shake moves the container's node from where it stood, on each axis (world
+    // units).
+    static constexpr float kShakeStrength = 0.1f;
     // Shakes the container's node for 1 s.
     void ShakeMe();
 

@@ -3,11 +3,14 @@
 // accept them on every frame. Breaking the invariants on purpose is in LevelBotChecksTest.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "bot/LevelBot.h"
+#include "box/ObjectController.h"
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
 #include "placement/HolderController.h"
@@ -46,11 +49,13 @@ struct Case {
     const char* what;
     int level;
     std::vector<Drop> drops;
-    // What the last drop did: the grid whose node it hangs under, the height it rests at, and
-    // the cells its undo record took, in the order of its cells' rays.
+    // What the last drop did: the grid whose node it hangs under (or the cell of that grid, for
+    // the nearest placement), the height it rests at, and the cells its undo record took, in the
+    // order of its cells' rays (column by column for the nearest placement).
     int hangsUnder;
     float restsAt;
     std::vector<Cell> took;
+    std::optional<Coord> underCell;
 };
 
 class PlayInvariantsTest : public ShippedBuildFixture {
@@ -78,15 +83,20 @@ protected:
             placed.push_back(box);
         }
         const PlaceableObject& last = *placed.back();
-        EXPECT_EQ(last.GetNode().Parent(), &GridOf(c.hangsUnder)->GetNode());
+        const GridArea* grid = GridOf(c.hangsUnder);
+        EXPECT_EQ(last.GetNode().Parent(),
+                  c.underCell ? &grid->GetTiles()[static_cast<size_t>(c.underCell->X +
+                                                                      c.underCell->Y * grid->sizeX)]
+                                     ->GetNode()
+                              : &grid->GetNode());
         EXPECT_NEAR(last.GetNode().Position().y, c.restsAt, 1e-4f);
         std::vector<Cell> took;
         for (const Ref<GridTile>& cell : holder->steps.back().disabledGrids) {
             ASSERT_TRUE(cell);
-            int grid = cell->area.Get() == floor ? kFloor : -2;
+            int on = cell->area.Get() == floor ? kFloor : -2;
             for (size_t i = 0; i < placed.size(); ++i)
-                if (cell->area.Get() == placed[i]->area.Get()) grid = static_cast<int>(i);
-            took.push_back({grid, cell->coord});
+                if (cell->area.Get() == placed[i]->area.Get()) on = static_cast<int>(i);
+            took.push_back({on, cell->coord});
             EXPECT_TRUE(cell->hasSnapped);
         }
         EXPECT_EQ(took, c.took);
@@ -135,11 +145,46 @@ TEST_F(PlayInvariantsTest, ABoxOverTheCellsOfSeveralGridsLandsAsTheDropsRulesSay
          kFloor,
          0.5f,
          {{0, {0, 1}}, {kFloor, {1, 2}}}},
+        // A slab that cuts into a 1 x 1 box (as in the first case) carries a slab that misses
+        // the floor with two rays: the nearest placement puts it on the first slab, at its top,
+        // in the 1 x 1 box too.
+        {"level 13: a 2 x 2 slab on a slab that cuts into a 1 x 1 box",
+         13,
+         {{1, Vec3(-0.5f, 0.0f, -0.5f)},
+          {2, Vec3(-0.48f, 0.0f, -0.98f)},
+          {2, Vec3(-0.45f, 0.0f, -1.75f)}},
+         1,
+         0.5f,
+         {{1, {0, 0}}, {1, {0, 1}}, {1, {1, 0}}, {1, {1, 1}}},
+         Coord(0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Play(c);
     }
+}
+
+TEST_F(PlayInvariantsTest, ABoxLandingWhileTheContainerShakesLiesOffItsCellsByNoMoreThanTheShake) {
+    // A box lands on the world point its drop found; the container shaking meanwhile (as after
+    // a strike) carries its cells away from it, and back once it hangs under them.
+    ASSERT_GT(LoadLevelScene(9 + kFirstLevelScene - 1, 0), 0);
+    LevelBot bot(engine);
+    ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
+    holder = engine.GetScene().FindWithTag("HolderController")->GetComponent<HolderController>();
+    PlaceableObject* box = Shown(2);
+    ASSERT_NE(box, nullptr);
+    Vec2 pointer(0.0f);
+    ASSERT_TRUE(bot.Grab(*box, pointer) && bot.Aim(*box, Vec3(1.0f, 0.0f, 0.0f), pointer))
+        << bot.Failure();
+    holder->objectController->ShakeMe();
+    ASSERT_TRUE(bot.Release(pointer) && bot.Run(120)) << bot.Failure();
+    ASSERT_EQ(holder->steps.size(), 1u) << "not placed";
+    const Vec3 corner = holder->steps.back().disabledGrids[0]->GetNode().Position();
+    const Vec3 own = box->area->GetTiles()[0]->GetNode().Position();
+    const Vec3 off = own - corner;
+    const float most = 2.0f * ObjectController::kShakeStrength;
+    EXPECT_GT(glm::length(off), 1e-3f);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_LE(std::abs(off[axis]), most) << axis;
 }
 
 }  // namespace
