@@ -44,6 +44,8 @@ void Engine::SetRenderer(std::unique_ptr<Renderer> renderer) {
     renderer_ = std::move(renderer);
 }
 void Engine::SetAudio(std::unique_ptr<AudioDevice> audio) {
+    // A device given while the game runs keeps the player's choice to mute.
+    if (audio_ && audio) audio->SetMuted(audio_->Muted());
     audio_ = std::move(audio);
 }
 void Engine::SetStore(std::unique_ptr<KeyValueStore> store) {

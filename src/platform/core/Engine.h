@@ -76,6 +76,7 @@ public:
     Renderer& GetRenderer() { return *renderer_; }
     void SetRenderer(std::unique_ptr<Renderer> renderer);
     AudioDevice& GetAudio() { return *audio_; }
+    // The new device takes over the muted choice of the one it replaces.
     void SetAudio(std::unique_ptr<AudioDevice> audio);
     // Setting either the store or the analytics applies the player's usage-data choice kept in
     // the store to the analytics.

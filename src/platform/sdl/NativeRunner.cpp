@@ -189,12 +189,10 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
                                          std::chrono::system_clock::now, options_.build);
     AnalyticsQueue& analytics = *queue;
     engine.SetAnalytics(std::move(queue));
-    if (options_.sound) {
-        if (auto audio = SdlAudioDevice::Open(log, &why))
-            engine.SetAudio(std::move(audio));
-        else
-            err << "boxpack play: no sound (" << why << ")\n";
-    }
+    // The sound device opens after the first frame (OpenSound): asking the system for one can
+    // take a tenth of a second, most of all where there is none, and the picture need not wait.
+    err_ = &err;
+    soundPending_ = options_.sound;
     MixerDevice::SetClipLengths(engine);
 
     UpdateScreenSize();
@@ -208,6 +206,15 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     }
     lastFrame_ = std::chrono::steady_clock::now();
     return true;
+}
+
+void NativeRunner::OpenSound() {
+    soundPending_ = false;
+    std::string why;
+    if (auto audio = SdlAudioDevice::Open(engine_->GetErrorLog(), &why))
+        engine_->SetAudio(std::move(audio));
+    else
+        *err_ << "boxpack play: no sound (" << why << ")\n";
 }
 
 void NativeRunner::UpdateScreenSize() {
@@ -263,6 +270,8 @@ bool NativeRunner::Step(bool draw) {
         }
         if (options_.stats) Measure(finish, Milliseconds(frameEnd - frameStart));
     }
+
+    if (soundPending_) OpenSound();
 
     if (options_.fixedFrameTime <= 0.0f) {
         // Vsync may already have waited; this keeps to the frame rate where it does not.

@@ -82,11 +82,13 @@ public:
     NativeRunner(const NativeRunner&) = delete;
     NativeRunner& operator=(const NativeRunner&) = delete;
 
-    // Opens the data directory, window, renderer and audio (unless `sound` is off), and loads
-    // the file. False with
-    // the reason; `exitCode` says which kind of failure it was.
+    // Opens the data directory, window and renderer, and loads the file; the audio output
+    // (unless `sound` is off) opens at the end of the first frame, so a sound started in that
+    // frame is not heard. False with the reason; `exitCode` says which kind of failure it was.
+    // `err` must outlive the runner.
     bool Open(std::ostream& err, std::string* error, int* exitCode = nullptr);
-    // One frame: window events in, the engine's frame, the picture shown. False once the
+    // One frame: window events in, the engine's frame, the picture shown (after the first, the
+    // audio output is opened). False once the
     // window was asked to close (the frame is then not run). With `draw` false the frame runs
     // but is neither drawn nor shown (the window and ReadPixels keep the last drawn picture).
     bool Step(bool draw = true);
@@ -102,6 +104,8 @@ public:
 
 private:
     void UpdateScreenSize();
+    // Opens the audio output and gives it to the engine; says so on err_ when there is none.
+    void OpenSound();
 
     Options options_;
     std::string dataDir_;
@@ -114,6 +118,8 @@ private:
     std::unique_ptr<HttpTransport> transport_;
     std::unique_ptr<AnalyticsUploader> uploader_;
     SdlInput input_;
+    std::ostream* err_ = nullptr;  // Open's message stream
+    bool soundPending_ = false;    // the audio output is still to be opened
     bool quit_ = false;
     bool drawing_ = true;  // whether the engine's draw of this frame reaches the renderer
     int frames_ = 0;

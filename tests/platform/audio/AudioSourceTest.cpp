@@ -125,6 +125,15 @@ TEST_F(AudioSourceTest, PlayClipStopsSetsAndPlaysAndANullClipOnlyStops) {
     EXPECT_TRUE(engine.GetErrorLog().Lines().empty()) << "an unset sound is not a fault";
 }
 
+TEST_F(AudioSourceTest, ADeviceGivenLaterKeepsTheMutedChoice) {
+    engine.GetAudio().SetMuted(true);
+    engine.SetAudio(std::make_unique<CallRecorder>());
+    EXPECT_TRUE(engine.GetAudio().Muted());
+    engine.GetAudio().SetMuted(false);
+    engine.SetAudio(std::make_unique<CallRecorder>());
+    EXPECT_FALSE(engine.GetAudio().Muted());
+}
+
 TEST_F(AudioSourceTest, DestroyingAPlayingSourceStopsItsSound) {
     source->SetClip(Clip("pop"));
     source->Play();

@@ -274,6 +274,24 @@ TEST_F(WindowTest, WithSoundOffNoAudioDeviceIsOpened) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
+// The first frame does not wait for the system's sound device: it opens once that frame is
+// shown, and takes over the player's choice to mute made before it.
+TEST_F(WindowTest, TheSoundDeviceOpensAfterTheFirstFrameAndKeepsTheMute) {
+    runner.reset();
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the fixture's window closed its audio";
+    NativeRunner::Options options;
+    options.path = BOXPACK_SOURCE_DIR "/tests/data/window/scene.json";
+    options.fixedFrameTime = 1.0f / 60.0f;
+    ASSERT_NO_FATAL_FAILURE(Open(options));
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_EQ(dynamic_cast<SdlAudioDevice*>(&engine->GetAudio()), nullptr);
+    engine->GetAudio().SetMuted(true);
+    Frames(1);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    ASSERT_NE(dynamic_cast<SdlAudioDevice*>(&engine->GetAudio()), nullptr);
+    EXPECT_TRUE(engine->GetAudio().Muted());
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsTheLoop) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
