@@ -2,8 +2,9 @@
 // drags from the stacks to cells and anywhere, taps on the pig and on every button, releases
 // off the screen, up to five fingers at once and frame times from 1/120 s to 0.25 s. The play
 // invariants are checked after every frame, and the store is kept from one session to the
-// next. It runs only when BOXPACK_SOAK_RUNS is set (scripts/soak sets it); BOXPACK_SOAK_FRAMES
-// and BOXPACK_SOAK_SEED set the length of a run and the first seed.
+// next. It runs only when BOXPACK_SOAK_RUNS is set (scripts/soak sets it, and CTest for the
+// bounded soak of the test runs: tests/CMakeLists.txt); BOXPACK_SOAK_FRAMES and
+// BOXPACK_SOAK_SEED set the length of a run and the first seed.
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,15 @@ TEST_F(SoakTest, RandomSessionsKeepEveryPlayInvariant) {
     int passedOnTheirOwn = 0;
     std::set<int> levelsPlayed;
     std::vector<std::string> findings;
+    // Run r replays with its store and the engine's random draws only after the runs before it:
+    // scripts/soak r+1 FRAMES SEED plays it last. Each run is named before it starts, so that
+    // a sanitizer's abort is replayable too.
+    const auto replay = [&](int run) {
+        return "scripts/soak " + std::to_string(run + 1) + " " + std::to_string(framesPerRun) +
+               " " + std::to_string(seed);
+    };
     for (int run = 0; run < runs; ++run) {
+        std::cout << "soak: run " << run << " (" << replay(run) << ")\n" << std::flush;
         RandomPlayer player(seed + static_cast<unsigned>(run));
         // A session starts at the boot scene with the store the last one left. One that ended
         // without a pass is followed by a session on the next level, as a player who skipped
@@ -166,9 +175,10 @@ TEST_F(SoakTest, RandomSessionsKeepEveryPlayInvariant) {
                 levelsPlayed.insert(current->BuildIndex() - kFirstLevelScene + 1);
             // A broken invariant ends the session: what follows would only repeat it.
             if (const std::string broken = invariants.Check(engine.GetScene()); !broken.empty()) {
-                findings.push_back("run " + std::to_string(run) + ", frame " +
-                                   std::to_string(frame) + " (" + engine.GetScene().Name() +
-                                   "): " + broken);
+                findings.push_back("seed " + std::to_string(seed) + ", run " + std::to_string(run) +
+                                   ", frame " + std::to_string(frame) + " (" +
+                                   engine.GetScene().Name() + "): " + broken +
+                                   "; replay: " + replay(run));
                 break;
             }
         }
@@ -179,10 +189,10 @@ TEST_F(SoakTest, RandomSessionsKeepEveryPlayInvariant) {
         else
             engine.GetStore().SetInt("Level", levelBefore % levelScenes + 1);
     }
-    std::cout << "soak: " << runs << " runs, " << frames << " frames, " << presses << " presses, "
-              << levelsPlayed.size() << " of " << levelScenes << " levels played, "
-              << passedOnTheirOwn << " sessions passed a level on their own; " << findings.size()
-              << " findings\n";
+    std::cout << "soak: seed " << seed << ", " << runs << " runs of " << framesPerRun << " frames, "
+              << frames << " frames, " << presses << " presses, " << levelsPlayed.size() << " of "
+              << levelScenes << " levels played, " << passedOnTheirOwn
+              << " sessions passed a level on their own; " << findings.size() << " findings\n";
     for (const std::string& finding : findings) ADD_FAILURE() << finding;
 }
 
