@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: boxpack play [build list or scene file] [--data DIR] [--frames N]\n"
     "                    [--screenshot FILE.png] [--size WxH] [--stats]\n"
+    "                    [--input FILE] [--frame-times FILE]\n"
     "       boxpack sim <build list or scene file> [--frames N] [--dt S] [--seed N]\n"
     "                   [--store FILE] [--input FILE] [--dump FILE|-]\n"
     "       boxpack check [build list or scene file] [--layer N] [--report DIR]\n"

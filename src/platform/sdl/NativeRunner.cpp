@@ -98,6 +98,12 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
                 return "--frames: expected a whole number from 1, got '" + v + "'";
             out.frames = static_cast<int>(frames);
             out.fixedFrameTime = 1.0f / 60.0f;
+        } else if (a == "--input") {
+            if (v.empty()) return "--input: expected a file name";
+            out.inputPath = v;
+        } else if (a == "--frame-times") {
+            if (v.empty()) return "--frame-times: expected a file name";
+            out.frameTimesPath = v;
         } else if (a == "--screenshot") {
             if (v.empty()) return "--screenshot: expected a file name";
             out.screenshotPath = v;
@@ -114,8 +120,9 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
         }
         return {};
     };
-    if (!WalkArguments(args, {"--stats"}, {"--data", "--frames", "--screenshot", "--size"}, take,
-                       out.path, error))
+    if (!WalkArguments(args, {"--stats"},
+                       {"--data", "--frames", "--screenshot", "--size", "--input", "--frame-times"},
+                       take, out.path, error))
         return false;
     if (out.path.empty()) out.path = DefaultPath();
     return true;
@@ -166,6 +173,8 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
                            (ec ? ": " + ec.message() : std::string()));
 
     std::string why;
+    if (!options_.inputPath.empty() && !InputScript::Read(options_.inputPath, script_, &why))
+        return fail(2, why);
     SdlWindow::Options windowOptions;
     windowOptions.width = options_.width;
     windowOptions.height = options_.height;
@@ -248,8 +257,17 @@ bool NativeRunner::Step(bool draw) {
                           : static_cast<float>(
                                 std::chrono::duration<double>(frameStart - lastFrame_).count());
     lastFrame_ = frameStart;
+    const auto frame = static_cast<uint64_t>(frames_) + 1;
+    script_.QueueFrame(*engine_, frame);
+    dt = script_.FrameTime(frame).value_or(dt);
     drawing_ = draw;
+    const auto engineStart = std::chrono::steady_clock::now();
     engine_->Frame(dt);
+    if (!options_.frameTimesPath.empty()) {
+        const GlRenderer::Stats& drawn = renderer_->LastStats();
+        frameTimes_.push_back({Milliseconds(std::chrono::steady_clock::now() - engineStart),
+                               draw ? drawn.drawWallMilliseconds - drawn.gatherMilliseconds : 0.0});
+    }
     drawing_ = true;
     ++frames_;
     if (uploader_) uploader_->Poll();
@@ -282,6 +300,15 @@ bool NativeRunner::Step(bool draw) {
         std::this_thread::sleep_until(due);
     }
     return true;
+}
+
+bool NativeRunner::WriteFrameTimes(const std::string& path) const {
+    std::ofstream file(path);
+    file << "frame,engine_ms,draw_ms\n";
+    for (size_t i = 0; i < frameTimes_.size(); ++i)
+        file << i + 1 << ',' << frameTimes_[i].engine << ',' << frameTimes_[i].draw << '\n';
+    file.close();
+    return static_cast<bool>(file);
 }
 
 void NativeRunner::Measure(double finishMilliseconds, double frameMilliseconds) {
@@ -321,6 +348,10 @@ int NativeRunner::Run(const Options& options, std::ostream& out, std::ostream& e
         if (!runner.Step()) break;
 
     int result = 0;
+    if (!options.frameTimesPath.empty() && !runner.WriteFrameTimes(options.frameTimesPath)) {
+        err << "boxpack play: cannot write the frame times to '" << options.frameTimesPath << "'\n";
+        result = 1;
+    }
     if (!options.screenshotPath.empty()) {
         const PixelImage picture = runner.Renderer().ReadPixels();
         if (!picture.WritePng(options.screenshotPath, &error)) {

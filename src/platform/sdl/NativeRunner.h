@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sdl/SdlInput.h"
+#include "platform/sim/InputScript.h"
 
 namespace boxpack {
 
@@ -39,6 +40,14 @@ public:
         // (pictures drawn offscreen); the engine's silent device records what would play.
         bool sound = true;
         std::string build = "dev";  // the game's build, named in every analytics event
+        // A scripted input file (as `boxpack sim --input` reads it: screen points in the
+        // window's drawable pixels, or world points), queued before the frames it names, and
+        // its frame times; empty: none.
+        std::string inputPath;
+        // Where to write each frame's wall time in the engine's frame (its draw included) and,
+        // of it, in the renderer's draw after gathering the scene (its GL calls), ms, one line
+        // a frame; empty: nowhere.
+        std::string frameTimesPath;
         // When the process started, for the start-up time.
         std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
     };
@@ -73,7 +82,8 @@ public:
     static std::string DefaultDataDirectory(std::string* error);
 
     // Runs `play` to the end; returns the exit code: 0 done; 1 no window or OpenGL ES 3 context,
-    // or the screenshot could not be written; 2 bad arguments, a broken file, or a data
+    // or the screenshot or the frame times could not be written; 2 bad arguments, a broken
+    // file (the input script's too), or a data
     // directory that cannot be made. Messages and the error log go to `err`, statistics to `out`.
     static int Run(const Options& options, std::ostream& out, std::ostream& err);
 
@@ -100,6 +110,9 @@ public:
     SdlWindow& Window() { return *window_; }
     GlRenderer& Renderer() { return *renderer_; }
     const Stats& GetStats() const { return stats_; }
+    // Writes the frames' engine times (frameTimesPath) as CSV: frame,engine_ms,draw_ms. False
+    // when the file cannot be written.
+    bool WriteFrameTimes(const std::string& path) const;
     const std::string& DataDirectory() const { return dataDir_; }
 
 private:
@@ -120,6 +133,12 @@ private:
     SdlInput input_;
     std::ostream* err_ = nullptr;  // Open's message stream
     bool soundPending_ = false;    // the audio output is still to be opened
+    InputScript script_;
+    struct FrameTime {
+        double engine = 0.0;  // the engine's frame, ms
+        double draw = 0.0;    // of it, the renderer's draw after gathering the scene
+    };
+    std::vector<FrameTime> frameTimes_;  // frameTimesPath only
     bool quit_ = false;
     bool drawing_ = true;  // whether the engine's draw of this frame reaches the renderer
     int frames_ = 0;

@@ -47,7 +47,8 @@ EM_JS(void, CanvasOrigin, (double* x, double* y), {
 // screenPoint(path) where a node shows (a widget's centre, else its position) and
 // worldPoint(x, y, z) where a world point shows, both in CSS pixels from the canvas's top-left
 // (null when there is no such node or no camera); frameTimes() the frames' count, mean and
-// longest time in ms since the last call; memoryBytes() the module's memory.
+// longest time in ms since the last call, and the mean of it in the renderer's GL calls (draw);
+// memoryBytes() the module's memory.
 EM_JS(void, PreparePage, (), {
     Module.canvas.addEventListener(
         'contextmenu', function(e) { e.preventDefault(); });
@@ -71,7 +72,12 @@ EM_JS(void, PreparePage, (), {
         frameTimes : function() {
     const count = Module._boxpack_take_frame_times();
     const at = Module._boxpack_point_buffer() >> 3;
-    return {count : count, mean : count > 0 ? HEAPF64[at] / count : 0, max : HEAPF64[at + 1]};
+    return {
+        count : count,
+        mean : count > 0 ? HEAPF64[at] / count : 0,
+        max : HEAPF64[at + 1],
+        draw : count > 0 ? HEAPF64[at + 2] / count : 0
+    };
         },
         memoryBytes : function() {
     return HEAP8.length; }
@@ -83,7 +89,7 @@ WebRunner* current = nullptr;
 // Room for the path screenPoint asks about, and the point it answers.
 constexpr size_t kPathCapacity = 1024;
 char pathBuffer[kPathCapacity];
-double pointBuffer[2];
+double pointBuffer[3];
 
 // The page's WebGL2 context, made early by web/page-pre.js (or now, if it has not run yet),
 // registered with emscripten's GL layer as emscripten_webgl_create_context would: its handle,
@@ -225,6 +231,10 @@ bool WebRunner::Frame(double time) {
     ++frameTimes_.count;
     frameTimes_.totalMilliseconds += spent;
     frameTimes_.maxMilliseconds = std::max(frameTimes_.maxMilliseconds, spent);
+    if (!renderer_->IsContextLost()) {
+        const GlRenderer::Stats& drawn = renderer_->LastStats();
+        frameTimes_.drawMilliseconds += drawn.drawWallMilliseconds - drawn.gatherMilliseconds;
+    }
     if (uploader_) uploader_->Poll();
     if (first) AnnounceFirstFrame();
     // The sounds are made after the first frame, one a frame, rather than before it: none can
@@ -413,6 +423,7 @@ EMSCRIPTEN_KEEPALIVE int boxpack_take_frame_times() {
     const auto times = boxpack::current->TakeFrameTimes();
     boxpack::pointBuffer[0] = times.totalMilliseconds;
     boxpack::pointBuffer[1] = times.maxMilliseconds;
+    boxpack::pointBuffer[2] = times.drawMilliseconds;
     return times.count;
 }
 

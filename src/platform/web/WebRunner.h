@@ -96,11 +96,13 @@ private:
 
 public:
     // The wall time of the frames since the last reset (the engine's frame and the renderer's
-    // calls; the page has one thread), for the measurements.
+    // calls; the page has one thread), for the measurements; of it, the renderer's draw after
+    // gathering the scene (its GL calls, which WebGL hands to the GPU process).
     struct FrameTimes {
         int count = 0;
         double totalMilliseconds = 0.0;
         double maxMilliseconds = 0.0;
+        double drawMilliseconds = 0.0;
     };
     FrameTimes TakeFrameTimes() { return std::exchange(frameTimes_, {}); }
 

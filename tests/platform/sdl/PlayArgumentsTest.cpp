@@ -13,10 +13,10 @@ using Options = NativeRunner::Options;
 TEST(PlayArgumentsTest, ReadsEveryOption) {
     Options o;
     std::string error;
-    ASSERT_TRUE(
-        NativeRunner::ParseArguments({"level.json", "--data", "/tmp/d", "--frames", "30",
-                                      "--screenshot", "out.png", "--size", "720x1280", "--stats"},
-                                     o, &error))
+    ASSERT_TRUE(NativeRunner::ParseArguments(
+        {"level.json", "--data", "/tmp/d", "--frames", "30", "--screenshot", "out.png", "--size",
+         "720x1280", "--stats", "--input", "drag.json", "--frame-times", "times.csv"},
+        o, &error))
         << error;
     EXPECT_EQ(o.path, "level.json");
     EXPECT_EQ(o.dataDir, "/tmp/d");
@@ -26,6 +26,8 @@ TEST(PlayArgumentsTest, ReadsEveryOption) {
     EXPECT_EQ(o.width, 720);
     EXPECT_EQ(o.height, 1280);
     EXPECT_TRUE(o.stats);
+    EXPECT_EQ(o.inputPath, "drag.json");
+    EXPECT_EQ(o.frameTimesPath, "times.csv");
 }
 
 TEST(PlayArgumentsTest, DefaultsToAWindowThatRunsInRealTime) {
@@ -38,6 +40,8 @@ TEST(PlayArgumentsTest, DefaultsToAWindowThatRunsInRealTime) {
     EXPECT_EQ(o.height, 960);
     EXPECT_TRUE(o.dataDir.empty());
     EXPECT_FALSE(o.stats);
+    EXPECT_TRUE(o.inputPath.empty());
+    EXPECT_TRUE(o.frameTimesPath.empty());
 }
 
 TEST(PlayArgumentsTest, RefusesBadArguments) {
@@ -45,6 +49,7 @@ TEST(PlayArgumentsTest, RefusesBadArguments) {
         {"a.json", "b.json"},    {"--frames"},        {"--frames", "0"},       {"--frames", "ten"},
         {"--size", "540"},       {"--size", "10x10"}, {"--size", "540x960x2"}, {"--size", "x960"},
         {"--size", "99999x960"}, {"--data", ""},      {"--screenshot", ""},    {"--fullscreen"},
+        {"--input", ""},         {"--input"},         {"--frame-times", ""},
     };
     for (const auto& args : bad) {
         Options o;

@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -306,6 +308,60 @@ TEST_F(WindowTest, TheStoreAndTheAnalyticsQueueLiveInTheDataDirectory) {
     EXPECT_TRUE(fs::exists(data / "progress.json"));
     engine->GetAnalytics().LevelStarted(4);
     EXPECT_TRUE(fs::exists(data / "analytics.jsonl"));
+}
+
+// The same drag as above, scripted (`play --input`), with each frame's engine time written
+// (`play --frame-times`); a broken script keeps the window from opening.
+TEST_F(WindowTest, AScriptedDragPlacesTheBoxAndEachFrameItsTimeIsWritten) {
+    runner.reset();
+    const fs::path script = data / "drag.json";
+    const fs::path times = data / "times.csv";
+    std::ofstream(script) << R"({"actions": [
+        {"frame": 1, "action": "press", "world": [1.5, 0.9, -1.5]},
+        {"frame": 4, "action": "move", "world": [0.0, 0.45, -1.4]},
+        {"frame": 7, "action": "move", "world": [-1.4, 0.45, -1.4]},
+        {"frame": 9, "action": "release"}]})";
+    NativeRunner::Options options;
+    options.path = BOXPACK_SOURCE_DIR "/tests/data/window/scene.json";
+    options.fixedFrameTime = 1.0f / 60.0f;
+    options.inputPath = script.string();
+    options.frameTimesPath = times.string();
+    ASSERT_NO_FATAL_FAILURE(Open(options));
+    Node* box = Find("Container/Boxes/Orange");
+    auto* dragger = box->AddComponent<Dragger>();
+    box->SetPosition({1.5f, 0.45f, -1.5f});
+    Frames(1);
+    EXPECT_TRUE(dragger->held);
+    Frames(9);
+    EXPECT_FALSE(dragger->held);
+    EXPECT_EQ(dragger->downs, 1);
+    EXPECT_NEAR(glm::distance(box->Position(), Vec3(-1.5f, 0.45f, -1.5f)), 0.0f, 1e-5f);
+
+    ASSERT_TRUE(runner->WriteFrameTimes(times.string()));
+    std::ifstream file(times);
+    std::string line;
+    ASSERT_TRUE(std::getline(file, line));
+    EXPECT_EQ(line, "frame,engine_ms,draw_ms");
+    int rows = 0;
+    while (std::getline(file, line)) {
+        ++rows;
+        int frame = 0;
+        double engineMs = 0.0, drawMs = -1.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d,%lf,%lf", &frame, &engineMs, &drawMs), 3) << line;
+        EXPECT_EQ(frame, rows);
+        EXPECT_GT(drawMs, 0.0) << line;
+        EXPECT_GT(engineMs, drawMs) << line;
+    }
+    EXPECT_EQ(rows, 10);
+
+    runner.reset();
+    std::ofstream(script) << R"({"actions": [{"frame": 1, "action": "jump"}]})";
+    runner = std::make_unique<NativeRunner>(options);
+    std::string error;
+    int code = 0;
+    EXPECT_FALSE(runner->Open(log, &error, &code));
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(error.find("drag.json"), std::string::npos) << error;
 }
 
 }  // namespace
