@@ -33,6 +33,11 @@ boxpack_warnings(boxpack_page)
 target_link_options(boxpack_page PRIVATE
     -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=33554432 -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0 -lidbfs.js
+    # Less of emscripten's script: no extension is enabled by itself (the page asks for none),
+    # no deferred fullscreen or pointer-lock requests, TextDecoder always there, GL strings as
+    # WebGL gives them.
+    -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0
+    -sTEXTDECODER=2 -sGL_EXTENSIONS_IN_PREFIXED_FORMAT=0 -sGL_EMULATE_GLES_VERSION_STRING_FORMAT=0
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page-pre.js")
 set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/build.json

@@ -24,7 +24,10 @@ struct BakedKern {
 // sorted by (first, second).
 struct BakedFont {
     int atlasWidth, atlasHeight;
-    const uint8_t* pixels;           // atlasWidth × atlasHeight, rows top to bottom
+    // atlasWidth × atlasHeight, rows top to bottom, each pixel stored as its difference from
+    // the pixel above it (modulo 256; the top row as it is): distances change smoothly from
+    // row to row, so they gzip a fifth smaller than the pixels (UiAtlas undoes it).
+    const uint8_t* rowDeltas;
     float pixelHeight;               // ascent − descent at the bake
     float ascent, descent, lineGap;  // descent is negative
     float spread;                    // pixels from the outline to 0 or 1 in the distance field

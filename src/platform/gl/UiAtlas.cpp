@@ -137,9 +137,13 @@ UiAtlas::UiAtlas(const BakedFont& font) : font_(font) {
     width_ = std::max(font.atlasWidth, cell);
     height_ = font.atlasHeight + rows * cell;
     pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
-    for (int y = 0; y < font.atlasHeight; ++y)
-        std::copy_n(font.pixels + static_cast<size_t>(y) * static_cast<size_t>(font.atlasWidth),
-                    font.atlasWidth, pixels_.begin() + static_cast<long>(y) * width_);
+    for (int y = 0; y < font.atlasHeight; ++y) {
+        const uint8_t* delta =
+            font.rowDeltas + static_cast<size_t>(y) * static_cast<size_t>(font.atlasWidth);
+        uint8_t* row = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+        for (int x = 0; x < font.atlasWidth; ++x)
+            row[x] = static_cast<uint8_t>((y > 0 ? row[x - width_] : 0) + delta[x]);
+    }
 
     const float w = static_cast<float>(width_), h = static_cast<float>(height_);
     const auto cellRegion = [&](int index, float inset) {
