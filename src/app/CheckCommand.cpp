@@ -1,9 +1,12 @@
 #include "app/CheckCommand.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "app/CheckReport.h"
 #include "bot/LevelCheck.h"
@@ -12,6 +15,35 @@
 #include "platform/sdl/NativeRunner.h"
 
 namespace boxpack {
+
+namespace {
+
+bool WriteText(const std::filesystem::path& file, const std::string& text, std::string* error) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (out) return true;
+    if (error) *error = "cannot write " + file.string();
+    return false;
+}
+
+// The layer's pass as played, and the store it starts from, beside each other in `dir`.
+bool Record(const std::string& dir, const bot::LevelScene& level, const bot::LayerCheck& check,
+            std::string* error) {
+    std::error_code e;
+    std::filesystem::create_directories(dir, e);
+    if (e) {
+        if (error) *error = "cannot make " + dir + ": " + e.message();
+        return false;
+    }
+    const std::string name = std::filesystem::path(level.file).stem().string() + "-layer" +
+                             std::to_string(check.layer + 1);
+    const std::filesystem::path base(dir);
+    return WriteText(base / (name + ".json"), check.passInput.ToJson().dump() + "\n", error) &&
+           WriteText(base / (name + "-store.json"), level.StartStore(check.layer) + "\n", error);
+}
+
+}  // namespace
 
 bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options& out,
                                   std::string* error) {
@@ -23,12 +55,13 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
                 return "--layer: expected a layer number from 1, got '" + v + "'";
             out.layer = static_cast<int>(layer);
         } else {
-            if (v.empty()) return "--report: expected a directory";
-            out.reportDir = v;
+            if (v.empty()) return a + ": expected a directory";
+            (a == "--report" ? out.reportDir : out.recordDir) = v;
         }
         return {};
     };
-    if (!WalkArguments(args, {}, {"--layer", "--report"}, take, out.path, error)) return false;
+    if (!WalkArguments(args, {}, {"--layer", "--report", "--record"}, take, out.path, error))
+        return false;
     if (out.path.empty()) out.path = NativeRunner::DefaultPath();
     return true;
 }
@@ -49,6 +82,10 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
             level.checks.push_back(check.CheckLayer(level, layer));
             const bot::LayerCheck& c = level.checks.back();
             out << c.Line(level.level) << std::endl;
+            if (!options.recordDir.empty() && !Record(options.recordDir, level, c, &error)) {
+                err << "boxpack check: " << error << '\n';
+                return 1;
+            }
             ++layers;
             bad += c.Ok() ? 0 : 1;
         }

@@ -6,15 +6,18 @@
 
 namespace boxpack {
 
-// `boxpack check [build list or scene] [--layer N] [--report DIR]`: proves every layer of every
-// level scene (bot::LevelCheck) and prints one line per layer; with --report it also writes
-// the designer's page (CheckReport).
+// `boxpack check [build list or scene] [--layer N] [--report DIR] [--record DIR]`: proves every
+// layer of every level scene (bot::LevelCheck) and prints one line per layer; with --report it
+// also writes the designer's page (CheckReport), with --record each layer's pass as the bot
+// played it: `<scene>-layer<N>.json`, an input script, and `<scene>-layer<N>-store.json`, the
+// store it starts from, for `boxpack sim <scene> --store … --input …` to play it again.
 class CheckCommand {
 public:
     struct Options {
         std::string path;       // a build list or one level scene; empty: the shipped build
         int layer = 0;          // from 1; 0: every layer
         std::string reportDir;  // empty: no report
+        std::string recordDir;  // empty: no recordings
     };
 
     // Parses `check` arguments (without the "check" word). False with a message on bad ones.

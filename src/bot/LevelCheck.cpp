@@ -11,6 +11,7 @@
 #include "bot/PackingPlanner.h"
 #include "box/ObjectController.h"
 #include "flow/SceneLoader.h"
+#include "flow/StoredKeys.h"
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
 #include "hud/Tutorial.h"
@@ -20,6 +21,7 @@
 #include "platform/core/ErrorLog.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/sim/InputRecorder.h"
 #include "platform/storage/KeyValueStore.h"
 #include "supply/SliderController.h"
 #include "supply/SliderData.h"
@@ -127,6 +129,12 @@ std::string LayerCheck::Line(int level) const {
             break;
     }
     return s.str();
+}
+
+std::string LevelScene::StartStore(int layer) const {
+    // As FileStore writes a store: one object, keys sorted.
+    return "{\"" + std::string(kCurrentLayerKey) + "\": " + std::to_string(layer) + ", \"" +
+           kLevelKey + "\": " + std::to_string(level) + "}";
 }
 
 PassShare LevelScene::Difficulty() const {
@@ -250,6 +258,7 @@ void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
         check.passProblem = error;
         return;
     }
+    InputRecorder recorder(engine);
     LevelBot bot(engine);
     if (!bot.Run(kStartFrames)) {
         check.passProblem = bot.Failure();
@@ -321,6 +330,8 @@ void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
         check.passed = true;
     else
         check.passProblem = bot.Failure();
+    check.passInput = recorder.Script();
+    check.passFrames = recorder.Frames();
 }
 
 std::vector<Board> LevelCheck::Variants(const LevelScene& level, int layer,

@@ -8,6 +8,7 @@
 #include "bot/Board.h"
 #include "platform/core/Math.h"
 #include "platform/data/BuildList.h"
+#include "platform/sim/InputScript.h"
 
 namespace boxpack {
 class Engine;
@@ -40,6 +41,11 @@ struct LayerCheck {
     // Passable: the plan played through the pointer to the success screen.
     bool passed = false;
     std::string passProblem;
+    // That play as an input script, from the load on: `boxpack sim` plays it again on the same
+    // scene with the same seed (1/60 s frames) and a store of `Level` and `CurrentLayer` as
+    // the check had them (StartStore).
+    InputScript passInput;
+    uint64_t passFrames = 0;  // the frames it ran
     // Failable: played to the fail screen, with a drop struck back as too high where the layer
     // allows one (`canStrike`).
     bool failed = false;
@@ -88,6 +94,9 @@ struct LevelScene {
     int level = 1;     // the level number the game shows for it
     int layers = 0;
     std::vector<LayerCheck> checks;
+
+    // The store a layer's plays start from: {"CurrentLayer": layer, "Level": level}.
+    std::string StartStore(int layer) const;
 
     // The level's difficulty: every checked layer's random plays together.
     PassShare Difficulty() const;

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/GameComponents.h"
+#include "platform/sim/InputScript.h"
+#include "platform/sim/Simulation.h"
 #include "support/LevelFiles.h"
 
 namespace boxpack::test {
@@ -30,6 +35,7 @@ TEST(CheckArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
         {{"--layer", "two"}, false, "--layer: expected a layer number from 1, got 'two'", 0, ""},
         {{"--layer"}, false, "--layer needs a value", 0, ""},
         {{"--report", ""}, false, "--report: expected a directory", 0, ""},
+        {{"--record", ""}, false, "--record: expected a directory", 0, ""},
         {{"a.json", "b.json"}, false, "more than one build or scene file: 'b.json'", 0, ""},
         {{"--fast"}, false, "unknown option '--fast'", 0, ""},
     };
@@ -50,16 +56,21 @@ TEST(CheckArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
         EXPECT_EQ(options.layer, c.layer);
         EXPECT_EQ(options.reportDir, c.report);
     }
+    CheckCommand::Options options;
+    ASSERT_TRUE(CheckCommand::ParseArguments({"a.json", "--record", "passes"}, options, nullptr));
+    EXPECT_EQ(options.recordDir, "passes");
+    EXPECT_EQ(options.reportDir, "");
 }
 
 class CheckCommandTest : public ::testing::Test {
 protected:
     CheckCommandTest() { RegisterGameComponents(); }
 
-    int Run(const std::string& path, int layer = 0) {
+    int Run(const std::string& path, int layer = 0, const std::string& record = "") {
         CheckCommand::Options options;
         options.path = path;
         options.layer = layer;
+        options.recordDir = record;
         out.str("");
         err.str("");
         return CheckCommand::Run(options, out, err);
@@ -103,6 +114,39 @@ TEST_F(CheckCommandTest, ABuildWhoseLayersAllPassAndFailExitsZeroWithALinePerLay
     EXPECT_EQ(Lines()[1].rfind("level 2 layer 2: ok", 0), 0u);
     EXPECT_EQ(Run(files.dir / "build.json", 3), 1) << "no layer was checked";
     EXPECT_NE(out.str().find("level 1: no layer 3 (it has 2)"), std::string::npos) << out.str();
+}
+
+// What --record writes is the bot's pass itself: played again by the headless runner on the
+// scene file alone, it passes the layer just as the bot did.
+TEST_F(CheckCommandTest, ARecordedPassPlaysAgainToTheSuccessScreenInTheHeadlessRunner) {
+    const std::string scene = files.Level("a.json", "level3.json");
+    const std::filesystem::path record = files.dir / "passes";
+    ASSERT_EQ(Run(files.Build({"a.json"}), 2, record.string()), 0) << out.str() << err.str();
+    ASSERT_TRUE(std::filesystem::exists(record / "a-layer2.json"));
+    std::ifstream storeFile(record / "a-layer2-store.json");
+    const std::string store((std::istreambuf_iterator<char>(storeFile)), {});
+    EXPECT_EQ(store, "{\"CurrentLayer\": 1, \"Level\": 1}\n");
+
+    InputScript input;
+    std::string error;
+    ASSERT_TRUE(InputScript::Read((record / "a-layer2.json").string(), input, &error)) << error;
+    ASSERT_FALSE(input.Steps().empty());
+    Simulation::Options options;
+    options.path = scene;
+    options.storePath = (record / "a-layer2-store.json").string();
+    options.inputPath = (record / "a-layer2.json").string();
+    // The success screen opens 3.5 s after the pig's last tap.
+    options.frames = static_cast<int>(input.Steps().back().frame) + 4 * 60;
+    options.dumpPath = (record / "dump.json").string();
+    std::ostringstream simOut, simErr;
+    ASSERT_EQ(Simulation::Run(options, simOut, simErr), 0) << simErr.str();
+    std::ifstream dumpFile(options.dumpPath);
+    const Json dump = Json::parse(dumpFile);
+    EXPECT_TRUE(dump["nodes"]["Level/HUD/Success Screen"]["activeInHierarchy"].get<bool>());
+    int completed = 0;
+    for (const Json& event : dump["analytics"])
+        completed += event.dump().find("ompleted") != std::string::npos;
+    EXPECT_EQ(completed, 1) << dump["analytics"].dump();
 }
 
 TEST_F(CheckCommandTest, ALayerThatCannotBePassedExitsOne) {

@@ -65,6 +65,7 @@ void Input::Dispatch(Engine& engine) {
     // Actions queued by handlers while these run wait for the next frame.
     std::vector<PointerAction> actions;
     actions.swap(queue_);
+    if (dispatchListener_) dispatchListener_(actions);
     for (const PointerAction& action : actions) Apply(engine, action);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -63,6 +65,12 @@ public:
     // button flags. Pointer positions are kept.
     void Clear();
 
+    // Called at the start of every Dispatch with the actions it is about to apply, in order
+    // (none, on most frames), so that a recorder can write down what each frame got. Empty:
+    // nobody listens.
+    using DispatchListener = std::function<void(std::span<const PointerAction>)>;
+    void SetDispatchListener(DispatchListener listener) { dispatchListener_ = std::move(listener); }
+
     // --- state latched by the last Dispatch ---
     // The button went down / up during the last Dispatch (both, for a tap that began and ended
     // between two frames).
@@ -114,6 +122,7 @@ private:
     static Target FindTarget(Engine& engine, const PointerAction& action);
 
     std::vector<PointerAction> queue_;
+    DispatchListener dispatchListener_;
     std::array<ButtonFlags, 2> buttons_{};
     std::map<int, Pointer> pointers_;
 };

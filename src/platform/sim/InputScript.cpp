@@ -113,6 +113,30 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
     return true;
 }
 
+Json InputScript::ToJson() const {
+    Json actions = Json::array();
+    auto time = frameTimes_.begin();
+    const auto timesUpTo = [&](uint64_t frame) {
+        for (; time != frameTimes_.end() && time->first <= frame; ++time)
+            actions.push_back({{"frame", time->first}, {"dt", FloatJson(time->second)}});
+    };
+    for (const Step& s : steps_) {
+        timesUpTo(s.frame);
+        Json a = {{"frame", s.frame},
+                  {"action", s.action == Action::Press     ? "press"
+                             : s.action == Action::Release ? "release"
+                                                           : "move"}};
+        if (s.pointer != 0) a["pointer"] = s.pointer;
+        if (s.secondary) a["button"] = "secondary";
+        if (s.screen) a["screen"] = {FloatJson(s.screen->x), FloatJson(s.screen->y)};
+        if (s.world)
+            a["world"] = {FloatJson(s.world->x), FloatJson(s.world->y), FloatJson(s.world->z)};
+        actions.push_back(std::move(a));
+    }
+    timesUpTo(UINT64_MAX);
+    return {{"actions", std::move(actions)}};
+}
+
 void InputScript::Add(Step step) {
     auto at = std::upper_bound(steps_.begin(), steps_.end(), step.frame,
                                [](uint64_t f, const Step& s) { return f < s.frame; });

@@ -42,6 +42,10 @@ public:
     // shortest is anything above 0.
     static constexpr float kMaximumFrameTime = 1.0f;
 
+    // The script as Parse reads it back: every action in frame order, each with its screen or
+    // world point, and each frame time set as an entry of its own.
+    Json ToJson() const;
+
     void Add(Step step);
     // Queues the actions of `frame` (the frame about to run) into the engine's input.
     void QueueFrame(Engine& engine, uint64_t frame);
