@@ -375,12 +375,11 @@ describe('the page against a collector', {concurrency: false}, () => {
 });
 
 describe('the page\'s ?build=', {concurrency: false}, () => {
-  test('a missing list, a name outside the folder or of a shipped file does not start the game',
-      async () => {
+  test('a missing list or a name outside the page\'s folder does not start the game', async () => {
         const cases = [
-          ['no-such-build.json', /cannot read it [(]HTTP 404[)]/],
+          ['no-such-build.json', /[?]build=no-such-build.json: HTTP 404/],
           ['..%2Fbuild.json', /not the name of a .json file in the page's folder/],
-          ['build.json', /the shipped build has a file of that name/],
+          ['https:%2F%2Fgame.example%2Fbuild.json', /not the name of a .json file/],
         ];
         for (const [name, message] of cases) {
           const context = await browser.createBrowserContext();
