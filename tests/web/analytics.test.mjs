@@ -293,20 +293,21 @@ describe('the page against a collector', {concurrency: false}, () => {
     }
   });
 
-  // The first answer fails, so the event waits out its back-off (1 s at least) in the queue:
-  // the page goes away in that time.
+  // The first two answers fail, so the event waits out its second back-off (2 s at least) in
+  // the queue: the page goes away in that time.
   for (const leave of ['hidden', 'closed']) {
     test(`the page ${leave} with an event waiting hands it to a beacon`, async () => {
-      const collector = await Collector.start(0, [503]);
+      const collector = await Collector.start(0, [503, 503]);
       const game = await Game.open(browser, pageFor(collector.port));
-      const other = await game.context.newPage();
       try {
-        await until(() => collector.requests.length >= 1, 'the first try');
-        if (leave === 'hidden') await other.bringToFront();
+        await until(() => collector.requests.length >= 2, 'two tries');
+        // A new tab comes to the front: the game's is hidden.
+        if (leave === 'hidden') await (await game.context.newPage()).bringToFront();
         else await game.page.close();
         await until(() => collector.unique().length >= 1, 'the beacon at the collector', 10);
-        assert.deepEqual(collector.requests.slice(0, 2).map((r) => [r.type, r.kept]),
-            [['application/json', false], ['text/plain', true]]);
+        assert.deepEqual(collector.requests.slice(0, 3).map((r) => [r.type, r.kept]),
+            [['application/json', false], ['application/json', false], ['text/plain', true]],
+            JSON.stringify(collector.requests));
         assert.deepEqual(kinds(collector.unique()), ['level_started 1']);
         checkFields(collector.unique());
         if (leave === 'hidden') {
@@ -315,7 +316,7 @@ describe('the page against a collector', {concurrency: false}, () => {
           // collector drops by its id.
           await game.page.bringToFront();
           await game.frames(5);
-          await until(() => collector.events.length >= 2, 'the copy after the back-off', 10);
+          await until(() => collector.events.length >= 2, 'the copy after the back-off', 15);
           for (let tries = 0; (await queued(game)).length > 0; ++tries) {
             assert.ok(tries < 100, 'the queue empties');
             await game.frames(5);
@@ -347,8 +348,8 @@ describe('the page against a collector', {concurrency: false}, () => {
       // Longer than the back-off; hidden and shown (no beacon); a reload starts the level again
       // (not queued) with the choice kept.
       await game.seconds(3);
-      const other = await game.context.newPage();
-      await other.bringToFront();
+      const other = await game.context.newPage();  // in front: the game's tab is hidden
+      assert.equal(await game.page.evaluate(() => document.visibilityState), 'hidden');
       await game.seconds(0.5);
       await game.page.bringToFront();
       await other.close();
