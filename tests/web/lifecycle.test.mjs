@@ -90,6 +90,35 @@ describe('a damaged save', {concurrency: false}, () => {
   });
 });
 
+test('a queue of analytics cut off mid-line loses the line only, as natively', async () => {
+  const game = await Game.open(browser, url);
+  const queue = '/data/analytics.jsonl';
+  try {
+    const whole = await readFile(game, queue);
+    assert.match(whole ?? '', /level_started/, 'the level start is queued');
+    const torn = '{"id": "a9", "seq": 99, "ev';
+    await game.page.evaluate(async (file, text) => {
+      FS.writeFile(file, text);
+      Module.boxpackStorage.flush();
+      await Module.boxpackStorage.flushed();
+    }, queue, whole + torn);
+    const console = listen(game);
+    await game.reload();
+    const report = console.find((line) => line.includes(`${queue}: line`));
+    assert.match(report ?? '', /is incomplete \(27 bytes cut off by a crash while writing\); removed it/,
+        JSON.stringify(console));
+    const after = await readFile(game, queue);
+    assert.ok(after.startsWith(whole), 'the whole lines stay');
+    assert.ok(!after.includes(torn), 'the cut-off line is gone');
+    assert.ok(after.length > whole.length, 'this visit\'s events follow');
+    await game.reload();
+    assert.ok((await readFile(game, queue)).startsWith(after), 'kept across a reload');
+    assertFaultsOnly(game, [`${queue}: line`]);
+  } finally {
+    await game.close();
+  }
+});
+
 describe('a hidden page', {concurrency: false}, () => {
   let game, other;
   before(async () => {
