@@ -40,6 +40,15 @@ target_link_options(boxpack_page PRIVATE
     -sTEXTDECODER=2 -sGL_EXTENSIONS_IN_PREFIXED_FORMAT=0 -sGL_EMULATE_GLES_VERSION_STRING_FORMAT=0
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page-pre.js")
+# binaryen's size passes once more, until nothing changes (emcc's -Oz runs them once): 2 KB
+# less gzipped. The features are the ones the module is built with, so it asks no more of a
+# browser.
+find_program(BOXPACK_WASM_OPT wasm-opt REQUIRED)
+add_custom_command(TARGET boxpack_page POST_BUILD
+    COMMAND ${BOXPACK_WASM_OPT} -Oz --converge --mvp-features --enable-exception-handling
+            --enable-mutable-globals --enable-sign-ext $<TARGET_FILE_DIR:boxpack_page>/boxpack.wasm
+            -o $<TARGET_FILE_DIR:boxpack_page>/boxpack.wasm
+    VERBATIM)
 set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/build.json
     ${CMAKE_SOURCE_DIR}/web/page-pre.js)
 
