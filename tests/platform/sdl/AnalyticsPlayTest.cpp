@@ -1,6 +1,7 @@
 // The game's window against a real collector on 127.0.0.1 (under Xvfb): a level played to the
-// end arrives at the collector as its events, and `boxpack play` processes killed at random
-// moments while they upload lose no event.
+// end arrives at the collector as its events, in the window and in `boxpack play` replaying the
+// same play, and `boxpack play` processes killed at random moments while they upload lose no
+// event.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include "platform/core/Engine.h"
 #include "platform/net/AnalyticsUploader.h"
 #include "platform/sdl/NativeRunner.h"
+#include "platform/sim/InputRecorder.h"
 #include "platform/storage/FileOps.h"
 #include "support/GlDriver.h"
 
@@ -138,15 +140,16 @@ TEST(AnalyticsPlayTest, ALevelPlayedToTheEndArrivesAsItsEvents) {
     EXPECT_TRUE(QueuedIds(folder.Queue()).empty()) << "delivered events leave the queue";
 }
 
-// Starts `boxpack play` on the folder's build; its output goes to log.
-pid_t StartPlay(const PlayFolder& folder, const std::string& log) {
+// Starts `boxpack play` on the folder's build with more arguments; its output goes to log.
+pid_t StartPlay(const PlayFolder& folder, const std::string& log,
+                const std::vector<std::string>& more) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const std::string build = folder.Build(), data = folder.Data();
-    std::vector<std::string> args = {BOXPACK_EXECUTABLE, "play",    build,    "--data", data,
-                                     "--frames",         "1000000", "--size", "270x480"};
+    std::vector<std::string> args = {BOXPACK_EXECUTABLE, "play", build, "--data", data};
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -155,6 +158,73 @@ pid_t StartPlay(const PlayFolder& folder, const std::string& log) {
         posix_spawn(&pid, BOXPACK_EXECUTABLE, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
+}
+
+// `boxpack play` itself: level 1 played to the end by the bot in the window, recorded, and
+// replayed by the program (--input, as its fixed frames run it: 1/60 s each, the seed it starts
+// with) arrives at the collector as its three events.
+TEST(AnalyticsPlayTest, BoxpackPlayReplayingALevelPlayedToTheEndDeliversItsEvents) {
+    RegisterGameComponents();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_WarpMouseGlobal(0, 0);
+    Collector first;
+    PlayFolder played(first.Url());
+    std::ostringstream log;
+    std::string script;
+    uint64_t frames = 0;
+    {
+        NativeRunner::Options options;
+        options.path = played.Build();
+        options.dataDir = played.Data();
+        // Small, so that the replay draws quickly.
+        options.width = 144;
+        options.height = 256;
+        options.fixedFrameTime = 1.0f / 60.0f;
+        options.hidden = true;
+        NativeRunner runner(options);
+        std::string error;
+        ASSERT_TRUE(runner.Open(log, &error)) << error;
+        test::KeepGlDriverLoaded();
+        Engine& engine = runner.GetEngine();
+        InputRecorder recorder(engine);
+        bot::LevelBot bot(engine, [&] { runner.Step(false); });
+        ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
+        ASSERT_TRUE(bot.PassLayer()) << bot.Failure();
+        ASSERT_TRUE(bot.TapPigToSuccess()) << bot.Failure();
+        ASSERT_TRUE(bot.WaitForCoinFlight()) << bot.Failure();
+        ASSERT_TRUE(bot.PressWidget("Level/HUD/Success Screen/Next")) << bot.Failure();
+        ASSERT_TRUE(bot.Run(60)) << bot.Failure();
+        ASSERT_EQ(engine.GetAnalytics().Sent().size(), 3u) << log.str();
+        script = recorder.Script().ToJson().dump();
+        frames = recorder.Frames();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+
+    Collector collector;
+    PlayFolder folder(collector.Url());
+    const std::string input = (fs::path(folder.Data()).parent_path() / "input.json").string();
+    std::ofstream(input) << script;
+    const std::string output = folder.Data() + "/../play.log";
+    // A second after the play for the last event to go out.
+    const pid_t pid =
+        StartPlay(folder, output,
+                  {"--frames", std::to_string(frames + 60), "--size", "144x256", "--input", input});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::ifstream in(output);
+    const std::string printed((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+    const auto events = collector.Unique();
+    ASSERT_EQ(events.size(), 3u) << printed;
+    EXPECT_EQ(events[0]["kind"], "level_started");
+    EXPECT_EQ(events[0]["level"], 1);
+    EXPECT_EQ(events[1]["kind"], "level_completed");
+    EXPECT_EQ(events[2]["kind"], "level_started");
+    EXPECT_EQ(events[2]["level"], 2);
+    EXPECT_EQ(collector.Events().size(), 3u) << "no copies: nothing failed";
+    EXPECT_TRUE(QueuedIds(folder.Queue()).empty()) << "delivered events leave the queue";
 }
 
 TEST(AnalyticsPlayTest, KillingThePlayerWhileItUploadsLosesNoEvent) {
@@ -172,7 +242,7 @@ TEST(AnalyticsPlayTest, KillingThePlayerWhileItUploadsLosesNoEvent) {
     constexpr int kKills = 6;
     for (int run = 0; run <= kKills; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        const pid_t pid = StartPlay(folder, log);
+        const pid_t pid = StartPlay(folder, log, {"--frames", "1000000", "--size", "270x480"});
         ASSERT_GT(pid, 0);
         // The run's level start is queued once the level has started: from then on the kill
         // falls anywhere from before the upload to well into it.
