@@ -16,6 +16,8 @@ Module['boxpackMakeContext'] = function () {
       powerPreference: 'high-performance',
       failIfMajorPerformanceCaveat: false
     })) || null;
+    // Lets the GPU process compile the shaders on threads of its own, not one after another.
+    if (Module['boxpackGl']) Module['boxpackGl'].getExtension('KHR_parallel_shader_compile');
   }
   return Module['boxpackGl'];
 };

@@ -220,6 +220,9 @@ bool GlRenderer::Init(std::string* error) {
     glUseProgram(0);
     checkedFrame_ = false;
     if (errorChecks_ == ErrorChecks::EveryFrame) CheckErrors();
+    // The programs and textures go to the GPU now, to be made while the scene loads, instead
+    // of with the first frame's calls.
+    glFlush();
     return true;
 }
 
