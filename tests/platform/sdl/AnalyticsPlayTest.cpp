@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -153,9 +154,24 @@ pid_t StartPlay(const PlayFolder& folder, const std::string& log,
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Mesa unloads its driver as the game closes, before a leak check at exit could tell its
+    // leftovers from ours (as ScreenshotTest says): the program's leaks are not checked here;
+    // every other check of a sanitizer build stays on.
+    std::vector<std::string> variables;
+    std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** v = environ; *v != nullptr; ++v) {
+        if (std::string_view(*v).starts_with("ASAN_OPTIONS="))
+            asan = std::string(*v) + ":detect_leaks=0";
+        else
+            variables.emplace_back(*v);
+    }
+    variables.push_back(asan);
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
     const int failed =
-        posix_spawn(&pid, BOXPACK_EXECUTABLE, &actions, nullptr, argv.data(), environ);
+        posix_spawn(&pid, BOXPACK_EXECUTABLE, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
 }
