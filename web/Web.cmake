@@ -1,8 +1,17 @@
 # The web build (the `web` preset, run by scripts/build-web): the game's page and the headless
 # runner for node, built with emscripten. See docs/web.md.
 
-set(BOXPACK_FONT_BAKER "${BOXPACK_WEB_DEPS}/bake-font" CACHE FILEPATH
-    "boxpack_bake_font built for the build machine")
+# The font baker runs on the build machine, so the build machine's compiler builds it; as a
+# step of this build, it is built again whenever its source changes.
+set(BOXPACK_HOST_CXX g++ CACHE STRING "The build machine's C++ compiler (for the font baker)")
+set(BOXPACK_FONT_BAKER ${CMAKE_BINARY_DIR}/tools/bake-font)
+set(BOXPACK_FONT_BAKER_SOURCE ${CMAKE_SOURCE_DIR}/src/platform/gl/tools/BakeFont.cpp)
+add_custom_command(OUTPUT ${BOXPACK_FONT_BAKER}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tools
+    COMMAND ${BOXPACK_HOST_CXX} -std=c++20 -O2 -isystem /usr/include/stb
+            ${BOXPACK_FONT_BAKER_SOURCE} -o ${BOXPACK_FONT_BAKER}
+    DEPENDS ${BOXPACK_FONT_BAKER_SOURCE}
+    COMMENT "Building the font baker for the build machine")
 set(BOXPACK_FONT_FILE /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf CACHE FILEPATH
     "The font the game draws its text in")
 # The page's font: printable ASCII (what the game's texts are written in), baked at a height
