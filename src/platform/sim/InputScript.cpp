@@ -42,6 +42,10 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
         return Fail(error, file + ": expected {\"actions\": [...]}");
     out = InputScript();
     const Json& actions = data["actions"];
+    // Appended in file order and sorted once at the end (stable, so that the actions of a frame
+    // keep their order): inserting each in place costs a quadratic time on frames out of order.
+    std::vector<Step> steps;
+    steps.reserve(actions.size());
     for (size_t i = 0; i < actions.size(); ++i) {
         const Json& a = actions[i];
         const std::string where = file + ": action " + std::to_string(i) + ": ";
@@ -108,8 +112,11 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
             return Fail(error, where + "give 'screen' or 'world', not both");
         if (step.action == Action::Press && !step.screen && !step.world)
             return Fail(error, where + "a press needs 'screen' or 'world'");
-        out.Add(step);
+        steps.push_back(step);
     }
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const Step& a, const Step& b) { return a.frame < b.frame; });
+    out.steps_ = std::move(steps);
     return true;
 }
 
