@@ -23,7 +23,8 @@ Json MakeScript(int64_t count, Order order) {
         if (order == Order::Descending) frame = frames - k;
         // Odd and even frames alternate halves: each action lands far from the one before.
         if (order == Order::Interleaved) frame = k % 2 == 0 ? k / 2 + 1 : frames - k / 2;
-        actions.push_back({{"frame", static_cast<uint64_t>(frame)}, {"action", "move"}, {"screen", {540, 960}}});
+        actions.push_back(
+            {{"frame", static_cast<uint64_t>(frame)}, {"action", "move"}, {"screen", {540, 960}}});
     }
     return {{"actions", std::move(actions)}};
 }
