@@ -57,7 +57,10 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
             const Json& v = it.value();
             if (key == "dt") {
                 const double seconds = v.is_number() ? v.get<double>() : 0.0;
-                if (!(seconds > 0.0) || seconds > kMaximumFrameTime)
+                // Checked as the float it is kept as too: a time too small for a float (1e-300)
+                // is 0 there.
+                if (!(seconds > 0.0) || seconds > kMaximumFrameTime ||
+                    !(static_cast<float>(seconds) > 0.0f))
                     return Fail(error, where +
                                            "'dt': expected the frame's seconds, above 0 and at "
                                            "most 1, got " +

@@ -63,5 +63,37 @@ TEST(InputScriptTest, ALongScriptInDescendingFramesReadsBackInFrameOrder) {
     }
 }
 
+// A frame time is taken in (0, 1] seconds as the float it is kept as; anything else is refused
+// as out of range, naming the value.
+TEST(InputScriptTest, AFrameTimeOutOfRangeIsRefusedNamingItsValue) {
+    struct Case {
+        const char* dt;
+        float expected;  // 0: refused
+    };
+    const std::vector<Case> cases = {
+        {"0.0333", 0.0333f}, {"1", 1.0f},      {"1e-30", 1e-30f}, {"1e-300", 0.0f},
+        {"4.9e-324", 0.0f},  {"0", 0.0f},      {"-0.0", 0.0f},    {"-1e-300", 0.0f},
+        {"-0.5", 0.0f},      {"1.0001", 0.0f}, {"1e300", 0.0f},   {"\"slow\"", 0.0f},
+    };
+    for (const Case& c : cases) {
+        const Json data =
+            Json::parse(std::string(R"({"actions": [{"frame": 2, "dt": )") + c.dt + "}]}");
+        InputScript script;
+        std::string error;
+        const bool read = InputScript::Parse(data, "s.json", script, &error);
+        if (c.expected > 0.0f) {
+            ASSERT_TRUE(read) << c.dt << ": " << error;
+            EXPECT_EQ(script.FrameTime(2), c.expected) << c.dt;
+        } else {
+            ASSERT_FALSE(read) << c.dt;
+            EXPECT_EQ(error,
+                      "s.json: action 0: 'dt': expected the frame's seconds, above 0 and "
+                      "at most 1, got " +
+                          data["actions"][0]["dt"].dump())
+                << c.dt;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace boxpack::test
