@@ -16,6 +16,19 @@ constexpr AnalyticsEvent::Kind kKinds[] = {
     AnalyticsEvent::Kind::LevelStarted, AnalyticsEvent::Kind::LevelCompleted,
     AnalyticsEvent::Kind::LevelFailed, AnalyticsEvent::Kind::Design};
 
+// "1 byte", "3 bytes": a count with its noun.
+std::string CountOf(uint64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// The object of "dropped ...": "the oldest event", "the 3 oldest events", or "the oldest events"
+// when how many is not known.
+std::string OldestEvents(std::optional<uint64_t> count) {
+    if (!count) return "the oldest events";
+    if (*count == 1) return "the oldest event";
+    return "the " + std::to_string(*count) + " oldest events";
+}
+
 // JSON text of a value; bytes that are not UTF-8 (in a design event's name) become U+FFFD
 // rather than failing the send.
 std::string Dump(const Json& value) {
@@ -242,24 +255,25 @@ void AnalyticsQueue::Load() {
                    std::make_move_iterator(scan.events.end()));
     goodSize_ = scan.goodSize;
     if (droppedBytes > 0 || over > 0) {
-        std::string dropped = std::to_string(over) + " oldest events";
+        std::string dropped = OldestEvents(over);
         if (droppedBytes > 0) {
+            // Counted by seq from the file's first event, when its head holds one.
             const int64_t firstKept = queued_.empty() ? nextSeq_ : queued_.front().seq;
-            dropped = firstSeq > 0 && firstKept > firstSeq
-                          ? std::to_string(firstKept - firstSeq) + " oldest events"
-                          : "the oldest events";
-            dropped += " (the first " + std::to_string(droppedBytes) + " bytes)";
+            dropped = OldestEvents(firstSeq > 0 && firstKept > firstSeq
+                                       ? std::optional<uint64_t>(firstKept - firstSeq)
+                                       : std::nullopt) +
+                      " (the first " + CountOf(droppedBytes, "byte", "bytes") + ")";
         }
         log_.Write("AnalyticsQueue: " + path_ + " held more than the " +
-                   std::to_string(kMaxEvents) + " events it keeps: dropped the " + dropped);
+                   std::to_string(kMaxEvents) + " events it keeps: dropped " + dropped);
         if (usable_) Rewrite();
         return;
     }
     if (scan.tornLine == 0) return;
 
     log_.Write("AnalyticsQueue: " + path_ + ": line " + std::to_string(scan.tornLine) +
-               " is incomplete (" + std::to_string(size - goodSize_) +
-               " bytes cut off by a crash while writing); removed it");
+               " is incomplete (" + CountOf(size - goodSize_, "byte", "bytes") +
+               " cut off by a crash while writing); removed it");
     if (FileResult r = files_.TruncateFile(path_, goodSize_); !r.Ok()) {
         repairNeeded_ = true;
         log_.Write("AnalyticsQueue: could not remove the incomplete line from " + path_ + " (" +

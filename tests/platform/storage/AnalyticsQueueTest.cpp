@@ -423,6 +423,71 @@ TEST_F(AnalyticsQueueTest, OpeningAHugeQueueReadsOnlyItsTail) {
     EXPECT_EQ(queue.ReadAll().size(), AnalyticsQueue::kMaxEvents) << "the file is cut down too";
 }
 
+// An event line of exactly `length` bytes (newline included), padded in its time.
+std::string PaddedLine(int64_t seq, size_t length) {
+    std::string line = EventLine(seq);
+    line.insert(line.find("\"t\"") + 2, length - line.size(), 'x');
+    return line;
+}
+
+// What the queue says it dropped at start reads right in every form: one event or many, their
+// count known or not, the bytes of a file read only at its tail.
+TEST_F(AnalyticsQueueTest, TheLineSayingWhatWasDroppedAtStartReadsRight) {
+    constexpr size_t kLine = 2048;
+    constexpr int64_t kTailLines = AnalyticsQueue::kTailBytes / kLine;
+    static_assert(kTailLines * kLine == AnalyticsQueue::kTailBytes);
+    // The last kTailBytes of a file, whole lines from seq `first` on: what its tail keeps.
+    const auto tailFrom = [&](int64_t first) {
+        std::string text;
+        for (int64_t seq = first; seq < first + kTailLines; ++seq) text += PaddedLine(seq, kLine);
+        return text;
+    };
+    const auto events = [](int64_t from, int64_t to) {
+        std::string text;
+        for (int64_t seq = from; seq <= to; ++seq) text += EventLine(seq);
+        return text;
+    };
+    const std::string filler = std::string(999, 'x') + "\n";
+    const std::string lead = " held more than the 1000 events it keeps: dropped ";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string dropped;
+    } cases[] = {
+        {"one event over", events(1, 1001), "the oldest event"},
+        {"three events over", events(1, 1003), "the 3 oldest events"},
+        {"a tail after the first event", EventLine(1) + filler + tailFrom(2),
+         "the oldest event (the first " + std::to_string(EventLine(1).size() + 1000) + " bytes)"},
+        {"a tail three events on", EventLine(1) + filler + tailFrom(4),
+         "the 3 oldest events (the first " + std::to_string(EventLine(1).size() + 1000) +
+             " bytes)"},
+        {"a tail after a rewritten file's first line", "{\"next_seq\": 1}\n" + filler + tailFrom(2),
+         "the oldest events (the first 1016 bytes)"},
+        {"a tail after one byte", "\n" + tailFrom(1), "the oldest events (the first 1 byte)"},
+    };
+    for (const auto& c : cases) {
+        log.Clear();
+        files.PutFile(kPath, c.text);
+        Open();
+        ASSERT_EQ(log.Lines().size(), 1u) << c.what << "\n" << Lines(log);
+        EXPECT_EQ(log.Lines()[0], std::string("AnalyticsQueue: ") + kPath + lead + c.dropped)
+            << c.what;
+    }
+}
+
+TEST_F(AnalyticsQueueTest, TheLineSayingWhatACrashCutOffReadsRight) {
+    for (const auto& [cut, says] : {std::pair{std::string("{"), std::string("1 byte")},
+                                    std::pair{std::string("{\"id\""), std::string("5 bytes")}}) {
+        log.Clear();
+        files.PutFile(kPath, EventLine(1) + cut);
+        Open();
+        ASSERT_EQ(log.Lines().size(), 1u) << Lines(log);
+        EXPECT_EQ(log.Lines()[0], std::string("AnalyticsQueue: ") + kPath +
+                                      ": line 2 is incomplete (" + says +
+                                      " cut off by a crash while writing); removed it");
+    }
+}
+
 // The uploader's side: what the collector took leaves the queue, durably, and a crash at any step
 // of that leaves either all of it or none of it, with the rest intact and numbering going on.
 TEST_F(AnalyticsQueueTest, RemovedEventsLeaveTheFileAllOrNothing) {
