@@ -16,6 +16,55 @@ std::error_code LastError() {
     return {errno, std::generic_category()};
 }
 
+class FileOpsCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "boxpack.file"; }
+    std::string message(int) const override { return "not a regular file"; }
+};
+
+const FileOpsCategory& Category() {
+    static const FileOpsCategory category;
+    return category;
+}
+
+// Empty for a regular file; the error FileOps gives for anything else.
+std::error_code RegularOnly(const struct stat& info) {
+    if (S_ISREG(info.st_mode)) return {};
+    if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    return FileOps::NotARegularFile();
+}
+
+// Opens path with flags, only when it is a regular file (or, with O_CREAT, missing). It is
+// looked at before it is opened, so that a device is never opened, and again once open, with
+// O_NONBLOCK in between: a FIFO put in its place meanwhile then opens at once (or fails, for
+// writing with no reader) rather than waiting for its other end, and is refused. O_NONBLOCK is
+// cleared again (regular files ignore it, but it is no flag for them to keep).
+std::error_code OpenRegular(const std::string& path, int flags, int& fd) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+        if (auto e = RegularOnly(info)) return e;
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        return LastError();
+    }
+    const int opened = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (opened < 0) return errno == ENXIO ? FileOps::NotARegularFile() : LastError();
+    std::error_code error;
+    if (::fstat(opened, &info) != 0) {
+        error = LastError();
+    } else if (auto e = RegularOnly(info)) {
+        error = e;
+    } else if (const int now = ::fcntl(opened, F_GETFL);
+               now < 0 || ::fcntl(opened, F_SETFL, now & ~O_NONBLOCK) != 0) {
+        error = LastError();
+    }
+    if (error) {
+        ::close(opened);
+        return error;
+    }
+    fd = opened;
+    return {};
+}
+
 class PosixFile : public WritableFile {
 public:
     explicit PosixFile(int fd) : fd_(fd) {}
@@ -59,8 +108,8 @@ private:
 class PosixFileOps : public FileOps {
 public:
     std::error_code Read(const std::string& path, std::string& contents) override {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return LastError();
+        int fd = -1;
+        if (auto e = OpenRegular(path, O_RDONLY, fd)) return e;
         std::string out;
         char buffer[16384];
         for (;;) {
@@ -81,8 +130,8 @@ public:
 
     std::error_code ReadRange(const std::string& path, uint64_t offset, uint64_t maxBytes,
                               std::string& contents, uint64_t& size) override {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return LastError();
+        int fd = -1;
+        if (auto e = OpenRegular(path, O_RDONLY, fd)) return e;
         const auto failed = [fd] {
             const std::error_code error = LastError();
             ::close(fd);
@@ -90,10 +139,6 @@ public:
         };
         struct stat info;
         if (::fstat(fd, &info) != 0) return failed();
-        if (S_ISDIR(info.st_mode)) {
-            ::close(fd);
-            return std::make_error_code(std::errc::is_a_directory);
-        }
         size = static_cast<uint64_t>(info.st_size);
         std::string out(offset >= size ? 0 : std::min(maxBytes, size - offset), '\0');
         size_t done = 0;
@@ -115,10 +160,9 @@ public:
 
     std::error_code Open(const std::string& path, OpenMode mode,
                          std::unique_ptr<WritableFile>& file) override {
-        const int flags =
-            O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OpenMode::Truncate ? O_TRUNC : O_APPEND);
-        const int fd = ::open(path.c_str(), flags, 0666);
-        if (fd < 0) return LastError();
+        const int flags = O_WRONLY | O_CREAT | (mode == OpenMode::Truncate ? O_TRUNC : O_APPEND);
+        int fd = -1;
+        if (auto e = OpenRegular(path, flags, fd)) return e;
         file = std::make_unique<PosixFile>(fd);
         return {};
     }
@@ -156,6 +200,14 @@ FileOps& FileOps::System() {
     return system;
 }
 
+std::error_code FileOps::NotARegularFile() {
+    return {1, Category()};
+}
+
+bool FileOps::IsNotARegularFile(std::error_code error) {
+    return error == NotARegularFile() || error == std::errc::is_a_directory;
+}
+
 std::string FileOps::TempPath(const std::string& path) {
     return path + ".tmp";
 }
@@ -174,7 +226,11 @@ FileResult FileOps::ReplaceFile(const std::string& path, std::string_view data) 
     };
     {
         std::unique_ptr<WritableFile> file;
-        if (auto e = Open(temp, OpenMode::Truncate, file)) return failed(e, "open " + temp);
+        if (auto e = Open(temp, OpenMode::Truncate, file)) {
+            // What stands at the temporary's name then is no file this made: left alone.
+            if (IsNotARegularFile(e)) return {e, "open " + temp};
+            return failed(e, "open " + temp);
+        }
         if (auto e = file->Write(data)) return failed(e, "write " + temp);
         // Without this, the rename can reach the disk before the data and leave an empty file.
         if (auto e = file->Sync()) return failed(e, "fsync " + temp);

@@ -39,12 +39,20 @@ public:
 
 // The file-system seam under the key-value store and the analytics queue. Paths are used as
 // given (relative ones against the working directory). Primitives report errno-style errors.
+// Read, ReadRange and Open work on regular files only: a directory gives errc::is_a_directory,
+// anything else that is not a regular file (a FIFO, a device, a socket) NotARegularFile(), and
+// neither waits (a FIFO's open would wait for its other end) nor is changed.
 class FileOps {
 public:
     virtual ~FileOps() = default;
 
     // The real file system (POSIX calls); lives as long as the process.
     static FileOps& System();
+    // The error of a path that is neither a regular file nor a directory; its message is "not a
+    // regular file".
+    static std::error_code NotARegularFile();
+    // Whether error is one of the two a path that is not a regular file gives.
+    static bool IsNotARegularFile(std::error_code error);
 
     // Reads the whole file into contents. A missing file gives errc::no_such_file_or_directory.
     virtual std::error_code Read(const std::string& path, std::string& contents) = 0;

@@ -116,8 +116,16 @@ void FileStore::Load() {
 
     std::string text;
     if (auto e = files_.Read(path_, text)) {
-        if (e != std::errc::no_such_file_or_directory)
+        if (FileOps::IsNotARegularFile(e)) {
+            // Not a store file that went bad but something else put there (a FIFO, a device, a
+            // directory): neither renamed nor replaced.
+            canSave_ = false;
+            log_.Write("FileStore: " + path_ + " cannot be the store (" + e.message() +
+                       "); left it alone, starting from defaults, and changes are not saved "
+                       "this run");
+        } else if (e != std::errc::no_such_file_or_directory) {
             SetAside("could not be read: " + e.message());
+        }
         return;
     }
     std::string problem;

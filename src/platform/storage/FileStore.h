@@ -16,8 +16,10 @@ class FileStore : public KeyValueStore {
 public:
     // Opens the store at path. A missing file is an empty store. An unreadable one (bad JSON,
     // wrong types, values outside 32 bits) is reported to log and renamed "<path>.corrupt-<n>"
-    // (n the first unused number), and the store starts empty. A stray temporary from a crash is
-    // removed. log and files must outlive the store.
+    // (n the first unused number), and the store starts empty. Something at path that is not a
+    // regular file (a FIFO, a device, a directory) is reported and left alone: the store starts
+    // empty and saves nothing this run. A stray temporary from a crash is removed. log and files
+    // must outlive the store.
     FileStore(std::string path, ErrorLog& log, FileOps& files = FileOps::System());
 
     int GetInt(const std::string& key, int defaultValue) const override;
@@ -42,7 +44,8 @@ private:
     ErrorLog& log_;
     FileOps& files_;
     std::map<std::string, int> values_;
-    // False when an unreadable file could not be moved aside: saving would destroy it.
+    // False when an unreadable file could not be moved aside, or path is not a regular file:
+    // saving would destroy it.
     bool canSave_ = true;
 };
 

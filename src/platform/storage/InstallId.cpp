@@ -23,6 +23,11 @@ std::string InstallId::Load(const std::string& path, ErrorLog& log, FileOps& fil
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         if (IsId(text)) return text;
         log.Write("InstallId: " + path + " does not hold an install id; made a new one");
+    } else if (FileOps::IsNotARegularFile(read)) {
+        // Something else put there (a FIFO, a device, a directory) is not replaced.
+        log.Write("InstallId: could not read " + path + " (" + read.message() +
+                  "); left it alone, and made a new id for this run only");
+        return AnalyticsQueue::NewId();
     } else if (read != std::errc::no_such_file_or_directory) {
         log.Write("InstallId: could not read " + path + " (" + read.message() +
                   "); made a new one");

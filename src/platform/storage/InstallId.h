@@ -14,7 +14,9 @@ class InstallId {
 public:
     // The id kept at path: 32 lowercase hex digits. A missing file, or one that does not hold
     // such an id, gets a new one (written durably; a failure is reported to log and the id then
-    // lasts for this run only). log and files are used only during the call.
+    // lasts for this run only). Something at path that is not a regular file (a FIFO, a device,
+    // a directory) is reported and left alone, and the new id lasts for this run only. log and
+    // files are used only during the call.
     static std::string Load(const std::string& path, ErrorLog& log,
                             FileOps& files = FileOps::System());
 };

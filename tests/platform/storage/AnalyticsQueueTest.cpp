@@ -11,6 +11,7 @@
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
 #include "platform/storage/SimulatedFileOps.h"
+#include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
 namespace boxpack::test {
@@ -614,6 +615,29 @@ TEST(AnalyticsQueueOnDisk, QueueThatCannotBeReadIsLeftAlone) {
     EXPECT_EQ(queue.Sent().size(), 1u);
     EXPECT_EQ(log.Lines().size(), 1u) << Lines(log);
     EXPECT_TRUE(fs::is_empty(path));
+}
+
+// A FIFO would block the start for ever, waiting for a writer; it and a device are refused as
+// the directory above is, and left where they are.
+TEST(AnalyticsQueueOnDisk, QueueThatIsNotARegularFileIsLeftAloneWithoutWaiting) {
+    for (const bool fifo : {true, false}) {
+        TempDir dir("queue");
+        const std::string path = dir / "analytics.jsonl";
+        if (!fifo) fs::create_symlink("/dev/null", path);
+        FifoGuard guard(fifo ? std::vector<std::string>{path} : std::vector<std::string>{});
+        ErrorLog log;
+        std::unique_ptr<AnalyticsQueue> queue;
+        EXPECT_TRUE(guard.Run([&] { queue = std::make_unique<AnalyticsQueue>(path, log); }))
+            << "the queue waited on " << path;
+        ASSERT_EQ(log.Lines().size(), 1u) << Lines(log);
+        EXPECT_EQ(log.Lines()[0], "AnalyticsQueue: could not read " + path +
+                                      " (not a regular file); events of this run are not queued");
+        EXPECT_TRUE(guard.Run([&] { queue->LevelStarted(1); }));
+        EXPECT_EQ(queue->Sent().size(), 1u);
+        EXPECT_TRUE(queue->Queued().empty());
+        EXPECT_EQ(log.Lines().size(), 1u) << Lines(log);
+        EXPECT_EQ(fs::status(path).type(), fifo ? fs::file_type::fifo : fs::file_type::character);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
 #include "platform/storage/SimulatedFileOps.h"
+#include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
 namespace boxpack::test {
@@ -438,6 +439,50 @@ TEST(FileStoreOnDisk, SaveIntoAMissingDirectoryIsReported) {
     EXPECT_TRUE(log.Contains("could not save " + path)) << Lines(log);
     EXPECT_TRUE(log.Contains(std::make_error_code(std::errc::no_such_file_or_directory).message()))
         << Lines(log);
+}
+
+// A FIFO would block the start for ever, waiting for a writer; it and every other thing that is
+// not a regular file are not the store: reported, left where they are, and the game starts from
+// defaults without saving over them.
+TEST(FileStoreOnDisk, WhatIsNotARegularFileIsLeftAloneAndTheStoreStartsEmpty) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;  // nothing: a FIFO
+        fs::file_type type;
+        const char* why;
+    } cases[] = {
+        {"a FIFO", nullptr, fs::file_type::fifo, "not a regular file"},
+        {"a device", [](const std::string& p) { fs::create_symlink("/dev/null", p); },
+         fs::file_type::character, "not a regular file"},
+        {"a directory", [](const std::string& p) { fs::create_directory(p); },
+         fs::file_type::directory, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir("store");
+        const std::string path = dir / "store.json";
+        std::vector<std::string> fifos;
+        if (c.make)
+            c.make(path);
+        else
+            fifos.push_back(path);
+        FifoGuard guard(fifos);
+        ErrorLog log;
+        std::unique_ptr<FileStore> store;
+        EXPECT_TRUE(guard.Run([&] { store = std::make_unique<FileStore>(path, log); }))
+            << c.what << ": the store waited on it";
+        EXPECT_TRUE(store->All().empty()) << c.what;
+        ASSERT_EQ(log.Lines().size(), 1u) << c.what << "\n" << Lines(log);
+        EXPECT_EQ(log.Lines()[0], "FileStore: " + path + " cannot be the store (" + c.why +
+                                      "); left it alone, starting from defaults, and changes "
+                                      "are not saved this run")
+            << c.what;
+
+        EXPECT_TRUE(guard.Run([&] { store->SetInt("Gold", 1); })) << c.what;
+        EXPECT_EQ(store->GetInt("Gold", 0), 1) << c.what;
+        EXPECT_EQ(fs::status(path).type(), c.type) << c.what;
+        EXPECT_FALSE(fs::exists(path + ".corrupt-1")) << c.what;
+        EXPECT_FALSE(fs::exists(FileOps::TempPath(path))) << c.what;
+    }
 }
 
 }  // namespace
