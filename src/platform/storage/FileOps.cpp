@@ -37,8 +37,8 @@ std::error_code RegularOnly(const struct stat& info) {
 // Opens path with flags, only when it is a regular file (or, with O_CREAT, missing). It is
 // looked at before it is opened, so that a device is never opened, and again once open, with
 // O_NONBLOCK in between: a FIFO put in its place meanwhile then opens at once (or fails, for
-// writing with no reader) rather than waiting for its other end, and is refused. O_NONBLOCK is
-// cleared again (regular files ignore it, but it is no flag for them to keep).
+// writing with no reader) rather than waiting for its other end, and is refused. The flag stays:
+// reads and writes of a regular file ignore it (open(2)).
 std::error_code OpenRegular(const std::string& path, int flags, int& fd) {
     struct stat info;
     if (::stat(path.c_str(), &info) == 0) {
@@ -51,11 +51,8 @@ std::error_code OpenRegular(const std::string& path, int flags, int& fd) {
     std::error_code error;
     if (::fstat(opened, &info) != 0) {
         error = LastError();
-    } else if (auto e = RegularOnly(info)) {
-        error = e;
-    } else if (const int now = ::fcntl(opened, F_GETFL);
-               now < 0 || ::fcntl(opened, F_SETFL, now & ~O_NONBLOCK) != 0) {
-        error = LastError();
+    } else {
+        error = RegularOnly(info);
     }
     if (error) {
         ::close(opened);
