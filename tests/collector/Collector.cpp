@@ -25,16 +25,18 @@ bool SendAll(int fd, std::string_view data) {
     return true;
 }
 
-std::string Response(int status, const std::string& body) {
+std::string Response(int status, const std::string& body, const std::string& retryAfter = {}) {
     const char* reason = status < 300   ? "OK"
                          : status < 400 ? "Redirect"
                          : status < 500 ? "Client Error"
                                         : "Server Error";
     // A redirect names an address, as a collector that moved would: its own.
     const std::string location = status >= 300 && status < 400 ? "\r\nLocation: /events" : "";
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason + location +
+    const std::string wait = retryAfter.empty() ? "" : "\r\nRetry-After: " + retryAfter;
+    // A page on another origin reads no header beyond the few every answer may show unless told.
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason + location + wait +
            "\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: "
-           "*\r\nContent-Length: " +
+           "*\r\nAccess-Control-Expose-Headers: Retry-After\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
@@ -225,7 +227,7 @@ void Collector::Handle(int client) {
             SendAll(client, ack);
             break;
         case Answer::Status:
-            SendAll(client, Response(reply.status, "{\"ok\": false}"));
+            SendAll(client, Response(reply.status, "{\"ok\": false}", reply.retryAfter));
             break;
         case Answer::CutResponse:
             SendAll(client, ack.substr(0, ack.size() - 6));

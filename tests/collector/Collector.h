@@ -17,7 +17,7 @@ namespace boxpack::test {
 // developers (scripts/collector). It takes POSTs of {"events": [...]} and answers each request as
 // its script says: acknowledge, answer with a status, answer late, cut the answer off in the
 // middle, or acknowledge twice on the same connection; it lets pages of any origin post to it
-// (CORS). It serves one connection at a time, on its own thread.
+// and read its Retry-After (CORS). It serves one connection at a time, on its own thread.
 class Collector {
 public:
     enum class Answer {
@@ -32,6 +32,7 @@ public:
         int status = 200;
         bool keep = false;                  // with Answer::Status
         std::chrono::milliseconds delay{};  // waited before answering
+        std::string retryAfter;             // with Answer::Status: a Retry-After header, if set
     };
     // Decides the reply to the request with this index (0 for the first).
     using Script = std::function<Reply(int request)>;

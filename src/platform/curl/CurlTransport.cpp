@@ -124,6 +124,12 @@ std::optional<HttpResponse> CurlTransport::Poll() {
             long status = 0;
             curl_easy_getinfo(h.easy, CURLINFO_RESPONSE_CODE, &status);
             response.status = static_cast<int>(status);
+            // The last answer's own header (request -1), not one of an interim 1xx.
+            curl_header* header = nullptr;
+            if (curl_easy_header(h.easy, "Retry-After", 0, CURLH_HEADER, -1, &header) ==
+                    CURLHE_OK &&
+                header && header->value)
+                response.retryAfter = header->value;
         } else {
             response.failure = FailureOf(code);
             response.detail = h.error[0] ? h.error : curl_easy_strerror(code);

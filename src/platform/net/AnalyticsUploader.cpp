@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string_view>
 
 namespace boxpack {
 
@@ -13,6 +14,24 @@ namespace {
 uint64_t EntropySeed() {
     std::random_device entropy;
     return (static_cast<uint64_t>(entropy()) << 32) ^ entropy();
+}
+
+// The seconds of a Retry-After value in its delay-seconds form ("120", spaces around allowed),
+// saturated far above any cap; nothing for its HTTP-date form and anything else. A date would
+// be read against the device's own wall clock, which may be far off: such an answer gets the
+// usual back-off.
+std::optional<std::chrono::milliseconds> RetryAfterSeconds(std::string_view value) {
+    const auto space = [](char c) { return c == ' ' || c == '\t'; };
+    while (!value.empty() && space(value.front())) value.remove_prefix(1);
+    while (!value.empty() && space(value.back())) value.remove_suffix(1);
+    if (value.empty()) return std::nullopt;
+    constexpr int64_t kLongest = int64_t{1} << 40;  // seconds: some 35,000 years
+    int64_t seconds = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        seconds = std::min(kLongest, seconds * 10 + (c - '0'));
+    }
+    return std::chrono::seconds(seconds);
 }
 
 std::string Describe(const HttpResponse& response) {
@@ -92,7 +111,18 @@ void AnalyticsUploader::Finish(const HttpResponse& response) {
         nextTry_ = clock_();
         return;
     }
-    if (!answered || IsRetried(response.status)) return BackOff(Describe(response));
+    if (!answered || IsRetried(response.status)) {
+        std::optional<std::chrono::milliseconds> asked;
+        if (answered && (response.status == 429 || response.status == 503))
+            asked = RetryAfterSeconds(response.retryAfter);
+        std::string why = Describe(response);
+        if (asked)
+            why +=
+                ", asked to wait " +
+                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*asked).count()) +
+                " s";
+        return BackOff(why, asked);
+    }
     // The collector says it will never take this batch: keeping it would stop the queue for good.
     stats_.failuresInARow = 0;
     stats_.dropped += static_cast<int>(batchIds_.size());
@@ -103,7 +133,8 @@ void AnalyticsUploader::Finish(const HttpResponse& response) {
     nextTry_ = clock_();
 }
 
-void AnalyticsUploader::BackOff(const std::string& why) {
+void AnalyticsUploader::BackOff(const std::string& why,
+                                std::optional<std::chrono::milliseconds> asked) {
     ++stats_.failures;
     ++stats_.failuresInARow;
     using std::chrono::milliseconds;
@@ -112,7 +143,9 @@ void AnalyticsUploader::BackOff(const std::string& why) {
     const double wait =
         std::min(cap, first * std::pow(2.0, std::min(stats_.failuresInARow - 1, 40)));
     // Jitter spreads the devices that lost the collector at the same moment.
-    const double jittered = wait * static_cast<double>(random_.Range(0.5f, 1.0f));
+    double jittered = wait * static_cast<double>(random_.Range(0.5f, 1.0f));
+    // Never sooner than the collector asked, nor later than the cap for it.
+    if (asked) jittered = std::max(jittered, std::min(cap, static_cast<double>(asked->count())));
     nextTry_ = clock_() + milliseconds(static_cast<int64_t>(jittered));
     // One line when the trouble starts; the line on recovery closes it.
     if (stats_.failuresInARow == 1)

@@ -17,9 +17,11 @@ namespace boxpack {
 // Drains an analytics queue to a collector, a batch at a time, at least once and in order
 // (docs/analytics.md has the wire format). A 2xx answer takes the batch out of the queue; a 408,
 // 429 or 5xx answer, or no answer at all (refused, timed out, cut, no network), leaves it there
-// and tries again after an exponential back-off with jitter, capped; any other 4xx means the
-// collector will never take the batch, so it is dropped with one log line. Poll once a frame on
-// the main loop: it never waits on the network. Nothing goes out while usage data is off.
+// and tries again after an exponential back-off with jitter, capped (a 429 or 503 that asks, in
+// its Retry-After header, for a longer wait in seconds gets that wait, within the same cap); any
+// other 4xx means the collector will never take the batch, so it is dropped with one log line. Poll
+// once a frame on the main loop: it never waits on the network. Nothing goes out while usage data
+// is off.
 class AnalyticsUploader {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -77,7 +79,8 @@ public:
 private:
     std::vector<QueuedEvent> NextBatch() const;
     void Finish(const HttpResponse& response);
-    void BackOff(const std::string& why);
+    // asked: the wait the collector asked for (Retry-After), if any.
+    void BackOff(const std::string& why, std::optional<std::chrono::milliseconds> asked);
 
     AnalyticsQueue& queue_;
     HttpTransport& transport_;

@@ -26,6 +26,9 @@ struct HttpResponse {
     Failure failure = Failure::None;
     int status = 0;      // with Failure::None: the HTTP status (200, 404, ...)
     std::string detail;  // a short description for the log when failure is set
+    // With Failure::None: the answer's Retry-After header as it came ("120", or an HTTP date);
+    // empty when it had none.
+    std::string retryAfter;
 };
 
 // The seam between the engine and an HTTP client. One request at a time; nothing ever waits on

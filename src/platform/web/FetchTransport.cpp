@@ -12,7 +12,7 @@ namespace {
 // clang-format off
 EM_JS(void, BoxpackFetchStart,
       (const char* url, const char* body, int length, const char* type, double timeoutMs), {
-    const state = {settled: false, code: -1, detail: ""};
+    const state = {settled: false, code: -1, detail: "", retryAfter: ""};
     Module.boxpackFetch = state;
     const controller = new AbortController();
     const timer = setTimeout(function() { controller.abort(); }, timeoutMs);
@@ -34,6 +34,9 @@ EM_JS(void, BoxpackFetchStart,
             state.detail = "a redirect (not followed)";
             return;
         }
+        // Readable on another origin only when the collector exposes it
+        // (Access-Control-Expose-Headers); otherwise null, as if it had none.
+        state.retryAfter = response.headers.get("Retry-After") || "";
         return response.arrayBuffer().then(function() { state.code = response.status; });
     }).catch(function(error) {
         // 3: timed out; 4: cut while the answer came; 2: nothing came (refused, no network,
@@ -50,6 +53,11 @@ EM_JS(int, BoxpackFetchPoll, (), {
     const state = Module.boxpackFetch;
     if (!state || !state.settled) return -1;
     return state.code;
+});
+
+EM_JS(void, BoxpackFetchRetryAfter, (char* out, int size), {
+    const state = Module.boxpackFetch;
+    stringToUTF8(state ? state.retryAfter : "", out, size);
 });
 
 EM_JS(void, BoxpackFetchDetail, (char* out, int size), {
@@ -81,6 +89,9 @@ std::optional<HttpResponse> FetchTransport::Poll() {
     const int code = BoxpackFetchPoll();
     if (code < 0) return std::nullopt;
     inFlight_ = false;
+    // Read before the detail, which lets go of the exchange's state.
+    char retryAfter[100];
+    BoxpackFetchRetryAfter(retryAfter, sizeof retryAfter);
     char detail[200];
     BoxpackFetchDetail(detail, sizeof detail);
     HttpResponse response;
@@ -92,6 +103,7 @@ std::optional<HttpResponse> FetchTransport::Poll() {
         response.detail = detail;
     } else {
         response.status = code;
+        response.retryAfter = retryAfter;
     }
     return response;
 }

@@ -150,6 +150,61 @@ TEST(CurlUploadTest, ABatchTheCollectorRefusesForGoodIsDroppedAndTheRestGoOn) {
     EXPECT_TRUE(log.Contains("refused a batch of 2 events (HTTP 400); dropped them"));
 }
 
+// The collector's Retry-After comes through libcurl as it was sent, and the uploader waits it
+// out: measured on the uploader's clock, which only the test moves.
+TEST(CurlUploadTest, TheCollectorsRetryAfterIsWaitedOut) {
+    SimulatedFileOps files;
+    ErrorLog log;
+    AnalyticsQueue queue("analytics.jsonl", log, files);
+    queue.LevelStarted(1);
+    Collector collector;
+    collector.SetScript([](int i) {
+        Reply reply;
+        if (i == 0) reply = {.answer = Answer::Status, .status = 503, .retryAfter = "120"};
+        return reply;
+    });
+    CurlTransport transport;
+    auto now = std::chrono::steady_clock::time_point{};
+    AnalyticsUploader uploader(queue, transport, log,
+                               {.url = collector.Url(), .installId = "x", .firstRetry = 10ms},
+                               [&now] { return now; });
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    uploader.Poll();
+    while (uploader.InFlight() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(1ms);
+        uploader.Poll();
+    }
+    ASSERT_EQ(uploader.GetStats().failures, 1);
+    EXPECT_EQ(uploader.NextTry() - now, 120s);
+    EXPECT_TRUE(log.Contains("(HTTP 503, asked to wait 120 s)")) << log.Lines().front();
+
+    now += 120s;
+    uploader.Poll();
+    while (uploader.InFlight() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(1ms);
+        uploader.Poll();
+    }
+    EXPECT_TRUE(queue.Queued().empty());
+    EXPECT_EQ(collector.Unique().size(), 1u);
+}
+
+// Without the header, nothing is made up.
+TEST(CurlUploadTest, AnAnswerWithoutRetryAfterHasNone) {
+    Collector collector;
+    collector.SetScript([](int) { return Reply{Answer::Status, 503}; });
+    CurlTransport transport;
+    ASSERT_TRUE(transport.Start({collector.Url(), "{}", "application/json", 5.0}));
+    std::optional<HttpResponse> response;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!response && std::chrono::steady_clock::now() < end) {
+        response = transport.Poll();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->status, 503);
+    EXPECT_EQ(response->retryAfter, "");
+}
+
 TEST(CurlUploadTest, NoNetworkAndABadAddressLeaveTheEventsQueued) {
     const struct {
         const char* url;

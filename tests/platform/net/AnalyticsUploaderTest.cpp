@@ -214,6 +214,78 @@ TEST_F(AnalyticsUploaderTest, BackOffDoublesWithJitterUpToItsCapAndEndsOnSuccess
     EXPECT_LE(uploader.NextTry() - now, 1000ms);
 }
 
+// A 429 or 503 that asks for a wait in seconds (Retry-After) gets it, within the back-off's cap;
+// a date, anything that is not a number of seconds, or another status gets the usual back-off
+// (here 500 to 1000 ms for a first failure).
+TEST_F(AnalyticsUploaderTest, ARetryAfterInSecondsIsWaitedWithinTheCap) {
+    const struct {
+        int status;
+        std::string retryAfter;
+        std::optional<std::chrono::milliseconds> wait;  // none: the usual back-off
+        std::string says;                               // in the log line, after the status
+    } cases[] = {
+        {503, "5", 5000ms, ", asked to wait 5 s"},
+        {429, " 3\t", 3000ms, ", asked to wait 3 s"},
+        {503, "60", 8000ms, ", asked to wait 60 s"},
+        {429, "99999999999999999999999999", 8000ms, ", asked to wait 1099511627776 s"},
+        {503, "0", std::nullopt, ", asked to wait 0 s"},
+        {503, "Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt, ""},
+        {503, "1.5", std::nullopt, ""},
+        {503, "-2", std::nullopt, ""},
+        {503, "5s", std::nullopt, ""},
+        {503, "", std::nullopt, ""},
+        {500, "5", std::nullopt, ""},
+        {408, "5", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " Retry-After '" + c.retryAfter + "'");
+        SimulatedFileOps disk;
+        ErrorLog errors;
+        AnalyticsQueue q("queue.jsonl", errors, disk);
+        q.LevelStarted(1);
+        FakeTransport t;
+        AnalyticsUploader uploader(
+            q, t, errors, options, [this] { return now; }, 7);
+        uploader.Poll();
+        t.answers.push_back({Failure::None, c.status, {}, c.retryAfter});
+        uploader.Poll();
+        const auto wait = uploader.NextTry() - now;
+        if (c.wait) {
+            EXPECT_EQ(wait, *c.wait);
+        } else {
+            EXPECT_GE(wait, 500ms);
+            EXPECT_LE(wait, 1000ms);
+        }
+        ASSERT_EQ(errors.Lines().size(), 1u);
+        EXPECT_TRUE(
+            errors.Contains("(HTTP " + std::to_string(c.status) + c.says + "); the events wait"))
+            << errors.Lines()[0];
+        // Not a moment early.
+        now += wait - 1ms;
+        uploader.Poll();
+        EXPECT_FALSE(t.InFlight());
+        now += 1ms;
+        uploader.Poll();
+        EXPECT_TRUE(t.InFlight());
+    }
+}
+
+// A collector asking for less than the back-off has reached does not cut the back-off short.
+TEST_F(AnalyticsUploaderTest, ARetryAfterShorterThanTheBackOffLeavesTheBackOff) {
+    Queue(1);
+    AnalyticsUploader uploader = Make();
+    for (int failure = 0; failure < 4; ++failure) {
+        uploader.Poll();
+        ASSERT_TRUE(transport.InFlight()) << "failure " << failure;
+        transport.answers.push_back({Failure::None, 503, {}, "1"});
+        uploader.Poll();
+        if (failure < 3) now = uploader.NextTry();
+    }
+    // The fourth failure in a row: 8 s, drawn from its upper half.
+    EXPECT_GE(uploader.NextTry() - now, 4000ms);
+    EXPECT_LE(uploader.NextTry() - now, 8000ms);
+}
+
 // Devices that lose the collector at the same moment must not all come back at the same moment:
 // without a seed, each uploader draws its jitter from a source of its own.
 TEST_F(AnalyticsUploaderTest, UploadersWithoutASeedDrawDifferentWaits) {
