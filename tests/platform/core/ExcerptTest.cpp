@@ -37,5 +37,38 @@ TEST(ExcerptTest, QuotesAShortPrintableUtf8Excerpt) {
     EXPECT_TRUE(IsPrintableUtf8("caf\xc3\xa9"));
 }
 
+TEST(ExcerptTest, QuotedNamesAndPathsAreBoundedToo) {
+    EXPECT_EQ(Quoted("Box"), "'Box'");
+    EXPECT_EQ(Quoted("esc\x1b[2J"), "'esc\\u001B[2J'");
+    EXPECT_EQ(Quoted(std::string(50, 'n')), "'" + std::string(40, 'n') + "...'");
+    EXPECT_EQ(QuotedPath("Container/Floor"), "'Container/Floor'");
+
+    const std::string dir = "/home/designer/levels/";
+    const struct {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {dir + "level1.json", dir + "level1.json"},
+        {"bell\a/line\nfeed.json", "bell\\u0007/line\\u000Afeed.json"},
+        // At the limit a path is whole; past it, its start and its end stay, the file's name with
+        // it.
+        {std::string(kPathExcerptChars, 'p'), std::string(kPathExcerptChars, 'p')},
+        {std::string(kPathExcerptChars + 1, 'p'),
+         std::string(100, 'p') + "..." + std::string(97, 'p')},
+        {dir + std::string(20000, 'x') + "/level1.json",
+         dir + std::string(100 - dir.size(), 'x') + "..." + std::string(85, 'x') + "/level1.json"},
+        // The end is cut on a character: every character kept is whole, and bad bytes are
+        // characters of their own.
+        {std::string(300, 'a') + "\xe2\x86\x92\xff.json",
+         std::string(100, 'a') + "..." + std::string(90, 'a') + "\xe2\x86\x92\\xFF.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Excerpt(c.path, 60));
+        const std::string out = PathExcerpt(c.path);
+        EXPECT_EQ(out, c.expected);
+        EXPECT_TRUE(IsPrintableUtf8(out));
+    }
+}
+
 }  // namespace
 }  // namespace boxpack::test
