@@ -300,7 +300,7 @@ constexpr std::string_view kNameExpected = "a non-empty string without '/'";
 
 bool Reader::Expand(const Json& entry, const Cursor& at, const std::string& slot, PlanNode& out) {
     const std::string slotWhere = at.context + at.shown + ": " + slot;
-    if (at.depth > SceneReader::kMaxDepth)
+    if (at.depth >= SceneReader::kMaxDepth)
         return Fail(slotWhere, "nodes nested deeper than " +
                                    std::to_string(SceneReader::kMaxDepth) + " levels");
     if (!entry.is_object())
