@@ -91,6 +91,8 @@ std::string Quoted(std::string_view text) {
 }
 
 std::string PathExcerpt(std::string_view path) {
+    // No more bytes than the limit: no more characters either.
+    if (path.size() <= kPathExcerptChars) return Excerpt(path, kPathExcerptChars);
     constexpr size_t kHead = kPathExcerptChars / 2;
     constexpr size_t kTail = kPathExcerptChars - kHead - 3;  // "..." between them
     // Where each of the last kTail characters starts, in a ring, so that a path of any length

@@ -81,12 +81,12 @@ struct Scope {
 
 class Reader;
 
-// A place in a file being expanded: the scope its references resolve in, the file (and how
-// messages name it: its PathExcerpt), a node path
-// in it (the parent of an entry being expanded, the node itself while its keys are applied; ""
-// at the top), what starts every message about it (empty in the file being read; inside a
-// template, where its instance stands: "scene.json: node 'Box': "), and how deeply it is nested
-// (children and templates together). The strings belong to the caller.
+// A place in a file being expanded: the scope its references resolve in, the file and how
+// messages name it (its PathExcerpt), a node path in it (the parent of an entry being expanded,
+// the node itself while its keys are applied; "" at the top), what starts every message about
+// it (empty in the file being read; inside a template, where its instance stands: "scene.json:
+// node 'Box': "), and how deeply it is nested (children and templates together). The strings
+// belong to the caller.
 struct Cursor {
     int scope;
     const std::string& file;
