@@ -452,6 +452,11 @@ const Refusal kRefusals[] = {
     {"ValueNestedTooDeep",
      {{"scene.json", DeepPosition(kMaxJsonNesting - 2)}},
      "$/scene.json: lists and objects nested deeper than 1024 levels, at " + kDeepPositionPlace},
+    // The place counts lines, and skips brackets and escaped quotes inside strings.
+    {"ValueNestedTooDeepOnALaterLine",
+     {{"scene.json", "{\"nodes\": [\n {\"name\": \"[{\\\"\", \"position\":\n" +
+                         std::string(2000, '[') + std::string(2000, ']') + "}]}"}},
+     "$/scene.json: lists and objects nested deeper than 1024 levels, at line 3, column 1022"},
     {"ValueNestedAHundredThousandDeep",
      {{"scene.json", DeepPosition(100000)}},
      "$/scene.json: lists and objects nested deeper than 1024 levels, at " + kDeepPositionPlace},
