@@ -11,6 +11,7 @@
 #include "app/CheckReport.h"
 #include "bot/LevelCheck.h"
 #include "platform/core/CommandLine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
 #include "platform/sdl/NativeRunner.h"
 
@@ -23,7 +24,7 @@ bool WriteText(const std::filesystem::path& file, const std::string& text, std::
     out << text;
     out.close();
     if (out) return true;
-    if (error) *error = "cannot write " + file.string();
+    if (error) *error = "cannot write " + PathExcerpt(file.string());
     return false;
 }
 
@@ -33,7 +34,7 @@ bool Record(const std::string& dir, const bot::LevelScene& level, const bot::Lay
     std::error_code e;
     std::filesystem::create_directories(dir, e);
     if (e) {
-        if (error) *error = "cannot make " + dir + ": " + e.message();
+        if (error) *error = "cannot make " + PathExcerpt(dir) + ": " + e.message();
         return false;
     }
     const std::string name = std::filesystem::path(level.file).stem().string() + "-layer" +
@@ -52,7 +53,7 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
         if (a == "--layer") {
             long long layer = 0;
             if (!ParseInt(v, 1, std::numeric_limits<int>::max(), layer))
-                return "--layer: expected a layer number from 1, got '" + v + "'";
+                return "--layer: expected a layer number from 1, got " + Quoted(v);
             out.layer = static_cast<int>(layer);
         } else {
             if (v.empty()) return a + ": expected a directory";
@@ -106,7 +107,7 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
             err << "boxpack check: " << error << '\n';
             return 1;
         }
-        out << "report: " << options.reportDir << "/index.html" << std::endl;
+        out << "report: " << PathExcerpt(options.reportDir + "/index.html") << std::endl;
     }
     return bad == 0 && layers > 0 ? 0 : 1;
 }

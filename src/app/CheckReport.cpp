@@ -12,6 +12,7 @@
 #include "bot/LevelBot.h"
 #include "bot/LevelCheck.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Scene.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/PixelImage.h"
@@ -70,7 +71,7 @@ bool WriteText(const fs::path& path, const std::string& text, std::string* error
     file << text;
     file.close();
     if (!file) {
-        if (error) *error = path.string() + ": cannot write the file";
+        if (error) *error = PathExcerpt(path.string()) + ": cannot write the file";
         return false;
     }
     return true;
@@ -285,7 +286,7 @@ bool CheckReport::Write(const std::string& dir, bot::LevelCheck& check, std::str
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        if (error) *error = dir + ": cannot make the directory: " + ec.message();
+        if (error) *error = PathExcerpt(dir) + ": cannot make the directory: " + ec.message();
         return false;
     }
     const std::vector<bot::LevelScene>& levels = check.Levels();
@@ -326,7 +327,8 @@ bool CheckReport::Write(const std::string& dir, bot::LevelCheck& check, std::str
                 bot::LevelBot bot(engine, [&runner] { runner.Step(false); });
                 if (!(bot.Run(12) && bot.TapToPlay() && runner.Step(true))) {
                     if (error)
-                        *error = level.file + ", layer " + std::to_string(c.layer + 1) +
+                        *error = PathExcerpt(level.file) + ", layer " +
+                                 std::to_string(c.layer + 1) +
                                  ": cannot picture its start: " + bot.Failure();
                     return false;
                 }

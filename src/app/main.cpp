@@ -6,6 +6,7 @@
 #include "app/Build.h"
 #include "app/CheckCommand.h"
 #include "game/GameComponents.h"
+#include "platform/core/Excerpt.h"
 #include "platform/sdl/NativeRunner.h"
 #include "platform/sim/Simulation.h"
 
@@ -65,6 +66,6 @@ int main(int argc, char** argv) {
         }
         return boxpack::CheckCommand::Run(options, std::cout, std::cerr);
     }
-    std::cerr << "boxpack: unknown command '" << args[0] << "'\n" << kUsage;
+    std::cerr << "boxpack: unknown command " << boxpack::Quoted(args[0]) << "\n" << kUsage;
     return 2;
 }

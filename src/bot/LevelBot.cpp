@@ -15,6 +15,7 @@
 #include "placement/PlaceableObject.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ErrorLog.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
@@ -47,7 +48,7 @@ bool Contains(const std::vector<Ref<PlaceableObject>>& list, const PlaceableObje
 }
 
 std::string Name(const Node* node) {
-    return node != nullptr ? node->Path() : "(none)";
+    return node != nullptr ? PathExcerpt(node->Path()) : "(none)";
 }
 
 }  // namespace
@@ -86,7 +87,8 @@ HolderController* LevelBot::Holder() {
 bool LevelBot::Fail(const std::string& why) {
     if (failure_.empty()) {
         std::ostringstream s;
-        s << engine_.GetScene().Name() << ", t = " << engine_.GetClock().Time() << " s: " << why;
+        s << Excerpt(engine_.GetScene().Name()) << ", t = " << engine_.GetClock().Time()
+          << " s: " << why;
         failure_ = s.str();
     }
     return false;
@@ -140,7 +142,7 @@ bool LevelBot::PressWidget(const std::string& path) {
     Node* node = engine_.GetScene().Find(path);
     RectTransform* rect = node != nullptr ? node->GetComponent<RectTransform>() : nullptr;
     if (rect == nullptr || !node->ActiveInHierarchy())
-        return Fail("no widget " + path + " on screen");
+        return Fail("no widget " + PathExcerpt(path) + " on screen");
     return Tap(rect->ScreenRect().Center());
 }
 
@@ -324,7 +326,7 @@ bool LevelBot::WaitUntilStill(const Component* component) {
             last = now;
             return still >= 10;
         },
-        5.0f, node.Path() + " to stand still");
+        5.0f, PathExcerpt(node.Path()) + " to stand still");
 }
 
 LevelBot::Snapshot LevelBot::Take(const PlaceableObject& piece) {
@@ -380,13 +382,13 @@ std::string LevelBot::Compare(const Snapshot& before, const Snapshot& after) {
     for (const Snapshot::Cell& c : after.cells) now[c.tile.Id()] = &c;
     for (const Snapshot::Cell& c : before.cells) {
         const auto it = now.find(c.tile.Id());
-        if (it == now.end()) return "cell " + c.path + " is gone";
+        if (it == now.end()) return "cell " + PathExcerpt(c.path) + " is gone";
         if (it->second->taken != c.taken)
-            return "cell " + c.path +
+            return "cell " + PathExcerpt(c.path) +
                    (c.taken ? " was taken and is free" : " was free and is taken");
         if (it->second->collider != c.collider)
-            return "cell " + c.path + "'s collider was " + (c.collider ? "on" : "off") +
-                   " and is " + (c.collider ? "off" : "on");
+            return "cell " + PathExcerpt(c.path) + "'s collider was " +
+                   (c.collider ? "on" : "off") + " and is " + (c.collider ? "off" : "on");
     }
     if (after.placed != before.placed) return "the placed boxes differ";
     if (after.steps != before.steps) return "the undo steps differ";

@@ -19,6 +19,7 @@
 #include "placement/HolderController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ErrorLog.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 #include "platform/sim/InputRecorder.h"
@@ -182,7 +183,9 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
             if (!engine.LoadSceneFile(path, error)) return false;
             const int layers = layersOf();
             if (layers == 0) {
-                if (error) *error = path + ": not a level scene (no container and drop controller)";
+                if (error)
+                    *error = PathExcerpt(path) +
+                             ": not a level scene (no container and drop controller)";
                 return false;
             }
             levels_.push_back({-1, path, engine.GetScene().Name(), 1, layers, {}});
@@ -192,7 +195,7 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
         return false;
     }
     if (build_.scenes.empty()) {
-        if (error) *error = buildPath + ": the build list has no scenes";
+        if (error) *error = PathExcerpt(buildPath) + ": the build list has no scenes";
         return false;
     }
     engine.SetBuildList(build_);
@@ -213,19 +216,21 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
         if (index < passedLevel) {
             if (!only) continue;
             if (error)
-                *error = file + ": not a level scene (build index " + std::to_string(index) +
-                         " comes before the level scenes)";
+                *error = PathExcerpt(file) + ": not a level scene (build index " +
+                         std::to_string(index) + " comes before the level scenes)";
             return false;
         }
         const int layers = layersOf();
         if (layers == 0) {
-            if (error) *error = file + ": not a level scene (no container and drop controller)";
+            if (error)
+                *error =
+                    PathExcerpt(file) + ": not a level scene (no container and drop controller)";
             return false;
         }
         levels_.push_back({index, file, engine.GetScene().Name(), level, layers, {}});
     }
     if (levels_.empty()) {
-        if (error) *error = path + ": no level scene to check";
+        if (error) *error = PathExcerpt(path) + ": no level scene to check";
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "placement/StepData.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 
@@ -84,7 +85,7 @@ const GridArea* TopGrid(const std::vector<const GridArea*>& grids) {
 // `off` is how far the box may lie off the world point its cells give (see the header).
 Landing LandingOf(const PlaceableObject& piece, const StepData& step, float off) {
     Landing out;
-    const std::string name = piece.GetNode().Path();
+    const std::string name = PathExcerpt(piece.GetNode().Path());
     const GridArea& own = *piece.area;
     const GridArea::TileArray& ownCells = own.GetTiles();
     const float tolerance = 0.25f * CellOf(own) + off;
@@ -97,7 +98,8 @@ Landing LandingOf(const PlaceableObject& piece, const StepData& step, float off)
         if (cell == nullptr) continue;
         ++cells;
         if (!cell->hasSnapped) {
-            out.broken = "placed box " + name + " stands on free cell " + cell->GetNode().Path();
+            out.broken = "placed box " + name + " stands on free cell " +
+                         PathExcerpt(cell->GetNode().Path());
             return out;
         }
         const Vec3 c = cell->GetNode().Position();
@@ -105,7 +107,8 @@ Landing LandingOf(const PlaceableObject& piece, const StepData& step, float off)
             return o && Across(o->GetNode().Position(), c, tolerance);
         });
         if (!covered) {
-            out.broken = "placed box " + name + " hangs off its cell " + cell->GetNode().Path();
+            out.broken =
+                "placed box " + name + " hangs off its cell " + PathExcerpt(cell->GetNode().Path());
             return out;
         }
         const GridArea* grid = cell->area.Get();
@@ -123,7 +126,8 @@ Landing LandingOf(const PlaceableObject& piece, const StepData& step, float off)
         const bool first = !step.disabledGrids.empty() && step.disabledGrids[0].Get() == corner;
         if (a == nullptr || !first || cells != n || grids.size() != 1 || !ownCells[0] ||
             !Across(ownCells[0]->GetNode().Position(), corner->GetNode().Position(), tolerance)) {
-            out.broken = "placed box " + name + " hangs under cell " + corner->GetNode().Path() +
+            out.broken = "placed box " + name + " hangs under cell " +
+                         PathExcerpt(corner->GetNode().Path()) +
                          " but does not stand on a placement of its footprint from there";
             return out;
         }
@@ -141,7 +145,8 @@ Landing LandingOf(const PlaceableObject& piece, const StepData& step, float off)
         // Every ray on a free cell of one grid.
         if (grids[0] != hung) {
             out.broken = "placed box " + name + " stands on cells of " +
-                         grids[0]->GetNode().Path() + " but hangs under " + hung->GetNode().Path();
+                         PathExcerpt(grids[0]->GetNode().Path()) + " but hangs under " +
+                         PathExcerpt(hung->GetNode().Path());
             return out;
         }
         rest = step.disabledGrids.back()->GetNode().Position().y + hung->height;
@@ -153,7 +158,8 @@ Landing LandingOf(const PlaceableObject& piece, const StepData& step, float off)
             if (rays[grid] <= n / 2) last = grid;
         const GridArea* top = TopGrid(grids);
         if (last != hung || top == nullptr) {
-            out.broken = "placed box " + name + " hangs under " + hung->GetNode().Path() +
+            out.broken = "placed box " + name + " hangs under " +
+                         PathExcerpt(hung->GetNode().Path()) +
                          ", not under the last grid that at most half of its rays found";
             return out;
         }
@@ -198,7 +204,7 @@ std::string PlayInvariants::Check(Scene& scene) {
     for (const StepData& step : holder->steps)
         for (const Ref<GridTile>& tile : step.disabledGrids)
             if (const GridTile* t = tile.Get(); t != nullptr && !recorded.insert(t).second)
-                return "cell " + t->GetNode().Path() + " is taken by two placements";
+                return "cell " + PathExcerpt(t->GetNode().Path()) + " is taken by two placements";
 
     // From the end of the level on, the boxes leave for the coin flight.
     if (holder->LevelOver()) return {};
@@ -244,7 +250,7 @@ std::string PlayInvariants::CheckPlaced(Scene& scene, HolderController& holder) 
     for (const PlaceableObject* piece : still) {
         const auto record = records.find(piece);
         if (record == records.end())
-            return "placed box " + piece->GetNode().Path() + " has no undo record";
+            return "placed box " + PathExcerpt(piece->GetNode().Path()) + " has no undo record";
         const StepData& step = *record->second;
         float& o = off[piece];
         o = shaken_.contains(piece->Id()) ? 2.0f * ObjectController::kShakeStrength : 0.0f;
@@ -271,8 +277,8 @@ std::string PlayInvariants::CheckPlaced(Scene& scene, HolderController& holder) 
             if (!cuts(still[i], still[j]) && !cuts(still[j], still[i]) &&
                 Overlap(RoomOf(*still[i]), RoomOf(*still[j]),
                         kSlack + off[still[i]] + off[still[j]]))
-                return "placed boxes " + still[i]->GetNode().Path() + " and " +
-                       still[j]->GetNode().Path() + " overlap";
+                return "placed boxes " + PathExcerpt(still[i]->GetNode().Path()) + " and " +
+                       PathExcerpt(still[j]->GetNode().Path()) + " overlap";
     if (!allStill) return {};
 
     // Every taken cell of the floor and of the boxes' tops has a box or an obstacle on it.
@@ -302,7 +308,9 @@ std::string PlayInvariants::CheckPlaced(Scene& scene, HolderController& holder) 
                     return o.y > c.y - 1e-3f && std::abs(o.x - c.x) < tolerance &&
                            std::abs(o.z - c.z) < tolerance;
                 });
-            if (!obstacle) return "cell " + cell->GetNode().Path() + " is taken with nothing on it";
+            if (!obstacle)
+                return "cell " + PathExcerpt(cell->GetNode().Path()) +
+                       " is taken with nothing on it";
         }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/ErrorLog.h"
+#include "platform/core/Excerpt.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace boxpack {
@@ -35,7 +36,8 @@ Vec3 SweepTest::GetMaximumHeightObject(const std::vector<RaycastHit>& hitThings)
     }
     Vec3 best = hitThings.front().point;
     for (const RaycastHit& hit : hitThings) {
-        log.Write("CollisionWith_" + (hit.node != nullptr ? hit.node->Name() : std::string()));
+        log.Write("CollisionWith_" +
+                  (hit.node != nullptr ? Excerpt(hit.node->Name()) : std::string()));
         if (hit.point.y > best.y) best = hit.point;
     }
     return best;

@@ -8,6 +8,7 @@
 #include "platform/anim/TweenSystem.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/data/SceneReader.h"
@@ -41,13 +42,15 @@ size_t PieceCount(const Node& parent) {
 std::string CoinTemplateProblem(const TemplateAsset& coin) {
     const Json& root = coin.Root();
     if (root.value("tag", std::string()) != kCoinTag)
-        return "'" + coin.Name() + "' is not tagged \"Coin\" (the collecting volumes look for it)";
+        return QuotedPath(coin.Name()) +
+               " is not tagged \"Coin\" (the collecting volumes look for it)";
     const Json& components = root.value("components", Json::array());
     bool body = false;
     if (components.is_array())
         for (const Json& c : components)
             body = body || (c.is_object() && c.value("type", std::string()) == "Rigidbody");
-    if (!body) return "'" + coin.Name() + "' has no Rigidbody on its root (its piece drops it)";
+    if (!body)
+        return QuotedPath(coin.Name()) + " has no Rigidbody on its root (its piece drops it)";
     return {};
 }
 
@@ -80,11 +83,11 @@ std::string CoinPig::Validate() const {
     const Node* broken = pigBrokenTransform.Get();
     if (broken != nullptr) {
         if (PieceCount(*broken) == 0)
-            return "'pigBrokenTransform' ('" + broken->Path() + "') has no pieces";
+            return "'pigBrokenTransform' (" + QuotedPath(broken->Path()) + ") has no pieces";
         for (size_t i = 0; i < broken->ChildCount(); ++i)
             if (broken->Child(i)->GetComponent<PigPiece>() == nullptr)
-                return "'pigBrokenTransform': piece '" + broken->Child(i)->Path() +
-                       "' has no PigPiece";
+                return "'pigBrokenTransform': piece " + QuotedPath(broken->Child(i)->Path()) +
+                       " has no PigPiece";
     }
     return {};
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/ErrorLog.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 #include "platform/data/SceneReader.h"
@@ -42,7 +43,7 @@ std::string GridArea::Validate() const {
             return {};
         });
     if (why.empty()) return {};
-    return "field 'gridPrefab': the tile template '" + gridPrefab_->Name() + "' " + why;
+    return "field 'gridPrefab': the tile template " + QuotedPath(gridPrefab_->Name()) + " " + why;
 }
 
 void GridArea::Start() {
@@ -56,7 +57,7 @@ void GridArea::GenerateTileMap(int columns, int rows) {
     takenFlags_ = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(count), uint8_t{1});
     if (count == 0) return;
     if (!gridPrefab_) {
-        GetEngine().GetErrorLog().Write("GridArea " + GetNode().Path() +
+        GetEngine().GetErrorLog().Write("GridArea " + PathExcerpt(GetNode().Path()) +
                                         ": no tile template (gridPrefab); no tiles made");
         return;
     }
@@ -66,9 +67,9 @@ void GridArea::GenerateTileMap(int columns, int rows) {
         if (node == nullptr) continue;  // the reason is in the error log; the cell stays missing
         GridTile* tile = node->GetComponent<GridTile>();
         if (tile == nullptr) {
-            GetEngine().GetErrorLog().Write("GridArea " + GetNode().Path() +
-                                            ": the tile template " + gridPrefab_->Name() +
-                                            " has no GridTile");
+            GetEngine().GetErrorLog().Write("GridArea " + PathExcerpt(GetNode().Path()) +
+                                            ": the tile template " +
+                                            PathExcerpt(gridPrefab_->Name()) + " has no GridTile");
             scene.Destroy(node);
             continue;
         }

@@ -3,6 +3,7 @@
 #include "flow/StoredKeys.h"
 #include "placement/HolderController.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/ui/Text.h"
@@ -28,8 +29,8 @@ void SlideTutorial::Reflect(Reflector& r) {
 std::string SlideTutorial::Validate() const {
     if (const SliderController* conveyor = sliderController.Get();
         conveyor != nullptr && conveyor->GetNode().GetComponent<BoxCollider>() == nullptr)
-        return "'sliderController' ('" + conveyor->GetNode().Path() +
-               "') needs a BoxCollider on its node, which the tutorial locks";
+        return "'sliderController' (" + QuotedPath(conveyor->GetNode().Path()) +
+               ") needs a BoxCollider on its node, which the tutorial locks";
     return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/data/SceneReader.h"
@@ -30,8 +31,8 @@ void TapTapShow::Reflect(Reflector& r) {
 
 std::string TapTapShow::Validate() const {
     if (tapPrefab && !RootHasComponent(*tapPrefab, "RectTransform"))
-        return "'tapPrefab': the root of '" + tapPrefab->Name() +
-               "' needs a RectTransform to be placed on the screen";
+        return "'tapPrefab': the root of " + QuotedPath(tapPrefab->Name()) +
+               " needs a RectTransform to be placed on the screen";
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include "platform/anim/Tween.h"
 #include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/ui/Text.h"
@@ -40,7 +41,7 @@ void Tutorial::Reflect(Reflector& r) {
 
 std::string Tutorial::Validate() const {
     if (const Node* a = arrow.Get(); a != nullptr && a->ChildCount() == 0)
-        return "'arrow' ('" + a->Path() + "') needs a child, the part that bobs";
+        return "'arrow' (" + QuotedPath(a->Path()) + ") needs a child, the part that bobs";
     return {};
 }
 

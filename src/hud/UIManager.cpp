@@ -10,6 +10,7 @@
 #include "platform/anim/TweenSystem.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
@@ -136,11 +137,12 @@ std::string UIManager::CheckScene(const Scene& scene) {
     const UIManager* hud = scene.FindComponent<UIManager>();
     if (hud == nullptr || FindHolder(scene) != nullptr) return {};
     const Node* tagged = scene.FindWithTag(kHolderTag);
-    return "node '" + hud->GetNode().Path() + "': UIManager: " +
-           (tagged == nullptr ? std::string("the scene has no active node tagged \"") + kHolderTag +
-                                    "\" (the coin flight finds the HolderController there)"
-                              : "the first active node tagged \"" + std::string(kHolderTag) +
-                                    "\", '" + tagged->Path() + "', has no HolderController");
+    return "node " + QuotedPath(hud->GetNode().Path()) + ": UIManager: " +
+           (tagged == nullptr
+                ? std::string("the scene has no active node tagged \"") + kHolderTag +
+                      "\" (the coin flight finds the HolderController there)"
+                : "the first active node tagged \"" + std::string(kHolderTag) + "\", " +
+                      QuotedPath(tagged->Path()) + ", has no HolderController");
 }
 
 void UIManager::Awake() {

@@ -5,6 +5,7 @@
 #include "placement/PlaceableObject.h"
 #include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Scene.h"
 #include "platform/data/SceneReader.h"
 #include "platform/ui/Text.h"
@@ -40,7 +41,7 @@ std::string SliderObject::Validate() const {
             return {};
         });
     if (why.empty()) return {};
-    return "field 'objectPrefab': the box template '" + objectPrefab->Name() + "' " + why;
+    return "field 'objectPrefab': the box template " + QuotedPath(objectPrefab->Name()) + " " + why;
 }
 
 void SliderObject::Awake() {

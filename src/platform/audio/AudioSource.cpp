@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 
 namespace boxpack {
 
@@ -14,13 +15,13 @@ void AudioSource::Reflect(Reflector& r) {
 void AudioSource::Play() {
     Engine& engine = GetEngine();
     if (!clip_) {
-        engine.GetErrorLog().Write("AudioSource at '" + GetNode().Path() +
-                                   "': Play() with no clip set; nothing plays");
+        engine.GetErrorLog().Write("AudioSource at " + QuotedPath(GetNode().Path()) +
+                                   ": Play() with no clip set; nothing plays");
         return;
     }
     if (!IsActiveAndEnabled()) {
-        engine.GetErrorLog().Write("AudioSource at '" + GetNode().Path() +
-                                   "': Play() on a disabled source or inactive node; nothing "
+        engine.GetErrorLog().Write("AudioSource at " + QuotedPath(GetNode().Path()) +
+                                   ": Play() on a disabled source or inactive node; nothing "
                                    "plays");
         return;
     }

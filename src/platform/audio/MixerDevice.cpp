@@ -3,6 +3,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/core/ErrorLog.h"
+#include "platform/core/Excerpt.h"
 
 namespace boxpack {
 
@@ -40,7 +41,7 @@ void MixerDevice::Play(unsigned sourceId, const std::string& sound, double time,
         std::string names;
         for (const std::string& name : SoundBank::Names())
             names += (names.empty() ? "" : ", ") + name;
-        log_.Write("Audio: no sound named '" + sound + "' (there are " + names +
+        log_.Write("Audio: no sound named " + Quoted(sound) + " (there are " + names +
                    "); it plays silence");
     }
 }

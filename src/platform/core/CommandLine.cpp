@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/Excerpt.h"
+
 namespace boxpack {
 
 bool WalkArguments(
@@ -20,13 +22,13 @@ bool WalkArguments(
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.rfind("--", 0) != 0) {
-            if (!path.empty()) return fail("more than one build or scene file: '" + a + "'");
+            if (!path.empty()) return fail("more than one build or scene file: " + QuotedPath(a));
             path = a;
             continue;
         }
         std::string value;
         if (!named(flags, a)) {
-            if (!named(valued, a)) return fail("unknown option '" + a + "'");
+            if (!named(valued, a)) return fail("unknown option " + Quoted(a));
             if (i + 1 >= args.size()) return fail(a + " needs a value");
             value = args[++i];
         }

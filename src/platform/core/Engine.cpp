@@ -118,13 +118,13 @@ void Engine::SetAssetFolder(const std::string& folder) {
 
 std::string Engine::CheckAssetPath(const std::string& file) const {
     if (assetFolder_.empty() || IsWithinFolder(AbsolutePath(file), assetFolder_)) return {};
-    return Excerpt(file, 120) + ": outside the game's folder " + assetFolder_;
+    return PathExcerpt(file) + ": outside the game's folder " + PathExcerpt(assetFolder_);
 }
 
 bool Engine::LoadSceneFile(const std::string& path, std::string* error, int buildIndex) {
     if (frameRunning_) {
         if (error)
-            *error = path +
+            *error = PathExcerpt(path) +
                      ": the scene cannot be replaced while a frame runs (LoadScene loads "
                      "at the end of the frame)";
         return false;

@@ -47,16 +47,17 @@ bool IsControl(uint32_t codePoint) {
     return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
 }
 
-}  // namespace
+// The length of the character at the start of `text` as excerpts count them: a valid UTF-8
+// sequence, or one byte that does not begin one.
+size_t CharLength(std::string_view text) {
+    uint32_t codePoint = 0;
+    const size_t length = DecodeOne(text, codePoint);
+    return length == 0 ? 1 : length;
+}
 
-std::string Excerpt(std::string_view text, size_t maxChars) {
-    std::string out;
-    size_t chars = 0;
-    while (!text.empty()) {
-        if (chars == maxChars) {
-            out += "...";
-            break;
-        }
+// Appends at most `maxChars` characters of `text`, escaped; what is left of `text` stays in it.
+void AppendEscaped(std::string& out, std::string_view& text, size_t maxChars) {
+    for (size_t chars = 0; !text.empty() && chars < maxChars; ++chars) {
         uint32_t codePoint = 0;
         const size_t length = DecodeOne(text, codePoint);
         char escape[8];
@@ -64,18 +65,54 @@ std::string Excerpt(std::string_view text, size_t maxChars) {
             std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[0]));
             out += escape;
             text.remove_prefix(1);
-        } else {
-            if (IsControl(codePoint)) {
-                std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(codePoint));
-                out += escape;
-            } else {
-                out.append(text.substr(0, length));
-            }
-            text.remove_prefix(length);
+            continue;
         }
-        ++chars;
+        if (IsControl(codePoint)) {
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(codePoint));
+            out += escape;
+        } else {
+            out.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
     }
+}
+
+}  // namespace
+
+std::string Excerpt(std::string_view text, size_t maxChars) {
+    std::string out;
+    AppendEscaped(out, text, maxChars);
+    if (!text.empty()) out += "...";
     return out;
+}
+
+std::string Quoted(std::string_view text) {
+    return "'" + Excerpt(text) + "'";
+}
+
+std::string PathExcerpt(std::string_view path) {
+    // No more bytes than the limit: no more characters either.
+    if (path.size() <= kPathExcerptChars) return Excerpt(path, kPathExcerptChars);
+    constexpr size_t kHead = kPathExcerptChars / 2;
+    constexpr size_t kTail = kPathExcerptChars - kHead - 3;  // "..." between them
+    // Where each of the last kTail characters starts, in a ring, so that a path of any length
+    // is walked once and no more is kept.
+    size_t starts[kTail];
+    size_t chars = 0;
+    for (size_t at = 0; at < path.size(); at += CharLength(path.substr(at)))
+        starts[chars++ % kTail] = at;
+    if (chars <= kPathExcerptChars) return Excerpt(path, kPathExcerptChars);
+    std::string out;
+    std::string_view head = path;
+    AppendEscaped(out, head, kHead);
+    out += "...";
+    std::string_view tail = path.substr(starts[chars % kTail]);
+    AppendEscaped(out, tail, kTail);
+    return out;
+}
+
+std::string QuotedPath(std::string_view path) {
+    return "'" + PathExcerpt(path) + "'";
 }
 
 bool IsPrintableUtf8(std::string_view text) {

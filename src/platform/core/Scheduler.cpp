@@ -5,6 +5,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Component.h"
 #include "platform/core/ErrorLog.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Reflector.h"
 #include "platform/core/Scene.h"
 
@@ -119,8 +120,8 @@ void Scheduler::CallMethod(const Entry& entry) {
     Component* target = entry.target.Get();
     if (target == nullptr) return;
     if (!boxpack::CallMethod(*target, entry.method))
-        log_.Write("Invoke: " + std::string(target->TypeName()) + " on '" +
-                   target->GetNode().Path() + "' has no method '" + entry.method + "'");
+        log_.Write("Invoke: " + std::string(target->TypeName()) + " on " +
+                   QuotedPath(target->GetNode().Path()) + " has no method " + Quoted(entry.method));
 }
 
 void Scheduler::RunDue() {

@@ -31,27 +31,27 @@ bool BuildList::IsBuildList(const std::string& path) {
 
 bool BuildList::Read(const std::string& path, BuildList& out, std::string* error) {
     Json data;
-    if (std::string why; !ReadJsonFile(path, data, why)) return Refuse(error, path + ": " + why);
+    const std::string shown = PathExcerpt(path);
+    if (std::string why; !ReadJsonFile(path, data, why)) return Refuse(error, shown + ": " + why);
     if (!data.is_object() || !data.contains("scenes"))
-        return Refuse(error, path + ": expected a build list {\"scenes\": [\"boot.json\", ...]}");
+        return Refuse(error, shown + ": expected a build list {\"scenes\": [\"boot.json\", ...]}");
     for (auto it = data.begin(); it != data.end(); ++it)
         if (it.key() != "scenes" && it.key() != "analytics")
-            return Refuse(error, path + ": unknown key '" + Excerpt(it.key()) +
-                                     "' (known keys: scenes, analytics)");
+            return Refuse(error, shown + ": unknown key " + Quoted(it.key()) +
+                                     " (known keys: scenes, analytics)");
     BuildList read;
     if (auto it = data.find("analytics"); it != data.end()) {
-        const std::string where = path + ": 'analytics'";
+        const std::string where = shown + ": 'analytics'";
         if (!it->is_object())
-            return Refuse(error, where + ": expected {\"url\": \"https://...\"}, got " +
-                                     it->dump(-1, ' ', false, Json::error_handler_t::replace));
+            return Refuse(error,
+                          where + ": expected {\"url\": \"https://...\"}, got " + Describe(*it));
         for (auto key = it->begin(); key != it->end(); ++key)
             if (key.key() != "url")
-                return Refuse(
-                    error, where + ": unknown key '" + Excerpt(key.key()) + "' (known keys: url)");
+                return Refuse(error,
+                              where + ": unknown key " + Quoted(key.key()) + " (known keys: url)");
         if (auto url = it->find("url"); url != it->end()) {
             if (!url->is_string())
-                return Refuse(error, where + ": 'url': expected a text, got " +
-                                         url->dump(-1, ' ', false, Json::error_handler_t::replace));
+                return Refuse(error, where + ": 'url': expected a text, got " + Describe(*url));
             const std::string& text = url->get_ref<const std::string&>();
             const bool web = text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
             const bool clean = std::none_of(text.begin(), text.end(), [](char c) {
@@ -66,15 +66,15 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
     }
     const Json& scenes = data["scenes"];
     if (!scenes.is_array())
-        return Refuse(error, path + ": 'scenes': expected a list of scene file paths, got " +
+        return Refuse(error, shown + ": 'scenes': expected a list of scene file paths, got " +
                                  Describe(scenes));
     if (scenes.empty())
-        return Refuse(error, path + ": 'scenes': the list is empty (scene 0 is the boot scene)");
+        return Refuse(error, shown + ": 'scenes': the list is empty (scene 0 is the boot scene)");
 
     const fs::path base = fs::path(path).parent_path();
     read.folder = AbsolutePath(base.empty() ? "." : base.string());
     for (size_t i = 0; i < scenes.size(); ++i) {
-        const std::string where = path + ": scenes[" + std::to_string(i) + "]";
+        const std::string where = shown + ": scenes[" + std::to_string(i) + "]";
         if (!scenes[i].is_string() || scenes[i].get_ref<const std::string&>().empty())
             return Refuse(error,
                           where + ": expected a scene file path, got " + Describe(scenes[i]));
@@ -82,11 +82,11 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
         if (scene.is_relative()) scene = base / scene;
         const std::string file = scene.lexically_normal().string();
         if (!IsWithinFolder(AbsolutePath(file), read.folder))
-            return Refuse(error, where + ": " + Excerpt(file, 120) +
+            return Refuse(error, where + ": " + PathExcerpt(file) +
                                      " is outside the folder of the build list");
         // A missing scene would only show when the game asks for it; refuse it now.
         if (std::error_code ec; !fs::is_regular_file(file, ec))
-            return Refuse(error, where + ": no scene file at " + file);
+            return Refuse(error, where + ": no scene file at " + PathExcerpt(file));
         read.scenes.push_back(file);
     }
     out = std::move(read);

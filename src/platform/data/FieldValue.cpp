@@ -39,9 +39,9 @@ std::string FieldMessage(const FieldInfo& field, const std::string& why) {
 std::string Describe(const Json& value) {
     std::string text;
     DescribeInto(value, text, kDescribeLength);
-    // Cut on a character, never inside one.
-    if (text.size() > kDescribeLength) text = Excerpt(text, kDescribeLength - 3);
-    return text;
+    // JSON escapes only the controls below 0x20: the excerpt escapes DEL and C1 controls too,
+    // and cuts a long text on a character, never inside one.
+    return Excerpt(text, text.size() > kDescribeLength ? kDescribeLength - 3 : kDescribeLength);
 }
 
 std::string ReadFieldValue(const FieldInfo& field, const Json& value, ReadContext& ctx) {

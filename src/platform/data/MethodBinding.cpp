@@ -36,7 +36,8 @@ bool MethodBinding::Call() const {
 
 std::string MethodBinding::Describe() const {
     const Node* node = target.Get();
-    return component + "." + method + " on " + (node ? "'" + node->Path() + "'" : "a missing node");
+    return Excerpt(component) + "." + Excerpt(method) + " on " +
+           (node ? QuotedPath(node->Path()) : "a missing node");
 }
 
 bool Codec<MethodBinding>::Read(const Json& in, void* field, ReadContext& ctx) const {
@@ -48,7 +49,7 @@ bool Codec<MethodBinding>::Read(const Json& in, void* field, ReadContext& ctx) c
     if (!in.is_object()) return false;
     for (auto it = in.begin(); it != in.end(); ++it)
         if (it.key() != "target" && it.key() != "component" && it.key() != "method") {
-            ctx.Fail("unknown key '" + it.key() + "', expected " + Expected());
+            ctx.Fail("unknown key " + Quoted(it.key()) + ", expected " + Expected());
             return false;
         }
     for (const char* key : {"target", "component", "method"})
@@ -62,21 +63,20 @@ bool Codec<MethodBinding>::Read(const Json& in, void* field, ReadContext& ctx) c
 
     Node* node = ctx.ResolveNode(path);
     if (node == nullptr) {
-        ctx.Fail("no node at path '" + Excerpt(path) + "'");
+        ctx.Fail("no node at path " + QuotedPath(path));
         return false;
     }
     if (!ComponentRegistry::Instance().Has(type)) {
-        ctx.Fail("no component type '" + Excerpt(type) + "'");
+        ctx.Fail("no component type " + Quoted(type));
         return false;
     }
     Component* target = ComponentOfType(*node, type);
     if (target == nullptr) {
-        ctx.Fail("node '" + path + "' has no " + type);
+        ctx.Fail("node " + QuotedPath(path) + " has no " + type);
         return false;
     }
     if (!HasMethod(*target, method)) {
-        ctx.Fail(type + " on '" + Excerpt(path) + "' has no callable method '" + Excerpt(method) +
-                 "'");
+        ctx.Fail(type + " on " + QuotedPath(path) + " has no callable method " + Quoted(method));
         return false;
     }
     binding = {Ref<Node>(node), type, method};

@@ -189,7 +189,8 @@ bool RefCodec::Read(const Json& in, void* f, ReadContext& ctx) const {
     }
     Component* c = FindComponent(*node, access_.matches);
     if (c == nullptr) {
-        ctx.Fail("node '" + in.get<std::string>() + "' has no " + ComponentTypeNameOf(type_));
+        ctx.Fail("node " + QuotedPath(in.get_ref<const std::string&>()) + " has no " +
+                 ComponentTypeNameOf(type_));
         return false;
     }
     access_.set(f, c);
@@ -332,7 +333,7 @@ bool ReadReflected(const Json& in, const std::function<void(Reflector&)>& reflec
     if (!reader.ok) return false;
     for (auto it = in.begin(); it != in.end(); ++it)
         if (!reader.seen.count(it.key())) {
-            ctx.Fail("unknown field '" + Excerpt(it.key()) + "'");
+            ctx.Fail("unknown field " + Quoted(it.key()));
             return false;
         }
     return true;
@@ -353,7 +354,7 @@ bool ReadNodePath(const Json& in, Node*& out, ReadContext& ctx) {
     const std::string path = in.get<std::string>();
     out = ctx.ResolveNode(path);
     if (out == nullptr) {
-        ctx.Fail("no node at path '" + Excerpt(path) + "'");
+        ctx.Fail("no node at path " + QuotedPath(path));
         return false;
     }
     return true;

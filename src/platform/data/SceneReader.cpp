@@ -27,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Names and keys come from the file: quoted as a short, printable excerpt.
-std::string Quoted(std::string_view text) {
-    return "'" + Excerpt(text) + "'";
-}
-
 // A path named in `namingFile`, relative to that file's directory.
 std::string ResolveFrom(const std::string& namingFile, std::string_view path) {
     fs::path p{std::string(path)};
@@ -86,14 +81,16 @@ struct Scope {
 
 class Reader;
 
-// A place in a file being expanded: the scope its references resolve in, the file, a node path
-// in it (the parent of an entry being expanded, the node itself while its keys are applied; ""
-// at the top), what starts every message about it (empty in the file being read; inside a
-// template, where its instance stands: "scene.json: node 'Box': "), and how deeply it is nested
-// (children and templates together). The strings belong to the caller.
+// A place in a file being expanded: the scope its references resolve in, the file and how
+// messages name it (its PathExcerpt), a node path in it (the parent of an entry being expanded,
+// the node itself while its keys are applied; "" at the top), what starts every message about
+// it (empty in the file being read; inside a template, where its instance stands: "scene.json:
+// node 'Box': "), and how deeply it is nested (children and templates together). The strings
+// belong to the caller.
 struct Cursor {
     int scope;
     const std::string& file;
+    const std::string& shown;
     const std::string& path;
     const std::string& context;
     int depth;
@@ -207,7 +204,7 @@ Template LoadSession::Read(const std::string& file, std::string& error) {
     Json data;
     std::string why;
     if (!ReadJsonFile(file, data, why)) {
-        error = file + ": " + why;
+        error = PathExcerpt(file) + ": " + why;
         return nullptr;
     }
     auto asset = std::make_shared<const TemplateAsset>(canonical, std::move(data), file);
@@ -302,8 +299,8 @@ bool ValidName(const Json& name) {
 constexpr std::string_view kNameExpected = "a non-empty string without '/'";
 
 bool Reader::Expand(const Json& entry, const Cursor& at, const std::string& slot, PlanNode& out) {
-    const std::string slotWhere = at.context + at.file + ": " + slot;
-    if (at.depth > SceneReader::kMaxDepth)
+    const std::string slotWhere = at.context + at.shown + ": " + slot;
+    if (at.depth >= SceneReader::kMaxDepth)
         return Fail(slotWhere, "nodes nested deeper than " +
                                    std::to_string(SceneReader::kMaxDepth) + " levels");
     if (!entry.is_object())
@@ -322,7 +319,7 @@ bool Reader::Expand(const Json& entry, const Cursor& at, const std::string& slot
                                    " nodes in one load (the limit of nodes per load)");
     out.name = name->get<std::string>();
     const std::string path = at.path.empty() ? out.name : at.path + "/" + out.name;
-    const std::string where = at.context + at.file + ": node " + Quoted(path);
+    const std::string where = at.context + at.shown + ": node " + QuotedPath(path);
     if (entry.contains("overrides"))
         return Fail(where,
                     "'overrides' belongs to a template instance (an entry with \"template\")");
@@ -331,8 +328,8 @@ bool Reader::Expand(const Json& entry, const Cursor& at, const std::string& slot
                     "children"},
                    where, "a node entry"))
         return false;
-    return ApplyKeys(entry, EntryKind::Node, Cursor{at.scope, at.file, path, at.context, at.depth},
-                     out);
+    return ApplyKeys(entry, EntryKind::Node,
+                     Cursor{at.scope, at.file, at.shown, path, at.context, at.depth}, out);
 }
 
 // Finds a node of an expanded template by a path of names from its root ("" or "." is the
@@ -384,10 +381,11 @@ bool Reader::ExpandTemplate(const Json& entry, const Cursor& at, const std::stri
     };
     const std::string instanceWhere =
         name != entry.end()
-            ? at.context + at.file + ": node " + Quoted(pathOf(name->get<std::string>()))
+            ? at.context + at.shown + ": node " + QuotedPath(pathOf(name->get<std::string>()))
             : where;
 
     const std::string templateFile = ResolveFrom(at.file, named.get<std::string>());
+    const std::string templateShown = PathExcerpt(templateFile);
     std::string error;
     Template source = session_.Read(templateFile, error);
     if (!source) return Fail(instanceWhere, "template: " + error);
@@ -396,8 +394,8 @@ bool Reader::ExpandTemplate(const Json& entry, const Cursor& at, const std::stri
     for (size_t i = 0; i < chain_.size(); ++i) {
         if (chain_[i].first != canonical) continue;
         std::string cycle;
-        for (size_t k = i; k < chain_.size(); ++k) cycle += chain_[k].second + " -> ";
-        return Fail(instanceWhere, "template cycle: " + cycle + templateFile);
+        for (size_t k = i; k < chain_.size(); ++k) cycle += PathExcerpt(chain_[k].second) + " -> ";
+        return Fail(instanceWhere, "template cycle: " + cycle + templateShown);
     }
 
     // The template's own tree, read in a scope of its own: the copy's root.
@@ -405,21 +403,21 @@ bool Reader::ExpandTemplate(const Json& entry, const Cursor& at, const std::stri
     chain_.emplace_back(canonical, templateFile);
     const std::string top;
     const std::string innerContext = instanceWhere + ": ";
-    const bool expanded =
-        Expand(source->Root(), Cursor{inner, templateFile, top, innerContext, at.depth + 1},
-               "top level", out);
+    const bool expanded = Expand(
+        source->Root(), Cursor{inner, templateFile, templateShown, top, innerContext, at.depth + 1},
+        "top level", out);
     chain_.pop_back();
     if (!expanded) return false;
     out.scopesRooted.push_back(inner);
 
     const std::string path = pathOf(name != entry.end() ? name->get<std::string>() : out.name);
-    if (!ApplyKeys(entry, EntryKind::Node, Cursor{at.scope, at.file, path, at.context, at.depth},
-                   out))
+    if (!ApplyKeys(entry, EntryKind::Node,
+                   Cursor{at.scope, at.file, at.shown, path, at.context, at.depth}, out))
         return false;
 
     auto overrides = entry.find("overrides");
     if (overrides == entry.end()) return true;
-    const std::string overridesWhere = at.context + at.file + ": node " + Quoted(path);
+    const std::string overridesWhere = at.context + at.shown + ": node " + QuotedPath(path);
     if (!overrides->is_object())
         return Fail(overridesWhere,
                     "'overrides': expected an object of node paths, got " + Describe(*overrides));
@@ -428,15 +426,15 @@ bool Reader::ExpandTemplate(const Json& entry, const Cursor& at, const std::stri
     for (auto it = overrides->begin(); it != overrides->end(); ++it) {
         auto found = FindPlanNode(out, it.key());
         if (!found)
-            return Fail(overridesWhere,
-                        "overrides: no node " + Quoted(it.key()) + " in template " + templateFile);
+            return Fail(overridesWhere, "overrides: no node " + QuotedPath(it.key()) +
+                                            " in template " + templateShown);
         targets.push_back(std::move(*found));
     }
     size_t index = 0;
     for (auto it = overrides->begin(); it != overrides->end(); ++it, ++index) {
         std::string targetPath = path;
         if (it.key() != "" && it.key() != ".") targetPath += "/" + it.key();
-        const std::string targetWhere = at.context + at.file + ": node " + Quoted(targetPath);
+        const std::string targetWhere = at.context + at.shown + ": node " + QuotedPath(targetPath);
         if (!it->is_object())
             return Fail(targetWhere,
                         "override: expected an object of node keys, got " + Describe(*it));
@@ -453,14 +451,15 @@ bool Reader::ExpandTemplate(const Json& entry, const Cursor& at, const std::stri
             target.name = rename->get<std::string>();
         }
         if (!ApplyKeys(*it, EntryKind::Override,
-                       Cursor{at.scope, at.file, targetPath, at.context, at.depth + 1}, target))
+                       Cursor{at.scope, at.file, at.shown, targetPath, at.context, at.depth + 1},
+                       target))
             return false;
     }
     return true;
 }
 
 bool Reader::ApplyKeys(const Json& entry, EntryKind kind, const Cursor& at, PlanNode& out) {
-    const std::string where = at.context + at.file + ": node " + Quoted(at.path);
+    const std::string where = at.context + at.shown + ": node " + QuotedPath(at.path);
     if (kind == EntryKind::Node)
         if (auto name = entry.find("name"); name != entry.end())
             out.name = name->get<std::string>();
@@ -503,8 +502,10 @@ bool Reader::ApplyKeys(const Json& entry, EntryKind kind, const Cursor& at, Plan
             return Fail(where, "'children': expected a list of node entries, got " + Describe(*it));
         for (size_t i = 0; i < it->size(); ++i) {
             PlanNode child;
-            if (!Expand((*it)[i], Cursor{at.scope, at.file, at.path, at.context, at.depth + 1},
-                        "node " + Quoted(at.path) + ": children[" + std::to_string(i) + "]", child))
+            if (!Expand((*it)[i],
+                        Cursor{at.scope, at.file, at.shown, at.path, at.context, at.depth + 1},
+                        "node " + QuotedPath(at.path) + ": children[" + std::to_string(i) + "]",
+                        child))
                 return false;
             out.children.push_back(std::move(child));
         }
@@ -648,21 +649,23 @@ bool Reader::Validate(const PlanNode& plan) {
 }
 
 bool Reader::ReadSceneData(const Json& data, const std::string& file) {
+    const std::string shown = PathExcerpt(file);
     if (!data.is_object())
-        return Fail(file, "expected a scene {\"nodes\": [...]}, got " + Describe(data));
-    if (!CheckKeys(data, {"scene", "nodes"}, file, "a scene file")) return false;
+        return Fail(shown, "expected a scene {\"nodes\": [...]}, got " + Describe(data));
+    if (!CheckKeys(data, {"scene", "nodes"}, shown, "a scene file")) return false;
     if (auto name = data.find("scene"); name != data.end() && !name->is_string())
-        return Fail(file, "'scene': expected the scene's name as a string, got " + Describe(*name));
+        return Fail(shown,
+                    "'scene': expected the scene's name as a string, got " + Describe(*name));
     auto nodes = data.find("nodes");
-    if (nodes == data.end()) return Fail(file, "a scene needs \"nodes\": [...]");
+    if (nodes == data.end()) return Fail(shown, "a scene needs \"nodes\": [...]");
     if (!nodes->is_array())
-        return Fail(file, "'nodes': expected a list of node entries, got " + Describe(*nodes));
+        return Fail(shown, "'nodes': expected a list of node entries, got " + Describe(*nodes));
 
     const int scope = NewScope(true, file);
     const std::string top;
     std::vector<PlanNode> roots(nodes->size());
     for (size_t i = 0; i < nodes->size(); ++i)
-        if (!Expand((*nodes)[i], Cursor{scope, file, top, top, 0},
+        if (!Expand((*nodes)[i], Cursor{scope, file, shown, top, top, 0},
                     "nodes[" + std::to_string(i) + "]", roots[i]))
             return false;
     for (auto& root : roots) Build(root, nullptr);
@@ -680,9 +683,10 @@ Node* Reader::BuildTemplate(const Template& source, const std::string& file, Nod
     PlanNode plan;
     const int scope = NewScope(false, file);
     chain_.emplace_back(source->File(), file);
+    const std::string shown = PathExcerpt(file);
     const std::string top;
     const bool expanded =
-        Expand(source->Root(), Cursor{scope, file, top, top, 0}, "top level", plan);
+        Expand(source->Root(), Cursor{scope, file, shown, top, top, 0}, "top level", plan);
     chain_.pop_back();
     if (!expanded) return nullptr;
     plan.scopesRooted.push_back(scope);
@@ -705,7 +709,7 @@ bool SceneReader::ReadScene(Scene& scene, const std::string& path, std::string* 
     Json data;
     std::string why;
     if (!ReadJsonFile(path, data, why)) {
-        if (error) *error = path + ": " + why;
+        if (error) *error = PathExcerpt(path) + ": " + why;
         return false;
     }
     return ReadSceneJson(scene, data, path, error);
@@ -714,7 +718,7 @@ bool SceneReader::ReadScene(Scene& scene, const std::string& path, std::string* 
 bool SceneReader::ReadSceneJson(Scene& scene, const Json& data, const std::string& file,
                                 std::string* error) {
     if (scene.RootCount() != 0) {
-        if (error) *error = file + ": the scene to read into is not empty";
+        if (error) *error = PathExcerpt(file) + ": the scene to read into is not empty";
         return false;
     }
     // Assets resolve within the build's folder, or the folder of a scene read on its own.
@@ -736,7 +740,7 @@ bool SceneReader::ReadSceneJson(Scene& scene, const Json& data, const std::strin
     }
     if (std::string why = SceneChecks::Run(scene); !why.empty()) {
         engine.SetAssetFolder(previousFolder);
-        if (error) *error = file + ": " + why;
+        if (error) *error = PathExcerpt(file) + ": " + why;
         scene.DestroyAll();
         scene.Reclaim();
         return false;
@@ -769,7 +773,7 @@ Node* SceneReader::Instantiate(Scene& scene, const Template& source, Node* paren
         return nullptr;
     }
     if (parent != nullptr && (parent->IsDestroyed() || &parent->GetScene() != &scene)) {
-        log.Write("Instantiate " + source->Name() +
+        log.Write("Instantiate " + PathExcerpt(source->Name()) +
                   ": the parent is destroyed or in another scene");
         return nullptr;
     }

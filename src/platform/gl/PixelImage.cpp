@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/core/Excerpt.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include "stb_image_write.h"
@@ -23,7 +25,7 @@ void Append(void* context, void* data, int size) {
 
 bool PixelImage::WritePng(const std::string& path, std::string* error) const {
     const auto fail = [&](const std::string& why) {
-        if (error) *error = path + ": " + why;
+        if (error) *error = PathExcerpt(path) + ": " + why;
         return false;
     };
     if (Empty() || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
@@ -43,7 +45,7 @@ bool PixelImage::ReadPng(const std::string& path, PixelImage& out, std::string* 
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (data == nullptr) {
-        if (error) *error = path + ": " + stbi_failure_reason();
+        if (error) *error = PathExcerpt(path) + ": " + stbi_failure_reason();
         return false;
     }
     out.width = w;

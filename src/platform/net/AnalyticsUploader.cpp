@@ -5,6 +5,8 @@
 #include <random>
 #include <string_view>
 
+#include "platform/core/Excerpt.h"
+
 namespace boxpack {
 
 namespace {
@@ -37,7 +39,9 @@ std::optional<std::chrono::milliseconds> RetryAfterSeconds(std::string_view valu
 std::string Describe(const HttpResponse& response) {
     if (response.failure == HttpResponse::Failure::None)
         return "HTTP " + std::to_string(response.status);
-    return response.detail.empty() ? std::string("no answer") : response.detail;
+    // The transport's own words, which may quote the address or what the server sent.
+    return response.detail.empty() ? std::string("no answer")
+                                   : Excerpt(response.detail, kPathExcerptChars);
 }
 
 }  // namespace
@@ -103,8 +107,9 @@ void AnalyticsUploader::Finish(const HttpResponse& response) {
     const bool answered = response.failure == HttpResponse::Failure::None;
     if (answered && response.status >= 200 && response.status < 300) {
         if (stats_.failuresInARow > 0)
-            log_.Write("AnalyticsUploader: " + options_.url + " took the events again after " +
-                       std::to_string(stats_.failuresInARow) + " failed tries");
+            log_.Write("AnalyticsUploader: " + PathExcerpt(options_.url) +
+                       " took the events again after " + std::to_string(stats_.failuresInARow) +
+                       " failed tries");
         stats_.failuresInARow = 0;
         stats_.acknowledged += static_cast<int>(batchIds_.size());
         queue_.Remove(batchIds_);
@@ -126,7 +131,7 @@ void AnalyticsUploader::Finish(const HttpResponse& response) {
     // The collector says it will never take this batch: keeping it would stop the queue for good.
     stats_.failuresInARow = 0;
     stats_.dropped += static_cast<int>(batchIds_.size());
-    log_.Write("AnalyticsUploader: " + options_.url + " refused a batch of " +
+    log_.Write("AnalyticsUploader: " + PathExcerpt(options_.url) + " refused a batch of " +
                std::to_string(batchIds_.size()) + " events (" + Describe(response) +
                "); dropped them");
     queue_.Remove(batchIds_);
@@ -149,8 +154,8 @@ void AnalyticsUploader::BackOff(const std::string& why,
     nextTry_ = clock_() + milliseconds(static_cast<int64_t>(jittered));
     // One line when the trouble starts; the line on recovery closes it.
     if (stats_.failuresInARow == 1)
-        log_.Write("AnalyticsUploader: could not deliver to " + options_.url + " (" + why +
-                   "); the events wait and go again later");
+        log_.Write("AnalyticsUploader: could not deliver to " + PathExcerpt(options_.url) + " (" +
+                   why + "); the events wait and go again later");
 }
 
 void AnalyticsUploader::Beacon() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 
 namespace boxpack {
 
@@ -16,8 +17,8 @@ void LineRenderer::Reflect(Reflector& r) {
 
 void LineRenderer::SetPositionCount(int count) {
     if (count < 0) {
-        GetEngine().GetErrorLog().Write("LineRenderer at '" + GetNode().Path() +
-                                        "': SetPositionCount(" + std::to_string(count) +
+        GetEngine().GetErrorLog().Write("LineRenderer at " + QuotedPath(GetNode().Path()) +
+                                        ": SetPositionCount(" + std::to_string(count) +
                                         ") is negative; using 0");
         count = 0;
     }
@@ -26,8 +27,8 @@ void LineRenderer::SetPositionCount(int count) {
 
 bool LineRenderer::CheckIndex(int index, const char* call) const {
     if (index >= 0 && index < PositionCount()) return true;
-    GetEngine().GetErrorLog().Write("LineRenderer at '" + GetNode().Path() + "': " + call + "(" +
-                                    std::to_string(index) + ") is out of range (" +
+    GetEngine().GetErrorLog().Write("LineRenderer at " + QuotedPath(GetNode().Path()) + ": " +
+                                    call + "(" + std::to_string(index) + ") is out of range (" +
                                     std::to_string(PositionCount()) + " positions); ignored");
     return false;
 }

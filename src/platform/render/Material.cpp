@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 #include "platform/render/MeshLibrary.h"
@@ -82,12 +83,12 @@ MaterialRef Material::Load(Engine& engine, std::string_view path, const std::str
 
     Json data;
     std::string why;
-    if (!ReadJsonFile(file, data, why)) return fail(file + ": " + why);
+    if (!ReadJsonFile(file, data, why)) return fail(PathExcerpt(file) + ": " + why);
     auto material = std::make_shared<Material>();
     MaterialFileContext ctx(engine, file);
     if (!ReadReflected(
             data, [&](Reflector& r) { material->Reflect(r); }, ctx))
-        return fail(file + ": " + ctx.Error());
+        return fail(PathExcerpt(file) + ": " + ctx.Error());
     material->file_ = file;
     engine.AddAsset(key, material);
     return material;
@@ -99,7 +100,7 @@ bool Codec<MaterialVectors>::Read(const Json& in, void* f, ReadContext& ctx) con
     for (auto it = in.begin(); it != in.end(); ++it) {
         Vec4 value;
         if (!CodecOf<Vec4>().Read(it.value(), &value, ctx)) {
-            ctx.Fail("vector '" + it.key() + "': expected [x, y, z, w], got " +
+            ctx.Fail("vector " + Quoted(it.key()) + ": expected [x, y, z, w], got " +
                      Describe(it.value()));
             return false;
         }

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 
@@ -194,7 +195,8 @@ bool ParseInto(const Json& data, Mesh& m, std::string& error) {
     for (auto it = data.begin(); it != data.end(); ++it) {
         const std::string& key = it.key();
         if (key != "vertices" && key != "indices" && key != "normals" && key != "uvs") {
-            error = "unknown key \"" + key + "\" (expected vertices, indices, normals, uvs)";
+            error =
+                "unknown key \"" + Excerpt(key) + "\" (expected vertices, indices, normals, uvs)";
             return false;
         }
     }
@@ -298,7 +300,7 @@ MeshRef MeshLibrary::ParseMesh(const Json& data, const std::string& name, std::s
     m.name = name;
     std::string why;
     if (!ParseInto(data, m, why)) {
-        SetError(error, name + ": " + why);
+        SetError(error, PathExcerpt(name) + ": " + why);
         return nullptr;
     }
     return std::make_shared<const Mesh>(std::move(m));
@@ -307,7 +309,7 @@ MeshRef MeshLibrary::ParseMesh(const Json& data, const std::string& name, std::s
 MeshRef MeshLibrary::ReadMeshFile(const std::string& path, std::string* error) {
     Json data;
     if (std::string why; !ReadJsonFile(path, data, why)) {
-        SetError(error, path + ": " + why);
+        SetError(error, PathExcerpt(path) + ": " + why);
         return nullptr;
     }
     return ParseMesh(data, path, error);
@@ -349,9 +351,9 @@ MeshRef MeshLibrary::Load(Engine& engine, std::string_view nameOrPath,
     if (auto cached = engine.FindAsset<const Mesh>(key)) return cached;
     std::error_code ec;
     if (!fs::exists(path, ec)) {
-        SetError(error, "'" + std::string(nameOrPath) + "' is not a built-in mesh (" +
+        SetError(error, QuotedPath(nameOrPath) + " is not a built-in mesh (" +
                             "cube, sphere, cylinder, quad, plane) and there is no mesh file at " +
-                            path);
+                            PathExcerpt(path));
         return nullptr;
     }
     MeshRef mesh = ReadMeshFile(path, error);

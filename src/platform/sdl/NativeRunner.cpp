@@ -17,6 +17,7 @@
 
 #include "platform/core/CommandLine.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
 #include "platform/curl/CurlTransport.h"
 #include "platform/data/BuildList.h"
@@ -95,7 +96,7 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
         } else if (a == "--frames") {
             long long frames = 0;
             if (!ParseInt(v, 1, std::numeric_limits<int>::max(), frames))
-                return "--frames: expected a whole number from 1, got '" + v + "'";
+                return "--frames: expected a whole number from 1, got " + Quoted(v);
             out.frames = static_cast<int>(frames);
             out.fixedFrameTime = 1.0f / 60.0f;
         } else if (a == "--input") {
@@ -114,7 +115,7 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
                 !ParseInt(std::string_view(v).substr(0, x), kMinimumSide, kMaximumSide, width) ||
                 !ParseInt(std::string_view(v).substr(x + 1), kMinimumSide, kMaximumSide, height))
                 return "--size: expected WIDTHxHEIGHT, each from " + std::to_string(kMinimumSide) +
-                       " to " + std::to_string(kMaximumSide) + ", got '" + v + "'";
+                       " to " + std::to_string(kMaximumSide) + ", got " + Quoted(v);
             out.width = static_cast<int>(width);
             out.height = static_cast<int>(height);
         }
@@ -169,7 +170,7 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir_, ec);
     if (ec || !std::filesystem::is_directory(dataDir_))
-        return fail(2, "cannot make the data directory '" + dataDir_ + "'" +
+        return fail(2, "cannot make the data directory " + QuotedPath(dataDir_) +
                            (ec ? ": " + ec.message() : std::string()));
 
     std::string why;
@@ -349,7 +350,8 @@ int NativeRunner::Run(const Options& options, std::ostream& out, std::ostream& e
 
     int result = 0;
     if (!options.frameTimesPath.empty() && !runner.WriteFrameTimes(options.frameTimesPath)) {
-        err << "boxpack play: cannot write the frame times to '" << options.frameTimesPath << "'\n";
+        err << "boxpack play: cannot write the frame times to "
+            << QuotedPath(options.frameTimesPath) << "\n";
         result = 1;
     }
     if (!options.screenshotPath.empty()) {

@@ -32,14 +32,16 @@ bool ReadVector(const Json& v, float* out, size_t n) {
 
 bool InputScript::Read(const std::string& path, InputScript& out, std::string* error) {
     Json data;
-    if (std::string why; !ReadJsonFile(path, data, why)) return Fail(error, path + ": " + why);
+    if (std::string why; !ReadJsonFile(path, data, why))
+        return Fail(error, PathExcerpt(path) + ": " + why);
     return Parse(data, path, out, error);
 }
 
 bool InputScript::Parse(const Json& data, const std::string& file, InputScript& out,
                         std::string* error) {
+    const std::string shown = PathExcerpt(file);
     if (!data.is_object() || !data.contains("actions") || !data["actions"].is_array())
-        return Fail(error, file + ": expected {\"actions\": [...]}");
+        return Fail(error, shown + ": expected {\"actions\": [...]}");
     out = InputScript();
     const Json& actions = data["actions"];
     // Appended in file order and sorted once at the end (stable, so that the actions of a frame
@@ -48,7 +50,7 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
     steps.reserve(actions.size());
     for (size_t i = 0; i < actions.size(); ++i) {
         const Json& a = actions[i];
-        const std::string where = file + ": action " + std::to_string(i) + ": ";
+        const std::string where = shown + ": action " + std::to_string(i) + ": ";
         if (!a.is_object()) return Fail(error, where + "expected an object");
         Step step;
         std::optional<float> frameTime;
@@ -101,7 +103,7 @@ bool InputScript::Parse(const Json& data, const std::string& file, InputScript& 
                     return Fail(error, where + "'world': expected [x, y, z]");
                 step.world = p;
             } else {
-                return Fail(error, where + "unknown key '" + Excerpt(key) + "'");
+                return Fail(error, where + "unknown key " + Quoted(key));
             }
         }
         if (!a.contains("frame")) return Fail(error, where + "'frame' is missing");

@@ -7,6 +7,7 @@
 
 #include "platform/core/CommandLine.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
 #include "platform/data/BuildList.h"
 #include "platform/sim/InputScript.h"
@@ -22,15 +23,15 @@ bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& o
         long long n = 0;
         if (a == "--frames") {
             if (!ParseInt(v, 0, 100000000, n))
-                return "--frames: expected a whole number from 0, got '" + v + "'";
+                return "--frames: expected a whole number from 0, got " + Quoted(v);
             out.frames = static_cast<int>(n);
         } else if (a == "--dt") {
             if (!ParseFloat(v, out.dt) || !(out.dt > 0.0f) ||
                 out.dt > InputScript::kMaximumFrameTime)
-                return "--dt: expected seconds per frame above 0 and at most 1, got '" + v + "'";
+                return "--dt: expected seconds per frame above 0 and at most 1, got " + Quoted(v);
         } else if (a == "--seed") {
             if (!ParseInt(v, 0, INT64_MAX, n))
-                return "--seed: expected a whole number from 0, got '" + v + "'";
+                return "--seed: expected a whole number from 0, got " + Quoted(v);
             out.seed = static_cast<uint64_t>(n);
         } else if (a == "--store") {
             out.storePath = v;
@@ -56,7 +57,7 @@ bool Simulation::Load(Engine& engine, const std::string& path, std::string* erro
         BuildList build;
         if (!BuildList::Read(path, build, error)) return false;
         if (build.scenes.empty()) {
-            if (error) *error = path + ": the build list has no scenes";
+            if (error) *error = PathExcerpt(path) + ": the build list has no scenes";
             return false;
         }
         engine.SetBuildList(std::move(build));
@@ -89,7 +90,7 @@ int Simulation::Run(const Options& options, std::ostream& out, std::ostream& err
 
     if (options.dumpPath.empty()) {
         out << "ran " << options.frames << " frames (" << engine.GetClock().Time()
-            << " s of game time) of '" << engine.GetScene().Name() << "'\n";
+            << " s of game time) of " << Quoted(engine.GetScene().Name()) << "\n";
         return 0;
     }
     const std::string dump = DumpWorld(engine).dump(2) + "\n";
@@ -101,7 +102,7 @@ int Simulation::Run(const Options& options, std::ostream& out, std::ostream& err
     file << dump;
     file.close();
     if (!file) {
-        err << "boxpack sim: cannot write the dump to '" << options.dumpPath << "'\n";
+        err << "boxpack sim: cannot write the dump to " << QuotedPath(options.dumpPath) << "\n";
         return 2;
     }
     return 0;

@@ -8,6 +8,9 @@
 #include <random>
 #include <string_view>
 
+#include "platform/core/Excerpt.h"
+#include "platform/data/JsonFile.h"
+
 namespace boxpack {
 
 namespace {
@@ -46,9 +49,13 @@ bool InRange(const Json& j, int64_t min, int64_t max) {
 
 // The event in one line (without its newline), or nothing with the reason in why.
 std::optional<QueuedEvent> ParseLine(std::string_view line, std::string& why) {
-    const Json json = Json::parse(line, nullptr, false);
-    if (json.is_discarded()) {
-        why = "not valid JSON";
+    Json json;
+    if (std::string problem; !ParseJson(line, json, problem)) {
+        // The parser's place is within the line, which the message names already.
+        why = problem.starts_with("not valid JSON")
+                  ? "not valid JSON"
+                  : "lists and objects nested deeper than " + std::to_string(kMaxJsonNesting) +
+                        " levels";
         return std::nullopt;
     }
     if (!json.is_object()) {
@@ -101,7 +108,7 @@ std::optional<QueuedEvent> ParseLine(std::string_view line, std::string& why) {
         }
     }
     if (!known) {
-        why = "unknown kind \"" + kindName + "\"";
+        why = "unknown kind \"" + Excerpt(kindName) + "\"";
         return std::nullopt;
     }
     if (out.event.kind == AnalyticsEvent::Kind::LevelStarted) {
@@ -130,7 +137,8 @@ std::optional<QueuedEvent> ParseLine(std::string_view line, std::string& why) {
 // {"next_seq": 42}. The seq it gives, or 0 when the line is not one.
 int64_t HeaderSeq(std::string_view line) {
     if (line.find("\"next_seq\"") == std::string_view::npos) return 0;
-    const Json json = Json::parse(line, nullptr, false);
+    Json json;
+    if (std::string problem; !ParseJson(line, json, problem)) return 0;
     if (!json.is_object() || json.size() != 1 || !json.contains("next_seq")) return 0;
     const Json& next = json["next_seq"];
     if (!InRange(next, 1, AnalyticsQueue::kMaxSeq + 1)) return 0;
@@ -205,7 +213,7 @@ void AnalyticsQueue::Load() {
         }
         // Appending blind could bury a cut-off line in the middle of the file.
         usable_ = false;
-        log_.Write("AnalyticsQueue: could not read " + path_ + " (" + e.message() +
+        log_.Write("AnalyticsQueue: could not read " + PathExcerpt(path_) + " (" + e.message() +
                    "); events of this run are not queued");
     };
     if (auto e = files_.ReadRange(path_, 0, kHeadBytes, head, size)) return unreadable(e);
@@ -238,14 +246,14 @@ void AnalyticsQueue::Load() {
         }
     }
     for (const std::string& problem : scan.problems)
-        log_.Write("AnalyticsQueue: " + path_ + ": " + problem + "; skipped it");
+        log_.Write("AnalyticsQueue: " + PathExcerpt(path_) + ": " + problem + "; skipped it");
 
     // Never backwards: above every seq seen, wherever in the file it stands.
     nextSeq_ = std::max<int64_t>({nextSeq_, scan.headerSeq, firstSeq + 1});
     for (const QueuedEvent& e : scan.events) nextSeq_ = std::max(nextSeq_, e.seq + 1);
     if (nextSeq_ > kMaxSeq) {
         usable_ = false;
-        log_.Write("AnalyticsQueue: " + path_ +
+        log_.Write("AnalyticsQueue: " + PathExcerpt(path_) +
                    ": its seq has reached 2^53 - 1, the largest there is; events of this run are "
                    "not queued");
     }
@@ -264,20 +272,21 @@ void AnalyticsQueue::Load() {
                                        : std::nullopt) +
                       " (the first " + CountOf(droppedBytes, "byte", "bytes") + ")";
         }
-        log_.Write("AnalyticsQueue: " + path_ + " held more than the " +
+        log_.Write("AnalyticsQueue: " + PathExcerpt(path_) + " held more than the " +
                    std::to_string(kMaxEvents) + " events it keeps: dropped " + dropped);
         if (usable_) Rewrite();
         return;
     }
     if (scan.tornLine == 0) return;
 
-    log_.Write("AnalyticsQueue: " + path_ + ": line " + std::to_string(scan.tornLine) +
+    log_.Write("AnalyticsQueue: " + PathExcerpt(path_) + ": line " + std::to_string(scan.tornLine) +
                " is incomplete (" + CountOf(size - goodSize_, "byte", "bytes") +
                " cut off by a crash while writing); removed it");
     if (FileResult r = files_.TruncateFile(path_, goodSize_); !r.Ok()) {
         repairNeeded_ = true;
-        log_.Write("AnalyticsQueue: could not remove the incomplete line from " + path_ + " (" +
-                   r.Describe() + "); trying again before the next write");
+        log_.Write("AnalyticsQueue: could not remove the incomplete line from " +
+                   PathExcerpt(path_) + " (" + r.Describe() +
+                   "); trying again before the next write");
     }
 }
 
@@ -288,8 +297,9 @@ void AnalyticsQueue::Record(const AnalyticsEvent& event) {
     if (queued_.size() >= kMaxEvents) {
         queued_.erase(queued_.begin(), queued_.begin() + kDropBatch);
         queued_.push_back(std::move(queued));
-        log_.Write("AnalyticsQueue: " + path_ + " is full (" + std::to_string(kMaxEvents) +
-                   " events): dropped the " + std::to_string(kDropBatch) + " oldest");
+        log_.Write("AnalyticsQueue: " + PathExcerpt(path_) + " is full (" +
+                   std::to_string(kMaxEvents) + " events): dropped the " +
+                   std::to_string(kDropBatch) + " oldest");
         Rewrite();
         return;
     }
@@ -313,7 +323,8 @@ void AnalyticsQueue::Rewrite() {
     if (FileResult r = files_.ReplaceFile(path_, text); !r.Ok()) {
         // The old file stands as it was: what it holds goes out again after a restart, and a
         // collector drops the copies by id.
-        log_.Write("AnalyticsQueue: could not rewrite " + path_ + " (" + r.Describe() + ")");
+        log_.Write("AnalyticsQueue: could not rewrite " + PathExcerpt(path_) + " (" + r.Describe() +
+                   ")");
         return;
     }
     goodSize_ = text.size();
@@ -329,8 +340,8 @@ void AnalyticsQueue::Flush() {
     };
     if (repairNeeded_) {
         if (FileResult r = files_.TruncateFile(path_, goodSize_); !r.Ok()) {
-            log_.Write("AnalyticsQueue: could not repair " + path_ + " (" + r.Describe() + "); " +
-                       waiting() + " in memory for the next write");
+            log_.Write("AnalyticsQueue: could not repair " + PathExcerpt(path_) + " (" +
+                       r.Describe() + "); " + waiting() + " in memory for the next write");
             return;
         }
         repairNeeded_ = false;
@@ -338,8 +349,8 @@ void AnalyticsQueue::Flush() {
     if (FileResult r = files_.AppendFile(path_, pending_, !nameDurable_); !r.Ok()) {
         // Part of the lines may have landed: cut back to the last whole line before retrying.
         repairNeeded_ = true;
-        log_.Write("AnalyticsQueue: could not write to " + path_ + " (" + r.Describe() + "); " +
-                   waiting() + " in memory for the next write");
+        log_.Write("AnalyticsQueue: could not write to " + PathExcerpt(path_) + " (" +
+                   r.Describe() + "); " + waiting() + " in memory for the next write");
         return;
     }
     goodSize_ += pending_.size();
@@ -351,7 +362,8 @@ std::vector<QueuedEvent> AnalyticsQueue::ReadAll() const {
     std::string text;
     if (auto e = files_.Read(path_, text)) {
         if (e != std::errc::no_such_file_or_directory)
-            log_.Write("AnalyticsQueue: could not read " + path_ + " (" + e.message() + ")");
+            log_.Write("AnalyticsQueue: could not read " + PathExcerpt(path_) + " (" + e.message() +
+                       ")");
         return {};
     }
     return ScanText(text).events;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/core/Excerpt.h"
+
 namespace boxpack {
 
 namespace {
@@ -225,41 +227,42 @@ FileResult FileOps::ReplaceFile(const std::string& path, std::string_view data) 
         std::unique_ptr<WritableFile> file;
         if (auto e = Open(temp, OpenMode::Truncate, file)) {
             // What stands at the temporary's name then is no file this made: left alone.
-            if (IsNotARegularFile(e)) return {e, "open " + temp};
-            return failed(e, "open " + temp);
+            if (IsNotARegularFile(e)) return {e, "open " + PathExcerpt(temp)};
+            return failed(e, "open " + PathExcerpt(temp));
         }
-        if (auto e = file->Write(data)) return failed(e, "write " + temp);
+        if (auto e = file->Write(data)) return failed(e, "write " + PathExcerpt(temp));
         // Without this, the rename can reach the disk before the data and leave an empty file.
-        if (auto e = file->Sync()) return failed(e, "fsync " + temp);
-        if (auto e = file->Close()) return failed(e, "close " + temp);
+        if (auto e = file->Sync()) return failed(e, "fsync " + PathExcerpt(temp));
+        if (auto e = file->Close()) return failed(e, "close " + PathExcerpt(temp));
     }
-    if (auto e = Rename(temp, path)) return failed(e, "rename " + temp + " to " + path);
+    if (auto e = Rename(temp, path))
+        return failed(e, "rename " + PathExcerpt(temp) + " to " + PathExcerpt(path));
     const std::string dir = DirectoryOf(path);
-    if (auto e = SyncDirectory(dir)) return {e, "fsync directory " + dir};
+    if (auto e = SyncDirectory(dir)) return {e, "fsync directory " + PathExcerpt(dir)};
     return {};
 }
 
 FileResult FileOps::AppendFile(const std::string& path, std::string_view data, bool syncDirectory) {
     {
         std::unique_ptr<WritableFile> file;
-        if (auto e = Open(path, OpenMode::Append, file)) return {e, "open " + path};
-        if (auto e = file->Write(data)) return {e, "write " + path};
-        if (auto e = file->Sync()) return {e, "fsync " + path};
-        if (auto e = file->Close()) return {e, "close " + path};
+        if (auto e = Open(path, OpenMode::Append, file)) return {e, "open " + PathExcerpt(path)};
+        if (auto e = file->Write(data)) return {e, "write " + PathExcerpt(path)};
+        if (auto e = file->Sync()) return {e, "fsync " + PathExcerpt(path)};
+        if (auto e = file->Close()) return {e, "close " + PathExcerpt(path)};
     }
     if (syncDirectory) {
         const std::string dir = DirectoryOf(path);
-        if (auto e = SyncDirectory(dir)) return {e, "fsync directory " + dir};
+        if (auto e = SyncDirectory(dir)) return {e, "fsync directory " + PathExcerpt(dir)};
     }
     return {};
 }
 
 FileResult FileOps::TruncateFile(const std::string& path, uint64_t size) {
     std::unique_ptr<WritableFile> file;
-    if (auto e = Open(path, OpenMode::Append, file)) return {e, "open " + path};
-    if (auto e = file->Truncate(size)) return {e, "truncate " + path};
-    if (auto e = file->Sync()) return {e, "fsync " + path};
-    if (auto e = file->Close()) return {e, "close " + path};
+    if (auto e = Open(path, OpenMode::Append, file)) return {e, "open " + PathExcerpt(path)};
+    if (auto e = file->Truncate(size)) return {e, "truncate " + PathExcerpt(path)};
+    if (auto e = file->Sync()) return {e, "fsync " + PathExcerpt(path)};
+    if (auto e = file->Close()) return {e, "close " + PathExcerpt(path)};
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/core/Excerpt.h"
 #include "platform/data/JsonFile.h"
 
 namespace boxpack {
@@ -26,9 +27,9 @@ bool IsValidUtf8(const std::string& text) {
     }
 }
 
-// A key as it appears in messages: JSON-quoted, with bytes that are not UTF-8 replaced.
-std::string Quoted(const std::string& key) {
-    return Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
+// A key as it appears in messages: an excerpt in double quotes, as the file writes keys.
+std::string KeyText(const std::string& key) {
+    return "\"" + Excerpt(key) + "\"";
 }
 
 std::string Serialize(const std::map<std::string, int>& values) {
@@ -57,7 +58,7 @@ std::optional<std::map<std::string, int>> Parse(const std::string& text, std::st
     std::map<std::string, int> values;
     for (const auto& [key, value] : json.items()) {
         if (!value.is_number_integer()) {
-            problem = Quoted(key) + ": expected a 32-bit integer, found " +
+            problem = KeyText(key) + ": expected a 32-bit integer, found " +
                       (value.is_number() ? "the number " + value.dump() : value.type_name());
             return std::nullopt;
         }
@@ -67,7 +68,7 @@ std::optional<std::map<std::string, int>> Parse(const std::string& text, std::st
                 : value.get<int64_t>() >= std::numeric_limits<int>::min() &&
                       value.get<int64_t>() <= std::numeric_limits<int>::max();
         if (!fits) {
-            problem = Quoted(key) + ": " + value.dump() + " is outside the 32-bit range";
+            problem = KeyText(key) + ": " + value.dump() + " is outside the 32-bit range";
             return std::nullopt;
         }
         values[key] = value.get<int>();
@@ -94,7 +95,7 @@ bool FileStore::HasKey(const std::string& key) const {
 void FileStore::SetInt(const std::string& key, int value) {
     values_[key] = value;
     if (!IsValidUtf8(key)) {
-        log_.Write("FileStore: key " + Quoted(key) +
+        log_.Write("FileStore: key " + KeyText(key) +
                    " is not valid UTF-8 and cannot be saved; it is kept for this run only");
         return;
     }
@@ -111,7 +112,8 @@ void FileStore::Load() {
     if (files_.Exists(temp)) {
         // Left by a crash before its rename: the store file itself is still whole.
         if (auto e = files_.Remove(temp); e && e != std::errc::no_such_file_or_directory)
-            log_.Write("FileStore: could not remove the leftover " + temp + ": " + e.message());
+            log_.Write("FileStore: could not remove the leftover " + PathExcerpt(temp) + ": " +
+                       e.message());
     }
 
     std::string text;
@@ -120,7 +122,7 @@ void FileStore::Load() {
             // Not a store file that went bad but something else put there (a FIFO, a device, a
             // directory): neither renamed nor replaced.
             canSave_ = false;
-            log_.Write("FileStore: " + path_ + " cannot be the store (" + e.message() +
+            log_.Write("FileStore: " + PathExcerpt(path_) + " cannot be the store (" + e.message() +
                        "); left it alone, starting from defaults, and changes are not saved "
                        "this run");
         } else if (e != std::errc::no_such_file_or_directory) {
@@ -141,25 +143,26 @@ void FileStore::SetAside(const std::string& problem) {
         std::string candidate = path_ + ".corrupt-" + std::to_string(n);
         if (!files_.Exists(candidate)) aside = std::move(candidate);
     }
+    const std::string shown = PathExcerpt(path_);
     std::error_code error =
         aside.empty() ? std::make_error_code(std::errc::file_exists) : files_.Rename(path_, aside);
     if (error) {
         canSave_ = false;
-        log_.Write("FileStore: " + path_ + " is unreadable (" + problem +
-                   ") and could not be kept aside" + (aside.empty() ? "" : " as " + aside) + " (" +
-                   error.message() +
+        log_.Write("FileStore: " + shown + " is unreadable (" + problem +
+                   ") and could not be kept aside" +
+                   (aside.empty() ? "" : " as " + PathExcerpt(aside)) + " (" + error.message() +
                    "); starting from defaults, and changes are not saved this run");
         return;
     }
-    log_.Write("FileStore: " + path_ + " is unreadable (" + problem + "); kept it as " + aside +
-               " and starting from defaults");
+    log_.Write("FileStore: " + shown + " is unreadable (" + problem + "); kept it as " +
+               PathExcerpt(aside) + " and starting from defaults");
 }
 
 void FileStore::Save() {
     if (!canSave_) return;
     FileResult result = files_.ReplaceFile(path_, Serialize(values_));
     if (!result.Ok())
-        log_.Write("FileStore: could not save " + path_ + " (" + result.Describe() +
+        log_.Write("FileStore: could not save " + PathExcerpt(path_) + " (" + result.Describe() +
                    "); the values stay in memory and go out with the next save");
 }
 

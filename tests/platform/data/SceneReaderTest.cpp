@@ -8,10 +8,12 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Excerpt.h"
 #include "platform/data/BuildList.h"
+#include "platform/data/JsonFile.h"
 #include "platform/data/TemplateCache.h"
 #include "support/EngineFixture.h"
 
@@ -230,11 +232,24 @@ std::string Expand(std::string text, const std::string& dir) {
     return text;
 }
 
-std::string Nested(int depth) {
+// A scene of `levels` nodes, each the only child of the one before.
+std::string Nested(int levels) {
     std::string text = R"({"name": "N"})";
-    for (int i = 0; i < depth; ++i) text = R"({"name": "N", "children": [)" + text + "]}";
+    for (int i = 1; i < levels; ++i) text = R"({"name": "N", "children": [)" + text + "]}";
     return R"({"nodes": [)" + text + "]}";
 }
+
+// A scene whose node 'A' has a position of `levels` lists, one inside the other.
+std::string DeepPosition(int levels) {
+    return R"({"nodes": [{"name": "A", "position": )" + std::string(levels, '[') +
+           std::string(levels, ']') + "}]}";
+}
+// Where the list that passes the nesting limit opens: the scene, its list of nodes and the node
+// entry are the first three levels.
+const std::string kDeepPositionPlace =
+    "line 1, column " +
+    std::to_string(std::string(R"({"nodes": [{"name": "A", "position": )").size() +
+                   static_cast<size_t>(kMaxJsonNesting) - 2);
 
 const Refusal kRefusals[] = {
     {"BadJson",
@@ -427,12 +442,24 @@ const Refusal kRefusals[] = {
      "value - invalid string: ill-formed UTF-8 byte; last read: '\"\\xFF'"},
     {"NestedTooDeep",
      {{"scene.json", Nested(SceneReader::kMaxDepth + 1)}},
-     "nodes nested deeper than 256 levels"},
+     "': children[0]: nodes nested deeper than 256 levels"},
+    // Deep values within the limit of nesting are shown cut short; deeper ones are refused
+    // while the file is parsed, before anything walks them.
     {"ValueNestedDeep",
-     {{"scene.json", R"({"nodes": [{"name": "A", "position": )" + std::string(100000, '[') +
-                         std::string(100000, ']') + "}]}"}},
+     {{"scene.json", DeepPosition(kMaxJsonNesting - 3)}},
      "$/scene.json: node 'A': 'position': expected [x, y, z], got "
      "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[..."},
+    {"ValueNestedTooDeep",
+     {{"scene.json", DeepPosition(kMaxJsonNesting - 2)}},
+     "$/scene.json: lists and objects nested deeper than 1024 levels, at " + kDeepPositionPlace},
+    // The place counts lines, and skips brackets and escaped quotes inside strings.
+    {"ValueNestedTooDeepOnALaterLine",
+     {{"scene.json", "{\"nodes\": [\n {\"name\": \"[{\\\"\", \"position\":\n" +
+                         std::string(2000, '[') + std::string(2000, ']') + "}]}"}},
+     "$/scene.json: lists and objects nested deeper than 1024 levels, at line 3, column 1022"},
+    {"ValueNestedAHundredThousandDeep",
+     {{"scene.json", DeepPosition(100000)}},
+     "$/scene.json: lists and objects nested deeper than 1024 levels, at " + kDeepPositionPlace},
 };
 
 class SceneRefusalTest : public SceneReaderTest, public ::testing::WithParamInterface<Refusal> {};
@@ -459,6 +486,15 @@ TEST_P(SceneRefusalTest, RefusesWithOneMessageAndKeepsTheCurrentScene) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SceneRefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SceneReaderTest, NodesNestAsDeepAsTheLimit) {
+    Write("scene.json", Nested(SceneReader::kMaxDepth));
+    ASSERT_EQ(Load("scene.json"), "");
+    std::string deepest = "N";
+    for (int i = 1; i < SceneReader::kMaxDepth; ++i) deepest += "/N";
+    EXPECT_NE(At(deepest), nullptr);
+    EXPECT_EQ(At(deepest + "/N"), nullptr);
+}
 
 TEST_F(SceneReaderTest, RefusesTemplateChainsNestedTooDeep) {
     // Each template's root is an instance of the next: no cycle, but no end in sight.
@@ -876,11 +912,14 @@ TEST_F(SceneReaderTest, BuildListNamesTheAnalyticsCollector) {
 
 TEST_F(SceneReaderTest, BuildListRefusals) {
     Write("boot.json", R"({"nodes": []})");
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string nested = std::string(1000, '[') + std::string(1000, ']');
+    const std::string cut = "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[...";
     const struct {
-        const char* text;
+        std::optional<std::string> text;
         std::string expected;
     } cases[] = {
-        {nullptr, "build.json: no such file"},
+        {std::nullopt, "build.json: no such file"},
         {"{\"scenes\": [\"boot.json\",]}", "build.json: not valid JSON: parse error at line 1"},
         {"{\"scenes\": [666e66666]}", "build.json: not valid JSON: number overflow"},
         {"[\"boot.json\"]", "build.json: expected a build list"},
@@ -906,16 +945,26 @@ TEST_F(SceneReaderTest, BuildListRefusals) {
          "build.json: 'analytics': 'url': expected an http:// or https:// address"},
         {R"({"scenes": ["boot.json"], "analytics": {"url": "http://a/my events"}})",
          "build.json: 'analytics': 'url': expected an http:// or https:// address"},
+        // Deep values are shown cut short, and past the limit of nesting never read.
+        {R"({"scenes": ["boot.json"], "analytics": )" + nested + "}",
+         "build.json: 'analytics': expected {\"url\": \"https://...\"}, got " + cut},
+        {R"({"scenes": ["boot.json"], "analytics": {"url": )" + nested + "}}",
+         "build.json: 'analytics': 'url': expected a text, got " + cut},
+        {R"({"scenes": ["boot.json"], "analytics": )" + deep + "}",
+         "build.json: lists and objects nested deeper than 1024 levels, at line 1, column 1063"},
+        {R"({"scenes": ["boot.json"], "analytics": {"url": )" + deep + "}}",
+         "build.json: lists and objects nested deeper than 1024 levels, at line 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         fs::remove(dir / "build.json");
-        if (c.text) Write("build.json", c.text);
+        if (c.text) Write("build.json", *c.text);
         BuildList list;
         list.scenes = {"untouched"};
         std::string error;
         EXPECT_FALSE(BuildList::Read((dir / "build.json").string(), list, &error));
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_TRUE(IsPrintableUtf8(error)) << error;
         EXPECT_EQ(list.scenes, (std::vector<std::string>{"untouched"}));
     }
 }

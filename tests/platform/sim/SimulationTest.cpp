@@ -122,6 +122,10 @@ TEST_F(SimulationTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
         {{kExample, "--input", Write("dtnf.json", R"({"actions": [{"dt": 0.1}]})")},
          "action 0: 'frame' is missing"},
         {{kExample, "--input", hugeInput}, "huge.json: not valid JSON: number overflow"},
+        {{kExample, "--input",
+          Write("deep.json", R"({"actions": [{"frame": 2, "screen": )" + std::string(100000, '[') +
+                                 std::string(100000, ']') + "}]}")},
+         "deep.json: lists and objects nested deeper than 1024 levels, at line 1"},
     };
     for (const Case& c : cases) {
         const SimRun r = Sim(c.args);

@@ -222,6 +222,8 @@ TEST_F(AnalyticsQueueTest, LinesThatAreNotEventsAreReportedAndSkipped) {
         "{\"id\": \"hh\", \"seq\": 1e309, \"time\": \"t\", \"kind\": \"level_failed\"}\n",
         "{\"id\": \"ii\", \"seq\": 3, \"time\": \"t\", \"kind\": \"level_started\", \"level\": "
         "-1e309}\n",
+        "{\"id\": \"jj\", \"seq\": 3, \"time\": \"t\", \"kind\": \"level_failed\", \"x\": " +
+            std::string(100000, '[') + std::string(100000, ']') + "}\n",
     };
     std::string text = good1;
     for (const auto& line : bad) text += line;
@@ -233,6 +235,9 @@ TEST_F(AnalyticsQueueTest, LinesThatAreNotEventsAreReportedAndSkipped) {
     for (size_t i = 0; i < bad.size(); ++i)
         EXPECT_TRUE(log.Contains("line " + std::to_string(i + 2) + " is not an event"))
             << Lines(log);
+    EXPECT_TRUE(log.Contains("line " + std::to_string(bad.size() + 1) +
+                             " is not an event (lists and objects nested deeper than 1024 levels)"))
+        << Lines(log);
     const auto all = queue.ReadAll();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].id, "aa");

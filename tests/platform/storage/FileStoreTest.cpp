@@ -260,6 +260,8 @@ TEST_F(FileStoreTest, UnreadableFileIsReportedKeptAsideAndTheStoreStartsEmpty) {
         {"{\"Gold\": 1e309}", "not valid JSON: number overflow parsing '1e309'"},
         {"{\"Gold\": -1e309}", "not valid JSON: number overflow"},
         {"{\"Gold\": 666e66666}", "not valid JSON: number overflow"},
+        {"{\"Gold\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "lists and objects nested deeper than 1024 levels, at line 1, column 1033"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contents);
