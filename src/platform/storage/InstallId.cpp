@@ -23,7 +23,8 @@ std::string InstallId::Load(const std::string& path, ErrorLog& log, FileOps& fil
     if (!read) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         if (IsId(text)) return text;
-        log.Write("InstallId: " + PathExcerpt(path) + " does not hold an install id; made a new one");
+        log.Write("InstallId: " + PathExcerpt(path) +
+                  " does not hold an install id; made a new one");
     } else if (FileOps::IsNotARegularFile(read)) {
         // Something else put there (a FIFO, a device, a directory) is not replaced.
         log.Write("InstallId: could not read " + PathExcerpt(path) + " (" + read.message() +

@@ -92,7 +92,9 @@ struct BadText {
 };
 
 const BadText kBadTexts[] = {
-    {"C0Controls", "bell\x07back\x08\x01"},
+    {"C0Controls",
+     "bell\x07"
+     "back\x08\x01"},
     {"Delete", "del\x7f\x7f"},
     {"C1Controls", "c1\xc2\x80\xc2\x85\xc2\x9b"},
     {"EscapeSequences", "\x1b[2J\x1b[1;31mred\x1b]0;title\x07"},
@@ -297,9 +299,9 @@ std::vector<const BadText*> AllBadTexts() {
 INSTANTIATE_TEST_SUITE_P(Table, QuotedTextTest,
                          ::testing::Combine(::testing::ValuesIn(AllPlaces()),
                                             ::testing::ValuesIn(AllBadTexts())),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param)->name) + "_" +
-                                    std::get<1>(info.param)->name;
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param)->name) + "_" +
+                                    std::get<1>(test.param)->name;
                          });
 
 }  // namespace
