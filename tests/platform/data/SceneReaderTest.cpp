@@ -13,6 +13,7 @@
 #include "platform/core/Excerpt.h"
 #include "platform/data/BuildList.h"
 #include "platform/data/TemplateCache.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack {
@@ -849,6 +850,44 @@ TEST_F(SceneReaderTest, BuildListResolvesScenesRelativeToItsFile) {
                          D() + "/game/levels"),
               std::string::npos)
         << error;
+}
+
+// The game's folder is the folder as named: one reached through a link holds every file below
+// the link, and a link inside it belongs to it wherever it points (docs/limits.md).
+TEST_F(SceneReaderTest, AssetsOfAGameFolderReachedThroughALinkLoad) {
+    Write("game/scene.json", R"({"nodes": [{"name": "Crate", "template": "templates/crate.json"},
+        {"name": "Stone", "components": [{"type": "MeshRenderer",
+         "fields": {"mesh": "cube", "material": "shared/stone.json"}}]}]})");
+    Write("game/templates/crate.json", R"({"name": "Crate", "components": [{"type":
+        "MeshRenderer", "fields": {"mesh": "../meshes/tri.json", "material": "../wood.json"}}]})");
+    Write("game/meshes/tri.json", R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]],
+        "indices": [0, 2, 1]})");
+    Write("game/wood.json", R"({"color": "#8a6a40"})");
+    Write("elsewhere/stone.json", R"({"color": "#808080"})");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "game" / "shared");
+    fs::create_directory_symlink(dir / "game", dir / "gamelink");
+    Write("game/build.json", R"({"scenes": ["scene.json"]})");
+
+    EXPECT_EQ(Load("gamelink/scene.json"), "");
+    std::string error;
+    BuildList list;
+    ASSERT_TRUE(BuildList::Read(D() + "/gamelink/build.json", list, &error)) << error;
+    engine.SetBuildList(list);
+    EXPECT_TRUE(engine.LoadBuildScene(0, &error)) << error;
+    const auto* crate = At("Crate") ? At("Crate")->GetComponent<MeshRenderer>() : nullptr;
+    ASSERT_NE(crate, nullptr);
+    ASSERT_TRUE(crate->mesh);
+    EXPECT_EQ(crate->mesh->vertices.size(), 3u);
+    ASSERT_TRUE(crate->GetSharedMaterial());
+    EXPECT_NE(crate->GetSharedMaterial()->color, Color{});
+
+    // A path that leaves the folder through ".." stays refused, link or not.
+    Write("game/out.json", R"({"nodes": [{"name": "A", "components": [{"type": "MeshRenderer",
+        "fields": {"material": "../elsewhere/stone.json"}}]}]})");
+    EXPECT_NE(Load("gamelink/out.json")
+                  .find("field 'material': " + D() +
+                        "/elsewhere/stone.json: outside the game's folder " + D() + "/gamelink"),
+              std::string::npos);
 }
 
 TEST_F(SceneReaderTest, BuildListNamesTheAnalyticsCollector) {
