@@ -33,6 +33,7 @@
 #include "platform/data/SceneReader.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/sim/InputScript.h"
+#include "platform/sim/StateDump.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -118,6 +119,31 @@ TEST_F(ShippedLevelsTest, TheBootSceneOpensTheFirstLevelAndTheIntroRunsCleanly) 
     ASSERT_TRUE(engine.LoadBuildScene(1, &error)) << error;
     Frames(300);
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+}
+
+// The shipped build passes its check whole, and every scene loaded from what the check kept
+// runs as the scene read from its file does: the same world after its first frames. (One engine
+// after the other: the managers' single instances are shared.)
+TEST_F(ShippedLevelsTest, EverySceneLoadedFromTheBuildsCheckRunsAsItsFileDoes) {
+    const auto play = [this](bool checkFirst) {
+        std::vector<Json> dumps;
+        Engine e;
+        e.SetBuildList(engine.GetBuildList());
+        e.GetStore().SetInt("Level", 4);
+        std::string error;
+        EXPECT_TRUE(!checkFirst || e.CheckBuild(&error)) << error;
+        for (int index = 0; index < e.SceneCount(); ++index) {
+            EXPECT_TRUE(e.LoadBuildScene(index, &error)) << error;
+            e.RunFrames(3, kFrame);
+            dumps.push_back(DumpWorld(e));
+        }
+        return dumps;
+    };
+    const std::vector<Json> checked = play(true);
+    const std::vector<Json> fromFile = play(false);
+    ASSERT_EQ(checked.size(), fromFile.size());
+    for (size_t index = 0; index < checked.size(); ++index)
+        EXPECT_TRUE(checked[index] == fromFile[index]) << "build index " << index;
 }
 
 // The build: the boot scene, the intro, then the thirty level scenes in order. Past the last

@@ -890,6 +890,36 @@ TEST_F(SceneReaderTest, AssetsOfAGameFolderReachedThroughALinkLoad) {
               std::string::npos);
 }
 
+// A build checked whole keeps what it read: its scenes load from that, not from their files
+// again, until the build list is set anew. A build with a broken scene keeps nothing.
+TEST_F(SceneReaderTest, ABuildCheckedWholeLoadsItsScenesFromWhatWasChecked) {
+    Write("game/boot.json", R"({"nodes": []})");
+    const std::string level = Write("game/level.json", R"({"scene": "Level", "nodes": [
+        {"name": "Spawner", "components": [{"type": "Probe", "fields": {"count": 3,
+         "spawn": "templates/coin.json"}}]}]})");
+    Write("game/templates/coin.json", R"({"name": "Coin", "components": [{"type": "Mark"}]})");
+    const std::string path = Write("game/build.json", R"({"scenes": ["boot.json", "level.json"]})");
+    BuildList list;
+    std::string error;
+    ASSERT_TRUE(BuildList::Read(path, list, &error)) << error;
+    engine.SetBuildList(list);
+    ASSERT_TRUE(engine.CheckBuild(&error)) << error;
+
+    Write("game/level.json", "{ broken");
+    ASSERT_TRUE(engine.LoadBuildScene(1, &error)) << error;
+    EXPECT_EQ(engine.GetScene().Name(), "Level");
+    ASSERT_NE(ProbeAt("Spawner"), nullptr);
+    EXPECT_EQ(ProbeAt("Spawner")->count, 3);
+    EXPECT_TRUE(ProbeAt("Spawner")->spawn);
+
+    engine.SetBuildList(list);
+    EXPECT_FALSE(engine.LoadBuildScene(1, &error));
+    EXPECT_NE(error.find(level + ": not valid JSON"), std::string::npos) << error;
+    EXPECT_FALSE(engine.CheckBuild(&error));
+    EXPECT_NE(error.find(level + ": not valid JSON"), std::string::npos) << error;
+    EXPECT_EQ(engine.GetTemplates().FindCheckedScene(0), nullptr) << "the boot scene passed alone";
+}
+
 TEST_F(SceneReaderTest, BuildListNamesTheAnalyticsCollector) {
     Write("boot.json", R"({"nodes": []})");
     const struct {
