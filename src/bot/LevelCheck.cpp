@@ -209,7 +209,10 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
     for (int index = 1; index < static_cast<int>(build_.scenes.size()); ++index) {
         const std::string& file = build_.scenes[static_cast<size_t>(index)];
         if (only && fs::weakly_canonical(file) != *only) continue;
-        const int level = index - passedLevel + levelStartAt;
+        // Taken in 64 bits, where it cannot wrap; the boot scene's check (SceneLoader) keeps
+        // every number it gives within the store's 32 bits.
+        const int level =
+            static_cast<int>(static_cast<long long>(index) - passedLevel + levelStartAt);
         engine.GetStore().SetInt("Level", level);
         engine.GetStore().SetInt("CurrentLayer", 0);
         if (!engine.LoadBuildScene(index, error)) return false;

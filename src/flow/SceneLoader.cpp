@@ -1,5 +1,7 @@
 #include "flow/SceneLoader.h"
 
+#include <limits>
+
 #include "flow/StoredKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
@@ -20,7 +22,8 @@ std::string TooFewScenes(int sceneCount, int passedLevel) {
 void SceneLoader::Reflect(Reflector& r) {
     // Scene 0 is the boot scene itself, never a level scene.
     r.Field("passedLevel", passedLevel, {.min = 1});
-    r.Field("levelStartAt", levelStartAt);
+    // Level numbers start at 1, as the store keeps them.
+    r.Field("levelStartAt", levelStartAt, {.min = 1});
     r.Method("OpenScene", [this] { OpenScene(); });
 }
 
@@ -40,21 +43,26 @@ void SceneLoader::OpenScene() {
         engine.GetErrorLog().Write("SceneLoader: " + TooFewScenes(n, passedLevel));
         return;
     }
-    if (level_ >= n - levelStartAt) {
-        level_ = level_ % levelScenes;
-        if (level_ == 0) level_ = levelScenes;
+    // In 64 bits: a stored level and levelStartAt may each be any 32-bit integer (a boot scene
+    // built in code is not range-checked), and their sums must not wrap.
+    long long level = level_;
+    if (level >= n - static_cast<long long>(levelStartAt)) {
+        level %= levelScenes;
+        if (level == 0) level = levelScenes;
     }
-    const int stored = level_;
-    level_ = passedLevel + level_ - levelStartAt;
+    const int stored = static_cast<int>(level);
+    const long long index = passedLevel + level - levelStartAt;
     // A stored level below 1 (an edited or damaged store) or a levelStartAt past the stored
     // level picks the boot scene itself, which would load itself again on every frame, or no
     // scene at all: say so and open the first level scene; the store is left as it is.
-    if (level_ < 1 || level_ >= n) {
+    if (index < 1 || index >= n) {
         engine.GetErrorLog().Write("SceneLoader: the stored level " + std::to_string(stored) +
-                                   " selects build index " + std::to_string(level_) +
+                                   " selects build index " + std::to_string(index) +
                                    ", which is no level scene; opening build index " +
                                    std::to_string(passedLevel));
         level_ = passedLevel;
+    } else {
+        level_ = static_cast<int>(index);
     }
     engine.LoadScene(level_);
 }
@@ -65,10 +73,18 @@ std::string SceneLoader::CheckScene(const Scene& scene) {
     if (scene.BuildIndex() == 0 && loaders.empty())
         return "the boot scene (build index 0) has no SceneLoader";
     const int n = scene.GetEngine().SceneCount();
-    for (const SceneLoader* loader : loaders)
-        if (n <= loader->passedLevel)
-            return "node '" + loader->GetNode().Path() +
-                   "': SceneLoader: " + TooFewScenes(n, loader->passedLevel);
+    for (const SceneLoader* loader : loaders) {
+        const std::string where = "node '" + loader->GetNode().Path() + "': SceneLoader: ";
+        if (n <= loader->passedLevel) return where + TooFewScenes(n, loader->passedLevel);
+        // The level numbers of the build's level scenes must be levels the store can hold.
+        const long long last =
+            static_cast<long long>(loader->levelStartAt) + (n - loader->passedLevel) - 1;
+        if (last > std::numeric_limits<int>::max())
+            return where + "levelStartAt (" + std::to_string(loader->levelStartAt) +
+                   ") gives the last level scene the level number " + std::to_string(last) +
+                   ", past the largest stored level (" +
+                   std::to_string(std::numeric_limits<int>::max()) + ")";
+    }
     return {};
 }
 

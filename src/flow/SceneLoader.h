@@ -16,7 +16,7 @@ class SceneLoader final : public Component {
 public:
     // Scenes at the start of the build that are not level scenes (the boot scene among them).
     int passedLevel = 2;
-    // The level number the first level scene shows.
+    // The level number the first level scene shows (from 1).
     int levelStartAt = 1;
 
     void Reflect(Reflector& r) override;
@@ -33,7 +33,8 @@ public:
     int Level() const { return level_; }
 
     // Scene check: the scene at build index 0 must be a boot scene (hold a SceneLoader), and a
-    // boot scene read as part of a build needs more scenes in the build than its `passedLevel`.
+    // boot scene read as part of a build needs more scenes in the build than its `passedLevel`,
+    // and level numbers from `levelStartAt` for them that the store can hold.
     static std::string CheckScene(const Scene& scene);
 
 private:

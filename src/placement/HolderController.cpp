@@ -237,6 +237,14 @@ void HolderController::PressAgain(PlaceableObject& s, PlaceableObject& tile) {
 
 void HolderController::Drop(PlaceableObject& s) {
     TweenSystem& tweens = GetEngine().GetTweens();
+    // Boxes placed earlier that are still landing land first (their drop's tweens complete,
+    // completions included): read on the way down, their cells would place this box, and judge
+    // its height, above where they come to rest, and it would float there. (A copy: the
+    // completions run game code.)
+    const std::vector<Ref<PlaceableObject>> placedBefore = myObjects;
+    for (const Ref<PlaceableObject>& placed : placedBefore)
+        if (const PlaceableObject* p = placed.Get(); p != nullptr && p != &s)
+            tweens.Complete(p->GetNode());
     SnapData r = HasFitGrid(&s);
     Node& node = s.GetNode();
     Ref<PlaceableObject> piece(&s);

@@ -203,5 +203,31 @@ TEST_F(LevelCheckTest, AFileThatDoesNotLoadIsRefusedWithTheReadersOwnMessage) {
     EXPECT_NE(notLevel.find("not a level scene"), std::string::npos) << notLevel;
 }
 
+// The level numbers a build gives its level scenes reach the largest the store holds, and a
+// levelStartAt that would pass it refuses the build as the game's own load does.
+TEST_F(LevelCheckTest, LevelNumbersFromLevelStartAtUpToTheStoresLargest) {
+    const std::string build = files.Build({"level1.json", "level2.json"});
+    files.Level("level1.json", "level1.json");
+    files.Level("level2.json", "level2.json");
+    const auto bootWith = [&](const std::string& levelStartAt) {
+        files.Write("boot.json", R"({"scene": "Boot", "nodes": [{"name": "Loader", "components":
+            [{"type": "SceneLoader", "fields": {"passedLevel": 2, "levelStartAt": )" +
+                                     levelStartAt + "}}]}]}");
+    };
+    bootWith("2147483646");
+    std::string error;
+    ASSERT_TRUE(check.Open(build, &error)) << error;
+    ASSERT_EQ(check.Levels().size(), 2u);
+    EXPECT_EQ(check.Levels()[0].level, 2147483646);
+    EXPECT_EQ(check.Levels()[1].level, 2147483647);
+
+    bootWith("2147483647");
+    EXPECT_FALSE(check.Open(build, &error));
+    EXPECT_NE(error.find("boot.json: node 'Loader': SceneLoader: levelStartAt (2147483647) gives "
+                         "the last level scene the level number 2147483648"),
+              std::string::npos)
+        << error;
+}
+
 }  // namespace
 }  // namespace boxpack::test

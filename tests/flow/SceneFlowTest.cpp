@@ -295,6 +295,70 @@ TEST_F(SceneFlowTest, APassedLevelBelowOneIsRefused) {
         << error;
 }
 
+// Level numbers start at 1, and every level scene's number must be one the store can hold.
+TEST_F(SceneFlowTest, ALevelStartAtOutsideTheLevelNumbersIsRefused) {
+    const auto boot = [](const std::string& levelStartAt) {
+        return R"({"nodes": [{"name": "Loader", "components": [{"type": "SceneLoader",
+            "fields": {"levelStartAt": )" +
+               levelStartAt + "}}]}]}";
+    };
+    for (const char* low : {"0", "-1", "-2147483648"}) {
+        const std::string error = RefusalOfJson(boot(low));
+        EXPECT_NE(error.find("node 'Loader': SceneLoader: field 'levelStartAt': " +
+                             std::string(low) + " is out of range (at least 1)"),
+                  std::string::npos)
+            << error;
+    }
+    // In a build of 12 scenes, the 10 level scenes take the numbers from levelStartAt on.
+    UseBuildOf(12);
+    EXPECT_EQ(RefusalOfJson(boot("2147483638"), "boot.json", 0), "");
+    EXPECT_EQ(RefusalOfJson(boot("2147483639"), "boot.json", 0),
+              FlowData("boot.json") +
+                  ": node 'Loader': SceneLoader: levelStartAt (2147483639) gives the last level "
+                  "scene the level number 2147483648, past the largest stored level "
+                  "(2147483647)");
+    EXPECT_NE(RefusalOfJson(boot("2147483647"), "boot.json", 0), "");
+}
+
+// The load refuses such values, but a boot scene built in code is not checked: the stored level
+// and levelStartAt at either end of the 32-bit range still pick a scene, with no sum wrapping.
+TEST_F(SceneFlowTest, LevelsAndLevelStartAtAtTheEndsOfTheirRangePickAScene) {
+    const int top = std::numeric_limits<int>::max();
+    const int bottom = std::numeric_limits<int>::min();
+    UseBuildOf(12);
+    const struct {
+        int levelStartAt, level;
+        int buildIndex;
+        const char* selected;  // the build index the stored level selects, when none is one
+    } cases[] = {
+        {1, top, 8, nullptr},  // 2147483647 wraps to level 7 of the 10
+        {1, bottom, 2, "-2147483647"}, {top, 1, 2, "-2147483644"},
+        {top, top, 2, "-2147483638"},  {top, bottom, 2, "-4294967293"},
+        {bottom, 1, 2, "2147483651"},  {bottom, top, 2, "4294967297"},
+        {bottom, bottom, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("levelStartAt " + std::to_string(c.levelStartAt) + ", level " +
+                     std::to_string(c.level));
+        engine.GetErrorLog().Clear();
+        engine.GetStore().SetInt("Level", c.level);
+        std::string error;
+        ASSERT_TRUE(engine.LoadBuildScene(0, &error)) << error;
+        Current().FindComponent<SceneLoader>()->levelStartAt = c.levelStartAt;
+        Frames(1);
+        EXPECT_EQ(Current().BuildIndex(), c.buildIndex);
+        if (c.selected != nullptr) {
+            ASSERT_EQ(engine.GetErrorLog().Lines().size(), 1u);
+            EXPECT_NE(engine.GetErrorLog().Lines()[0].find(std::string("selects build index ") +
+                                                           c.selected + ","),
+                      std::string::npos)
+                << engine.GetErrorLog().Lines()[0];
+        } else {
+            EXPECT_TRUE(engine.GetErrorLog().Lines().empty());
+        }
+    }
+}
+
 TEST_F(SceneFlowTest, ABootSceneRunOutsideABuildReportsInsteadOfDividingByZero) {
     LoadScene("boot.json");  // no build list: no scenes at all
     Frames(2);

@@ -10,6 +10,7 @@
 #include "bot/Board.h"
 #include "bot/LevelBot.h"
 #include "bot/PackingPlanner.h"
+#include "bot/PlayInvariants.h"
 #include "box/LayerData.h"
 #include "box/ObjectController.h"
 #include "finale/CameraManager.h"
@@ -31,6 +32,8 @@
 #include "platform/core/Engine.h"
 #include "platform/data/SceneReader.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/sim/InputScript.h"
+#include "platform/sim/StateDump.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -116,6 +119,31 @@ TEST_F(ShippedLevelsTest, TheBootSceneOpensTheFirstLevelAndTheIntroRunsCleanly) 
     ASSERT_TRUE(engine.LoadBuildScene(1, &error)) << error;
     Frames(300);
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+}
+
+// The shipped build passes its check whole, and every scene loaded from what the check kept
+// runs as the scene read from its file does: the same world after its first frames. (One engine
+// after the other: the managers' single instances are shared.)
+TEST_F(ShippedLevelsTest, EverySceneLoadedFromTheBuildsCheckRunsAsItsFileDoes) {
+    const auto play = [this](bool checkFirst) {
+        std::vector<Json> dumps;
+        Engine e;
+        e.SetBuildList(engine.GetBuildList());
+        e.GetStore().SetInt("Level", 4);
+        std::string error;
+        EXPECT_TRUE(!checkFirst || e.CheckBuild(&error)) << error;
+        for (int index = 0; index < e.SceneCount(); ++index) {
+            EXPECT_TRUE(e.LoadBuildScene(index, &error)) << error;
+            e.RunFrames(3, kFrame);
+            dumps.push_back(DumpWorld(e));
+        }
+        return dumps;
+    };
+    const std::vector<Json> checked = play(true);
+    const std::vector<Json> fromFile = play(false);
+    ASSERT_EQ(checked.size(), fromFile.size());
+    for (size_t index = 0; index < checked.size(); ++index)
+        EXPECT_TRUE(checked[index] == fromFile[index]) << "build index " << index;
 }
 
 // The build: the boot scene, the intro, then the thirty level scenes in order. Past the last
@@ -378,6 +406,43 @@ TEST_F(ShippedLevelsTest, LevelOneFailsWhenEveryMoveIsSpentOnDropsThatStandTooHi
     EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelFailed), 1);
     EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelCompleted), 0);
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
+}
+
+// A random session found a slab placed on a slab of level 17, layer 2, resting 3 cm above its
+// top: it was let go while the one below still came down. Its recorded input, cut to the
+// presses, releases and the moves and slow frames that matter, plays the same two drops: the
+// play's invariants hold on every frame, and both slabs rest where the drop's rules put them.
+TEST_F(ShippedLevelsTest, ASlabLetGoOverOneStillComingDownRestsOnItsTop) {
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(InputScript::Parse(Json::parse(R"({"actions": [
+        {"frame": 3, "action": "press", "screen": [338.5946, 501.3735]},
+        {"frame": 16, "action": "move", "screen": [416.9189, 1149.4502]},
+        {"frame": 16, "dt": 0.25},
+        {"frame": 17, "action": "release", "screen": [72.06565, 1244.0892]},
+        {"frame": 18, "action": "press", "screen": [741.4054, 501.3735]},
+        {"frame": 23, "action": "move", "screen": [472.4642, 1571.4365]},
+        {"frame": 23, "dt": 0.25},
+        {"frame": 26, "action": "release", "screen": [540.0, 1053.1263]}]})"),
+                                   "recorded.json", script, &error))
+        << error;
+    engine.GetStore().SetInt("Level", 17);
+    engine.GetStore().SetInt("CurrentLayer", 1);
+    ASSERT_TRUE(engine.LoadBuildScene(0, &error)) << error;
+    bot::PlayInvariants invariants;
+    for (uint64_t frame = 1; frame <= 90; ++frame) {
+        script.QueueFrame(engine, frame);
+        engine.Frame(script.FrameTime(frame).value_or(kFrame));
+        ASSERT_EQ(invariants.Check(engine.GetScene()), "") << "after frame " << frame;
+    }
+    ASSERT_EQ(engine.GetScene().Name(), "Level 17");
+    const Node* lower = Find("Level/Container/Layer 2/Floor/Tile/Box");
+    const Node* upper = Find("Level/Container/Layer 2/Floor/Tile/Box/Box Tile/Box");
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_NEAR(lower->Position().y, 1.0f, 1e-5f) << "on the floor";
+    EXPECT_NEAR(upper->Position().y, 1.5f, 1e-5f) << "on the top of the slab below, 0.5 tall";
+    EXPECT_NEAR(Holder().placedMaximumHeight, 2.0f, 1e-5f);
 }
 
 // Level 2 teaches the slide: once 4 boxes are left the conveyor unlocks and the hint shows a hand

@@ -259,6 +259,40 @@ TEST_F(DragDropTest, EachOutcomeEndsItsMoveWhenItsLastTweenEnds) {
     }
 }
 
+// A box dropped onto one still on its way down lands on that one's top where it comes to rest:
+// not above it, floating, and not judged too high for a limit its top meets exactly.
+TEST_F(DragDropTest, ABoxDroppedOnOneStillLandingRestsOnItsTop) {
+    for (const double limit : {2.0, 3.0}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        LoadPatched([limit](Json& level) {
+            FieldsJson(level, "Container", "ObjectController")["layerDatas"][0]["height"] = limit;
+        });
+        PlaceableObject* lower = Shown('A');
+        const double t0 = DropAt(*lower, -1.0f, -1.0f);
+        // A 1 x 2 box from the other stack (stack A's next box is still growing in), let go over
+        // the first box's left cells while that one comes down.
+        PlaceableObject* upper = Shown('B');
+        Take(*upper);
+        DragOver(-1.5f, -1.0f, 20);
+        ASSERT_EQ(Holder()._selected.Get(), upper);
+        ASSERT_GT(lower->GetNode().Position().y, 0.5f) << "the first box is on its way down";
+        const double t1 = ReleaseHere();
+        ASSERT_LT(t1, t0 + 0.5);
+
+        // The first box has landed at once; the second lands on its top.
+        ExpectVec(lower->GetNode().Position(), Vec3(-1.0f, 0.0f, -1.0f));
+        EXPECT_EQ(lower->GetNode().Parent(), &Floor().GetNode());
+        EXPECT_EQ(Sounds("Holder", t1), Names({"drop"}));
+        ASSERT_EQ(Holder().steps.size(), 2u);
+        EXPECT_EQ(Holder().steps[1].movedObject.Get(), upper);
+        EXPECT_FLOAT_EQ(Holder().placedMaximumHeight, 2.0f);
+        RunUntil(t1 + 1.0);
+        ExpectVec(upper->GetNode().Position(), Vec3(-1.5f, 1.0f, -1.0f));
+        ExpectVec(lower->GetNode().Position(), Vec3(-1.0f, 0.0f, -1.0f));
+        EXPECT_TRUE(BackButtonWidget().interactable) << "both moves ended";
+    }
+}
+
 TEST_F(DragDropTest, ATopExactlyAtTheLimitIsPlacedAndAHairAboveIsTooHigh) {
     for (const float limit : {2.0f, 1.999f}) {
         SCOPED_TRACE(limit);

@@ -9,6 +9,7 @@
 #include "platform/core/Excerpt.h"
 #include "platform/core/FilePaths.h"
 #include "platform/data/BuildList.h"
+#include "platform/data/JsonFile.h"
 #include "platform/data/SceneReader.h"
 #include "platform/data/TemplateCache.h"
 #include "platform/input/Input.h"
@@ -64,6 +65,7 @@ void Engine::SetUsageDataOn(bool on) {
 }
 void Engine::SetBuildList(BuildList list) {
     *build_ = std::move(list);
+    templates_->ClearCheckedScenes();
     if (!build_->folder.empty()) SetAssetFolder(build_->folder);
 }
 int Engine::SceneCount() const {
@@ -122,6 +124,11 @@ std::string Engine::CheckAssetPath(const std::string& file) const {
 }
 
 bool Engine::LoadSceneFile(const std::string& path, std::string* error, int buildIndex) {
+    return LoadSceneData(path, nullptr, error, buildIndex);
+}
+
+bool Engine::LoadSceneData(const std::string& path, const Template& checked, std::string* error,
+                           int buildIndex) {
     if (frameRunning_) {
         if (error)
             *error = PathExcerpt(path) +
@@ -132,7 +139,9 @@ bool Engine::LoadSceneFile(const std::string& path, std::string* error, int buil
     auto next = std::make_unique<Scene>(*this);
     next->SetFile(path);
     next->SetBuildIndex(buildIndex);
-    if (!SceneReader::ReadScene(*next, path, error)) return false;
+    if (checked ? !SceneReader::ReadCheckedSceneJson(*next, checked->Root(), path, error)
+                : !SceneReader::ReadScene(*next, path, error))
+        return false;
     ReplaceScene(std::move(next));
     return true;
 }
@@ -142,7 +151,33 @@ bool Engine::LoadBuildScene(int buildIndex, std::string* error) {
         if (error) *error = "no scene at build index " + std::to_string(buildIndex);
         return false;
     }
-    return LoadSceneFile(build_->scenes[static_cast<size_t>(buildIndex)], error, buildIndex);
+    const std::string& file = build_->scenes[static_cast<size_t>(buildIndex)];
+    return LoadSceneData(file, templates_->FindCheckedScene(buildIndex), error, buildIndex);
+}
+
+bool Engine::CheckBuild(std::string* error) {
+    templates_->ClearCheckedScenes();
+    std::vector<Template> checked;
+    for (int index = 0; index < SceneCount(); ++index) {
+        const std::string& file = build_->scenes[static_cast<size_t>(index)];
+        Json data;
+        if (std::string why; !ReadJsonFile(file, data, why)) {
+            if (error) *error = PathExcerpt(file) + ": " + why;
+            return false;
+        }
+        // Built and checked as its load would, then let go: nothing of it ever wakes.
+        Scene scratch(*this);
+        scratch.SetFile(file);
+        scratch.SetBuildIndex(index);
+        if (!SceneReader::ReadSceneJson(scratch, data, file, error)) return false;
+        scratch.DestroyAll();
+        scratch.Reclaim();
+        checked.push_back(std::make_shared<const TemplateAsset>(file, std::move(data)));
+    }
+    // Kept only once the whole build has passed.
+    for (size_t index = 0; index < checked.size(); ++index)
+        templates_->AddCheckedScene(static_cast<int>(index), std::move(checked[index]));
+    return true;
 }
 
 Scene& Engine::ResetScene(std::string name) {

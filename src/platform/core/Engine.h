@@ -115,8 +115,14 @@ public:
     // broken file (the current scene is then left as it was). Refused the same way while a frame
     // runs, which holds the scene to the end: LoadScene loads at the end of the frame.
     bool LoadSceneFile(const std::string& path, std::string* error, int buildIndex = -1);
-    // Replaces the current scene now with the build's scene at `buildIndex` (as LoadSceneFile).
+    // Replaces the current scene now with the build's scene at `buildIndex` (as LoadSceneFile;
+    // from the data CheckBuild kept, when it checked the build).
     bool LoadBuildScene(int buildIndex, std::string* error);
+    // Reads and checks every scene of the build list, in build order, as LoadBuildScene loads
+    // it, without loading any: false with the first refusal (LoadSceneFile's message for that
+    // file). Once the whole build has passed, each scene's data is kept until the build list
+    // changes, so that LoadBuildScene neither reads the file again nor repeats its checks.
+    bool CheckBuild(std::string* error);
     // Replaces the current scene with an empty one (tests build scenes in code). While a frame
     // runs it is refused with a line in the error log, and the current scene is returned.
     Scene& ResetScene(std::string name = "Test");
@@ -133,6 +139,9 @@ public:
 private:
     void UnloadScene();
     void ReplaceScene(std::unique_ptr<Scene> next);
+    // LoadSceneFile, from `checked` (the data CheckBuild kept) when given.
+    bool LoadSceneData(const std::string& path, const Template& checked, std::string* error,
+                       int buildIndex);
 
     Clock clock_;
     ErrorLog log_;

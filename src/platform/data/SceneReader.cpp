@@ -673,8 +673,9 @@ bool Reader::ReadSceneData(const Json& data, const std::string& file) {
     for (auto& root : roots)
         if (!SetFields(root)) return false;
     // Checks that span fields run once every field of the file is set.
-    for (auto& root : roots)
-        if (!Validate(root)) return false;
+    if (session_.RunsChecks())
+        for (auto& root : roots)
+            if (!Validate(root)) return false;
     return true;
 }
 
@@ -703,6 +704,47 @@ Node* Reader::BuildTemplate(const Template& source, const std::string& file, Nod
     return root;
 }
 
+// A scene file's data built into `scene`; with Checks::Skip, data that passed its checks
+// already (Engine::CheckBuild) is built again without repeating them.
+bool BuildScene(Scene& scene, const Json& data, const std::string& file, Checks checks,
+                std::string* error) {
+    if (scene.RootCount() != 0) {
+        if (error) *error = PathExcerpt(file) + ": the scene to read into is not empty";
+        return false;
+    }
+    // Assets resolve within the build's folder, or the folder of a scene read on its own.
+    Engine& engine = scene.GetEngine();
+    const std::string previousFolder = engine.AssetFolder();
+    const std::string buildFolder = engine.GetBuildList().folder;
+    const std::string absoluteFile = AbsolutePath(file);
+    engine.SetAssetFolder(!buildFolder.empty() && IsWithinFolder(absoluteFile, buildFolder)
+                              ? buildFolder
+                              : fs::path(absoluteFile).parent_path().string());
+    LoadSession session(engine, checks);
+    Reader reader(scene, session);
+    if (!reader.ReadSceneData(data, file)) {
+        engine.SetAssetFolder(previousFolder);
+        if (error) *error = reader.Error();
+        scene.DestroyAll();
+        scene.Reclaim();
+        return false;
+    }
+    if (std::string why = checks == Checks::Run ? SceneChecks::Run(scene) : std::string();
+        !why.empty()) {
+        engine.SetAssetFolder(previousFolder);
+        if (error) *error = PathExcerpt(file) + ": " + why;
+        scene.DestroyAll();
+        scene.Reclaim();
+        return false;
+    }
+    session.Commit();
+    if (auto name = data.find("scene"); name != data.end())
+        scene.SetName(name->get<std::string>());
+    else if (scene.Name().empty())
+        scene.SetName(fs::path(file).stem().string());
+    return true;
+}
+
 }  // namespace
 
 bool SceneReader::ReadScene(Scene& scene, const std::string& path, std::string* error) {
@@ -717,40 +759,12 @@ bool SceneReader::ReadScene(Scene& scene, const std::string& path, std::string* 
 
 bool SceneReader::ReadSceneJson(Scene& scene, const Json& data, const std::string& file,
                                 std::string* error) {
-    if (scene.RootCount() != 0) {
-        if (error) *error = PathExcerpt(file) + ": the scene to read into is not empty";
-        return false;
-    }
-    // Assets resolve within the build's folder, or the folder of a scene read on its own.
-    Engine& engine = scene.GetEngine();
-    const std::string previousFolder = engine.AssetFolder();
-    const std::string buildFolder = engine.GetBuildList().folder;
-    const std::string absoluteFile = AbsolutePath(file);
-    engine.SetAssetFolder(!buildFolder.empty() && IsWithinFolder(absoluteFile, buildFolder)
-                              ? buildFolder
-                              : fs::path(absoluteFile).parent_path().string());
-    LoadSession session(engine, Checks::Run);
-    Reader reader(scene, session);
-    if (!reader.ReadSceneData(data, file)) {
-        engine.SetAssetFolder(previousFolder);
-        if (error) *error = reader.Error();
-        scene.DestroyAll();
-        scene.Reclaim();
-        return false;
-    }
-    if (std::string why = SceneChecks::Run(scene); !why.empty()) {
-        engine.SetAssetFolder(previousFolder);
-        if (error) *error = PathExcerpt(file) + ": " + why;
-        scene.DestroyAll();
-        scene.Reclaim();
-        return false;
-    }
-    session.Commit();
-    if (auto name = data.find("scene"); name != data.end())
-        scene.SetName(name->get<std::string>());
-    else if (scene.Name().empty())
-        scene.SetName(fs::path(file).stem().string());
-    return true;
+    return BuildScene(scene, data, file, Checks::Run, error);
+}
+
+bool SceneReader::ReadCheckedSceneJson(Scene& scene, const Json& data, const std::string& file,
+                                       std::string* error) {
+    return BuildScene(scene, data, file, Checks::Skip, error);
 }
 
 Template SceneReader::LoadTemplate(Engine& engine, const std::string& path, std::string* error) {

@@ -52,6 +52,11 @@ public:
     // The same from JSON already parsed; `file` names it in messages and anchors relative paths.
     static bool ReadSceneJson(Scene& scene, const Json& data, const std::string& file,
                               std::string* error);
+    // The same for data ReadSceneJson accepted before in this engine, at the same build index
+    // of the same build (Engine::CheckBuild keeps it): built again without running the
+    // components' checks, the scene's checks or those of the templates its fields name.
+    static bool ReadCheckedSceneJson(Scene& scene, const Json& data, const std::string& file,
+                                     std::string* error);
     // Loads (once per engine) and checks a template file. Null with a message when broken.
     static Template LoadTemplate(Engine& engine, const std::string& path, std::string* error);
     // A copy of a template's tree under `parent`, at `pose` (world) when given, else at the

@@ -24,4 +24,13 @@ void TemplateCache::AddRead(const std::string& canonicalPath,
     read_[canonicalPath] = std::move(asset);
 }
 
+std::shared_ptr<const TemplateAsset> TemplateCache::FindCheckedScene(int buildIndex) const {
+    auto it = scenes_.find(buildIndex);
+    return it == scenes_.end() ? nullptr : it->second;
+}
+
+void TemplateCache::AddCheckedScene(int buildIndex, std::shared_ptr<const TemplateAsset> scene) {
+    scenes_[buildIndex] = std::move(scene);
+}
+
 }  // namespace boxpack

@@ -9,6 +9,7 @@ namespace boxpack {
 class TemplateAsset;
 
 // Template files loaded so far, by canonical path; each file is read once and checked once.
+// Also the scene files of a build checked whole before it runs.
 // A file can be read without being checked on its own: a template used as nodes of another
 // file is checked as part of that file, and only a checked template can be handed out.
 class TemplateCache {
@@ -22,14 +23,25 @@ public:
     void AddRead(const std::string& canonicalPath, std::shared_ptr<const TemplateAsset> asset);
     size_t CheckedCount() const { return checked_.size(); }
     size_t ReadCount() const { return read_.size(); }
+
+    // The build's scene files as read and checked whole before the build runs
+    // (Engine::CheckBuild), by build index: their data, kept so that loading one reads nothing
+    // again. Null for an index not checked so. They go with the build list.
+    std::shared_ptr<const TemplateAsset> FindCheckedScene(int buildIndex) const;
+    void AddCheckedScene(int buildIndex, std::shared_ptr<const TemplateAsset> scene);
+    void ClearCheckedScenes() { scenes_.clear(); }
+
+    // Everything goes: a checked scene relies on the templates checked with it.
     void Clear() {
         checked_.clear();
         read_.clear();
+        scenes_.clear();
     }
 
 private:
     std::map<std::string, std::shared_ptr<const TemplateAsset>> checked_;
     std::map<std::string, std::shared_ptr<const TemplateAsset>> read_;
+    std::map<int, std::shared_ptr<const TemplateAsset>> scenes_;
 };
 
 }  // namespace boxpack

@@ -76,9 +76,12 @@ MaterialRef Material::Load(Engine& engine, std::string_view path, const std::str
         return nullptr;
     };
     if (path.empty()) return fail("empty material path");
+    // Checked as named, so that a game's folder reached through a link holds its materials.
+    if (std::string outside = engine.CheckAssetPath(MeshLibrary::NamedPath(path, namingFile));
+        !outside.empty())
+        return fail(outside);
     const std::string file = MeshLibrary::ResolvePath(path, namingFile);
     const std::string key = "material:" + file;
-    if (std::string outside = engine.CheckAssetPath(file); !outside.empty()) return fail(outside);
     if (auto cached = engine.FindAsset<Material>(key)) return cached;
 
     Json data;

@@ -315,7 +315,7 @@ MeshRef MeshLibrary::ReadMeshFile(const std::string& path, std::string* error) {
     return ParseMesh(data, path, error);
 }
 
-std::string MeshLibrary::ResolvePath(std::string_view path, const std::string& namingFile) {
+std::string MeshLibrary::NamedPath(std::string_view path, const std::string& namingFile) {
     fs::path p{std::string(path)};
     if (p.is_relative()) {
         std::error_code ec;
@@ -323,9 +323,14 @@ std::string MeshLibrary::ResolvePath(std::string_view path, const std::string& n
             namingFile.empty() ? fs::current_path(ec) : fs::absolute(namingFile, ec).parent_path();
         p = base / p;
     }
+    return p.lexically_normal().string();
+}
+
+std::string MeshLibrary::ResolvePath(std::string_view path, const std::string& namingFile) {
+    const fs::path named{NamedPath(path, namingFile)};
     std::error_code ec;
-    fs::path canonical = fs::weakly_canonical(p, ec);
-    if (ec) canonical = p.lexically_normal();
+    fs::path canonical = fs::weakly_canonical(named, ec);
+    if (ec) canonical = named;
     return canonical.string();
 }
 
@@ -342,12 +347,15 @@ MeshRef MeshLibrary::Load(Engine& engine, std::string_view nameOrPath,
         SetError(error, "empty mesh name");
         return nullptr;
     }
-    const std::string path = ResolvePath(nameOrPath, namingFile);
-    const std::string key = "mesh file:" + path;
-    if (std::string outside = engine.CheckAssetPath(path); !outside.empty()) {
+    // The game's folder holds the file as named: a link inside it belongs to it, and a folder
+    // reached through a link holds what lies below the link.
+    if (std::string outside = engine.CheckAssetPath(NamedPath(nameOrPath, namingFile));
+        !outside.empty()) {
         SetError(error, outside);
         return nullptr;
     }
+    const std::string path = ResolvePath(nameOrPath, namingFile);
+    const std::string key = "mesh file:" + path;
     if (auto cached = engine.FindAsset<const Mesh>(key)) return cached;
     std::error_code ec;
     if (!fs::exists(path, ec)) {

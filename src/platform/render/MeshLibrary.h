@@ -45,7 +45,10 @@ public:
     static MeshRef Load(Engine& engine, std::string_view nameOrPath, const std::string& namingFile,
                         std::string* error);
 
-    // The path `path` names when written in `namingFile`, made absolute and normal.
+    // The path `path` names when written in `namingFile`, made absolute and lexically normal;
+    // links are not followed (what the game's folder is checked against, as CheckAssetPath).
+    static std::string NamedPath(std::string_view path, const std::string& namingFile);
+    // NamedPath with its links resolved: one name per file, however it is reached.
     static std::string ResolvePath(std::string_view path, const std::string& namingFile);
 };
 

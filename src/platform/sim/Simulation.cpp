@@ -52,7 +52,8 @@ bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& o
     return true;
 }
 
-bool Simulation::Load(Engine& engine, const std::string& path, std::string* error) {
+bool Simulation::Load(Engine& engine, const std::string& path, std::string* error,
+                      BuildCheck check) {
     if (BuildList::IsBuildList(path)) {
         BuildList build;
         if (!BuildList::Read(path, build, error)) return false;
@@ -61,6 +62,9 @@ bool Simulation::Load(Engine& engine, const std::string& path, std::string* erro
             return false;
         }
         engine.SetBuildList(std::move(build));
+        // Checked whole, as `boxpack check` reads it, a broken level is refused now rather than
+        // when play reaches it.
+        if (check == BuildCheck::Whole && !engine.CheckBuild(error)) return false;
         return engine.LoadBuildScene(0, error);
     }
     return engine.LoadSceneFile(path, error);

@@ -30,8 +30,15 @@ public:
     // Runs it; returns the process exit code (0 done, 2 bad files). The error log goes to `err`
     // line by line as written; a short summary and (with --dump -) the dump go to `out`.
     static int Run(const Options& options, std::ostream& out, std::ostream& err);
-    // Loads `path` (a build list: its scene 0; or a scene file) into `engine`.
-    static bool Load(Engine& engine, const std::string& path, std::string* error);
+    // How much of a build Load reads before its first frame.
+    enum class BuildCheck {
+        Whole,         // every scene, read and checked (Engine::CheckBuild), then scene 0
+        BootSceneOnly  // scene 0 only; the others are read and checked as play reaches them
+    };
+    // Loads `path` into `engine`: a build list's scene 0 after the check asked for, or a scene
+    // file alone. False with the first refusal.
+    static bool Load(Engine& engine, const std::string& path, std::string* error,
+                     BuildCheck check = BuildCheck::Whole);
 };
 
 }  // namespace boxpack

@@ -156,7 +156,11 @@ bool WebRunner::Start(std::string* error) {
 
     PreparePage();
     UpdateCanvasSize();
-    if (!Simulation::Load(engine, options_.path, &why)) return fail(why);
+    // The page reads its boot scene alone: checking the whole build first would hold back its
+    // first frame by a tenth of a second and more (docs/sim.md), and the build it serves is one
+    // `boxpack check` and the native runners read whole.
+    if (!Simulation::Load(engine, options_.path, &why, Simulation::BuildCheck::BootSceneOnly))
+        return fail(why);
     if (const std::string& url = engine.GetBuildList().analyticsUrl; !url.empty()) {
         transport_ = std::make_unique<FetchTransport>();
         AnalyticsUploader::Options upload;

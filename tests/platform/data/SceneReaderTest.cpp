@@ -15,6 +15,7 @@
 #include "platform/data/BuildList.h"
 #include "platform/data/JsonFile.h"
 #include "platform/data/TemplateCache.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack {
@@ -885,6 +886,74 @@ TEST_F(SceneReaderTest, BuildListResolvesScenesRelativeToItsFile) {
                          D() + "/game/levels"),
               std::string::npos)
         << error;
+}
+
+// The game's folder is the folder as named: one reached through a link holds every file below
+// the link, and a link inside it belongs to it wherever it points (docs/limits.md).
+TEST_F(SceneReaderTest, AssetsOfAGameFolderReachedThroughALinkLoad) {
+    Write("game/scene.json", R"({"nodes": [{"name": "Crate", "template": "templates/crate.json"},
+        {"name": "Stone", "components": [{"type": "MeshRenderer",
+         "fields": {"mesh": "cube", "material": "shared/stone.json"}}]}]})");
+    Write("game/templates/crate.json", R"({"name": "Crate", "components": [{"type":
+        "MeshRenderer", "fields": {"mesh": "../meshes/tri.json", "material": "../wood.json"}}]})");
+    Write("game/meshes/tri.json", R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]],
+        "indices": [0, 2, 1]})");
+    Write("game/wood.json", R"({"color": "#8a6a40"})");
+    Write("elsewhere/stone.json", R"({"color": "#808080"})");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "game" / "shared");
+    fs::create_directory_symlink(dir / "game", dir / "gamelink");
+    Write("game/build.json", R"({"scenes": ["scene.json"]})");
+
+    EXPECT_EQ(Load("gamelink/scene.json"), "");
+    std::string error;
+    BuildList list;
+    ASSERT_TRUE(BuildList::Read(D() + "/gamelink/build.json", list, &error)) << error;
+    engine.SetBuildList(list);
+    EXPECT_TRUE(engine.LoadBuildScene(0, &error)) << error;
+    const auto* crate = At("Crate") ? At("Crate")->GetComponent<MeshRenderer>() : nullptr;
+    ASSERT_NE(crate, nullptr);
+    ASSERT_TRUE(crate->mesh);
+    EXPECT_EQ(crate->mesh->vertices.size(), 3u);
+    ASSERT_TRUE(crate->GetSharedMaterial());
+    EXPECT_NE(crate->GetSharedMaterial()->color, Color{});
+
+    // A path that leaves the folder through ".." stays refused, link or not.
+    Write("game/out.json", R"({"nodes": [{"name": "A", "components": [{"type": "MeshRenderer",
+        "fields": {"material": "../elsewhere/stone.json"}}]}]})");
+    EXPECT_NE(Load("gamelink/out.json")
+                  .find("field 'material': " + D() +
+                        "/elsewhere/stone.json: outside the game's folder " + D() + "/gamelink"),
+              std::string::npos);
+}
+
+// A build checked whole keeps what it read: its scenes load from that, not from their files
+// again, until the build list is set anew. A build with a broken scene keeps nothing.
+TEST_F(SceneReaderTest, ABuildCheckedWholeLoadsItsScenesFromWhatWasChecked) {
+    Write("game/boot.json", R"({"nodes": []})");
+    const std::string level = Write("game/level.json", R"({"scene": "Level", "nodes": [
+        {"name": "Spawner", "components": [{"type": "Probe", "fields": {"count": 3,
+         "spawn": "templates/coin.json"}}]}]})");
+    Write("game/templates/coin.json", R"({"name": "Coin", "components": [{"type": "Mark"}]})");
+    const std::string path = Write("game/build.json", R"({"scenes": ["boot.json", "level.json"]})");
+    BuildList list;
+    std::string error;
+    ASSERT_TRUE(BuildList::Read(path, list, &error)) << error;
+    engine.SetBuildList(list);
+    ASSERT_TRUE(engine.CheckBuild(&error)) << error;
+
+    Write("game/level.json", "{ broken");
+    ASSERT_TRUE(engine.LoadBuildScene(1, &error)) << error;
+    EXPECT_EQ(engine.GetScene().Name(), "Level");
+    ASSERT_NE(ProbeAt("Spawner"), nullptr);
+    EXPECT_EQ(ProbeAt("Spawner")->count, 3);
+    EXPECT_TRUE(ProbeAt("Spawner")->spawn);
+
+    engine.SetBuildList(list);
+    EXPECT_FALSE(engine.LoadBuildScene(1, &error));
+    EXPECT_NE(error.find(level + ": not valid JSON"), std::string::npos) << error;
+    EXPECT_FALSE(engine.CheckBuild(&error));
+    EXPECT_NE(error.find(level + ": not valid JSON"), std::string::npos) << error;
+    EXPECT_EQ(engine.GetTemplates().FindCheckedScene(0), nullptr) << "the boot scene passed alone";
 }
 
 TEST_F(SceneReaderTest, BuildListNamesTheAnalyticsCollector) {

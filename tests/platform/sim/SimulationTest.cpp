@@ -134,5 +134,32 @@ TEST_F(SimulationTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
     }
 }
 
+// A build is read and checked whole before it runs: a broken scene anywhere in it refuses the
+// run with the message the scene gets on its own, before the first frame.
+TEST_F(SimulationTest, ABuildWithOneBrokenLevelIsRefusedBeforeItRuns) {
+    Write("boot.json", R"({"scene": "Boot", "nodes": []})");
+    Write("level1.json", R"({"scene": "Level 1", "nodes": [{"name": "Floor"}]})");
+    const std::string broken = Write("level2.json", R"({"nodes": [{"name": "Crate",
+        "components": [{"type": "BoxCollider", "fields": {"size": [1, 1]}}]}]})");
+    const std::string build =
+        Write("build.json", R"({"scenes": ["boot.json", "level1.json", "level2.json"]})");
+
+    const SimRun alone = Sim({broken, "--frames", "1"});
+    ASSERT_EQ(alone.code, 2);
+    EXPECT_NE(alone.err.find(broken + ": node 'Crate': BoxCollider: field 'size'"),
+              std::string::npos)
+        << alone.err;
+    const SimRun run = Sim({build, "--frames", "1"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, alone.err);
+    EXPECT_EQ(run.out, "");
+
+    // Mended, the build runs from its boot scene.
+    Write("level2.json", R"({"nodes": [{"name": "Crate"}]})");
+    const SimRun mended = Sim({build, "--frames", "1"});
+    EXPECT_EQ(mended.code, 0) << mended.err;
+    EXPECT_NE(mended.out.find("of 'Boot'"), std::string::npos) << mended.out;
+}
+
 }  // namespace
 }  // namespace boxpack::test
