@@ -210,6 +210,7 @@ bool LevelBot::Aim(PlaceableObject& piece, Vec3 target, Vec2& pointer) {
 }
 
 bool LevelBot::Release(Vec2 pointer) {
+    if (releaseListener_) releaseListener_();
     engine_.GetInput().Queue(PointerAction::Release(pointer, 0));
     return Run(1);
 }

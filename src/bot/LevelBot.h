@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bot/Board.h"
@@ -94,6 +95,13 @@ public:
     bool Aim(PlaceableObject& piece, Vec3 target, Vec2& pointer);
     bool Release(Vec2 pointer);
 
+    // Called each time the bot is about to let go of the box it holds (every drop's Release),
+    // before the frame that takes the release: the scene is as the last frame left it, the box
+    // held where the bot aimed it. For a picture of the moment before a drop; empty: nobody
+    // listens.
+    using ReleaseListener = std::function<void()>;
+    void SetReleaseListener(ReleaseListener listener) { releaseListener_ = std::move(listener); }
+
     // The screen point of a world point through the main camera.
     Vec2 ScreenOf(Vec3 world);
 
@@ -114,6 +122,7 @@ private:
 
     Engine& engine_;
     FrameFunction frame_;
+    ReleaseListener releaseListener_;
     PlayInvariants invariants_;
     PackingPlanner planner_;
     std::string failure_;
