@@ -485,7 +485,7 @@ std::optional<Placement> LevelBot::DropOver(int stack, Vec3 target) {
     return std::nullopt;
 }
 
-bool LevelBot::PassLayer() {
+bool LevelBot::PassLayer(const std::function<bool()>& enough) {
     if (Failed()) return false;
     for (;;) {
         std::optional<Board> board = ReadBoard();
@@ -499,6 +499,7 @@ bool LevelBot::PassLayer() {
                             : "no sequence puts every box within the limit (" +
                                   std::to_string(board->BoxesLeft()) + " boxes left)");
         if (!Drop(plan->front(), Outcome::Placed)) return false;
+        if (enough && enough()) return true;
     }
 }
 

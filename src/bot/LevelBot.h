@@ -48,8 +48,9 @@ public:
     // The first press of a level: clears the tap-to-play overlay.
     bool TapToPlay();
     // Plans a sequence that puts every box within the limit and plays it, planning again from
-    // what the scene shows after every drop. True once the conveyor is empty.
-    bool PassLayer();
+    // what the scene shows after every drop. True once the conveyor is empty, or, when `enough`
+    // is given, as soon as it holds after a drop (the rest of the layer left unplayed).
+    bool PassLayer(const std::function<bool()>& enough = {});
     // Takes the shown box of the placement's stack, drags it over the placement's cells, lets
     // go, and checks that the drop did `expected` (for a placement: the planned cells taken,
     // one move spent; a too-high drop: a move spent, the box struck back to its stack).

@@ -313,7 +313,8 @@ TEST_F(TallScreenPictureTest, ThreeStacksAndTheContainerFitTheScreen) {
     LevelBot bot(*engine, [this] { Frame(); });
     TakePlayPicture(bot);
     ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
-    ASSERT_TRUE(bot.PassLayer()) << bot.Failure();
+    // Played until the picture is taken.
+    ASSERT_TRUE(bot.PassLayer([this] { return !play.Empty(); })) << bot.Failure();
     ASSERT_FALSE(closed) << "the window closed";
     ASSERT_FALSE(play.Empty()) << "no frame had a box placed and one held over its preview";
     Compare(play, "level5-20x9");
