@@ -212,6 +212,7 @@ bool LevelBot::Aim(PlaceableObject& piece, Vec3 target, Vec2& pointer) {
 }
 
 bool LevelBot::Release(Vec2 pointer) {
+    if (releaseListener_) releaseListener_();
     engine_.GetInput().Queue(PointerAction::Release(pointer, 0));
     return Run(1);
 }
@@ -486,7 +487,7 @@ std::optional<Placement> LevelBot::DropOver(int stack, Vec3 target) {
     return std::nullopt;
 }
 
-bool LevelBot::PassLayer() {
+bool LevelBot::PassLayer(const std::function<bool()>& enough) {
     if (Failed()) return false;
     for (;;) {
         std::optional<Board> board = ReadBoard();
@@ -500,6 +501,7 @@ bool LevelBot::PassLayer() {
                             : "no sequence puts every box within the limit (" +
                                   std::to_string(board->BoxesLeft()) + " boxes left)");
         if (!Drop(plan->front(), Outcome::Placed)) return false;
+        if (enough && enough()) return true;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bot/Board.h"
@@ -47,8 +48,9 @@ public:
     // The first press of a level: clears the tap-to-play overlay.
     bool TapToPlay();
     // Plans a sequence that puts every box within the limit and plays it, planning again from
-    // what the scene shows after every drop. True once the conveyor is empty.
-    bool PassLayer();
+    // what the scene shows after every drop. True once the conveyor is empty, or, when `enough`
+    // is given, as soon as it holds after a drop (the rest of the layer left unplayed).
+    bool PassLayer(const std::function<bool()>& enough = {});
     // Takes the shown box of the placement's stack, drags it over the placement's cells, lets
     // go, and checks that the drop did `expected` (for a placement: the planned cells taken,
     // one move spent; a too-high drop: a move spent, the box struck back to its stack).
@@ -94,6 +96,13 @@ public:
     bool Aim(PlaceableObject& piece, Vec3 target, Vec2& pointer);
     bool Release(Vec2 pointer);
 
+    // Called each time the bot is about to let go of the box it holds (every drop's Release),
+    // before the frame that takes the release: the scene is as the last frame left it, the box
+    // held where the bot aimed it. For a picture of the moment before a drop; empty: nobody
+    // listens.
+    using ReleaseListener = std::function<void()>;
+    void SetReleaseListener(ReleaseListener listener) { releaseListener_ = std::move(listener); }
+
     // The screen point of a world point through the main camera.
     Vec2 ScreenOf(Vec3 world);
 
@@ -114,6 +123,7 @@ private:
 
     Engine& engine_;
     FrameFunction frame_;
+    ReleaseListener releaseListener_;
     PlayInvariants invariants_;
     PackingPlanner planner_;
     std::string failure_;

@@ -260,6 +260,42 @@ TEST_F(LevelBotTest, FailsEveryLayerOfEveryLevel) {
     EXPECT_GT(struck, 0) << "no failing run had a box struck back as too high";
 }
 
+// Before each drop the bot lets its release listener look at the scene, the box still held where
+// it was aimed: placements and drops that stand too high alike, and nothing else.
+TEST_F(LevelBotTest, TheReleaseListenerHearsOfEveryDropWithTheBoxStillHeld) {
+    LoadLevelScene(kFirstLevelScene + 4, 0);
+    const HolderController& holder =
+        *engine.GetScene().FindWithTag("HolderController")->GetComponent<HolderController>();
+    LevelBot bot(engine);
+    int heard = 0, held = 0;
+    bot.SetReleaseListener([&] {
+        ++heard;
+        held += holder._selected ? 1 : 0;
+    });
+    Begin(bot);
+    ASSERT_TRUE(bot.FailLayer()) << bot.Failure();
+    ASSERT_GT(bot.Counts().tooHigh, 0);
+    EXPECT_EQ(heard, bot.Counts().placements + bot.Counts().tooHigh);
+    EXPECT_EQ(held, heard);
+    EXPECT_EQ(holder._selected.Get(), nullptr);
+}
+
+// A pass asked to stop once two boxes are placed plays those two drops and no more.
+TEST_F(LevelBotTest, APassStopsAfterTheDropThatIsEnough) {
+    LoadLevelScene(kFirstLevelScene + 4, 0);
+    const HolderController& holder =
+        *engine.GetScene().FindWithTag("HolderController")->GetComponent<HolderController>();
+    LevelBot bot(engine);
+    Begin(bot);
+    ASSERT_TRUE(bot.PassLayer([&] { return holder.myObjects.size() >= 2; })) << bot.Failure();
+    EXPECT_EQ(bot.Counts().placements, 2);
+    EXPECT_EQ(holder.myObjects.size(), 2u);
+    std::string error;
+    const std::optional<bot::Board> board = bot::Board::Read(engine.GetScene(), &error);
+    ASSERT_TRUE(board.has_value()) << error;
+    EXPECT_GT(board->BoxesLeft(), 0) << "the rest of the layer is left unplayed";
+}
+
 // How forgiving each level is, as `boxpack check` measures it: the share of players who pass by
 // putting every box at a place chosen at random among the allowed ones (both layers, and every
 // count a flagged stack can draw, together). The first levels a new player meets forgive: at

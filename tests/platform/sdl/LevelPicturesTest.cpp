@@ -10,7 +10,7 @@
 // the stored level and layer, and 1/60 s frames make every run the same.
 //
 // To make new references on purpose (after a change to the look), run
-//   BOXPACK_UPDATE_REFERENCE=1 ctest --test-dir build/release -R LevelPicturesTest
+//   BOXPACK_UPDATE_REFERENCE=1 ctest --test-dir build/release -L LevelPicturesTest
 // and look at every picture before committing them.
 #include <gtest/gtest.h>
 
@@ -107,6 +107,13 @@ protected:
         return runner->Renderer().ReadPixels();
     }
 
+    // The picture of the frame the last step left (drawn now when the step drew nothing): the
+    // scene has not changed since.
+    PixelImage Shown() {
+        runner->Renderer().Draw(engine->GetScene());
+        return runner->Renderer().ReadPixels();
+    }
+
     // Compares with the reference `name`.png, or writes it when asked to.
     void Compare(const PixelImage& picture, const std::string& name) {
         SCOPED_TRACE(name);
@@ -140,19 +147,21 @@ protected:
 
 class LevelPicturesTest : public LevelWindowTest<LevelCase> {
 protected:
-    // One frame for the bot. While a box is held with enough boxes placed, frames are drawn;
-    // the last one that shows the box held over its preview is the play picture (the frame
-    // before the drop, when the bot's aim has settled).
+    // One frame for the bot, not drawn.
     void Frame() {
-        const bool candidate = !playTaken_ && Held(placedBeforePicture) != nullptr;
-        if (!runner->Step(candidate)) closed = true;
-        if (!candidate) return;
-        const PlaceableObject* held = Held(placedBeforePicture);
-        const Node* preview = held != nullptr ? held->fadeObject.Get() : nullptr;
-        if (preview != nullptr && preview->ActiveInHierarchy())
-            play = runner->Renderer().ReadPixels();
-        else if (held == nullptr && !play.Empty())
-            playTaken_ = true;
+        if (!runner->Step(false)) closed = true;
+    }
+
+    // The play picture, taken the first time the bot is about to let go of a box held over its
+    // preview with enough boxes placed: the frame before that drop, when the bot's aim has
+    // settled.
+    void TakePlayPicture(LevelBot& bot) {
+        bot.SetReleaseListener([this] {
+            if (!play.Empty()) return;
+            const PlaceableObject* held = Held(placedBeforePicture);
+            const Node* preview = held != nullptr ? held->fadeObject.Get() : nullptr;
+            if (preview != nullptr && preview->ActiveInHierarchy()) play = Shown();
+        });
     }
 
     // The held box, when at least `placed` boxes are in the container.
@@ -165,9 +174,6 @@ protected:
     size_t placedBeforePicture = 1;
     PixelImage play;
     bool closed = false;
-
-private:
-    bool playTaken_ = false;
 };
 
 TEST_P(LevelPicturesTest, PlayAndTheEndScreenLookLikeTheirReferences) {
@@ -175,6 +181,7 @@ TEST_P(LevelPicturesTest, PlayAndTheEndScreenLookLikeTheirReferences) {
     placedBeforePicture = level.placedBeforePicture;
     ASSERT_NO_FATAL_FAILURE(Load(level.buildIndex, level.layer));
     LevelBot bot(*engine, [this] { Frame(); });
+    TakePlayPicture(bot);
     // Everything has started and the obstacles have taken their cells; then the overlay goes.
     ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
 
@@ -304,8 +311,10 @@ TEST_F(TallScreenPictureTest, ThreeStacksAndTheContainerFitTheScreen) {
     placedBeforePicture = 1;
     ASSERT_NO_FATAL_FAILURE(Load(6));
     LevelBot bot(*engine, [this] { Frame(); });
+    TakePlayPicture(bot);
     ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
-    ASSERT_TRUE(bot.PassLayer()) << bot.Failure();
+    // Played until the picture is taken.
+    ASSERT_TRUE(bot.PassLayer([this] { return !play.Empty(); })) << bot.Failure();
     ASSERT_FALSE(closed) << "the window closed";
     ASSERT_FALSE(play.Empty()) << "no frame had a box placed and one held over its preview";
     Compare(play, "level5-20x9");
