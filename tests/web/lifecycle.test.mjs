@@ -42,6 +42,18 @@ function readFile(game, file) {
   }, file);
 }
 
+// The file once `test` holds for its text (null while there is none), a few frames apart: the
+// game queues a visit's level start only once the level has started, after its first frame.
+async function readFileUntil(game, file, test, what, seconds = 10) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const text = await readFile(game, file);
+    if (test(text)) return text;
+    if (Date.now() > end) throw new Error(`waited ${seconds} s for ${what}: ${JSON.stringify(text)}`);
+    await game.frames(2);
+  }
+}
+
 function assertFaultsOnly(game, expected) {
   assert.deepEqual(game.faults.filter((f) => !expected.some((e) => f.includes(e))), []);
 }
@@ -94,8 +106,8 @@ test('a queue of analytics cut off mid-line loses the line only, as natively', a
   const game = await Game.open(browser, url);
   const queue = '/data/analytics.jsonl';
   try {
-    const whole = await readFile(game, queue);
-    assert.match(whole ?? '', /level_started/, 'the level start is queued');
+    const whole = await readFileUntil(game, queue, (text) => /level_started/.test(text ?? ''),
+        'the level start to be queued');
     const torn = '{"id": "a9", "seq": 99, "ev';
     await game.page.evaluate(async (file, text) => {
       FS.writeFile(file, text);
@@ -107,10 +119,10 @@ test('a queue of analytics cut off mid-line loses the line only, as natively', a
     const report = console.find((line) => line.includes(`${queue}: line`));
     assert.match(report ?? '', /is incomplete \(27 bytes cut off by a crash while writing\); removed it/,
         JSON.stringify(console));
-    const after = await readFile(game, queue);
+    const after = await readFileUntil(game, queue, (text) => (text ?? '').length > whole.length,
+        'this visit\'s events to follow');
     assert.ok(after.startsWith(whole), 'the whole lines stay');
     assert.ok(!after.includes(torn), 'the cut-off line is gone');
-    assert.ok(after.length > whole.length, 'this visit\'s events follow');
     await game.reload();
     assert.ok((await readFile(game, queue)).startsWith(after), 'kept across a reload');
     assertFaultsOnly(game, [`${queue}: line`]);
