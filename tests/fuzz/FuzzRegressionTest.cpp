@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "BundleTarget.h"
+#include "FuzzWorkspace.h"
 #include "LoadTarget.h"
+#include "PoolRecycler.h"
+#include "platform/core/Engine.h"
 
 namespace boxpack {
 namespace {
@@ -104,6 +107,16 @@ TEST(BundleSplitTest, PartsRunToTheLineThatNamesTheNext) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(BundleTarget::Split(c.bytes), c.parts);
     }
+}
+
+TEST(PoolRecyclerTest, TheCollisionPoolsOfOneWorldGoToTheNext) {
+    FuzzWorkspace::Get();  // installs the recycler before the engines below
+    { Engine first; }
+    const size_t before = PoolRecycler::Reused();
+    { Engine second; }
+    // Bullet's collision configuration takes two large pools, the manifolds' and the
+    // algorithms'.
+    EXPECT_GE(PoolRecycler::Reused(), before + 2);
 }
 
 }  // namespace
