@@ -4,6 +4,7 @@
 
 #include "flow/StoredKeys.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Scene.h"
 #include "platform/storage/KeyValueStore.h"
 
@@ -74,7 +75,8 @@ std::string SceneLoader::CheckScene(const Scene& scene) {
         return "the boot scene (build index 0) has no SceneLoader";
     const int n = scene.GetEngine().SceneCount();
     for (const SceneLoader* loader : loaders) {
-        const std::string where = "node '" + loader->GetNode().Path() + "': SceneLoader: ";
+        const std::string where =
+            "node " + QuotedPath(loader->GetNode().Path()) + ": SceneLoader: ";
         if (n <= loader->passedLevel) return where + TooFewScenes(n, loader->passedLevel);
         // The level numbers of the build's level scenes must be levels the store can hold.
         const long long last =

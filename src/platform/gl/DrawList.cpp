@@ -9,6 +9,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/ErrorLog.h"
+#include "platform/core/Excerpt.h"
 #include "platform/core/Scene.h"
 #include "platform/gl/TextLayout.h"
 #include "platform/gl/TextureLibrary.h"
@@ -146,7 +147,7 @@ std::string DrawList::CheckTexture(const std::string& name, ErrorLog& log) {
     const auto& names = TextureLibrary::Names();
     if (std::find(names.begin(), names.end(), name) != names.end()) return name;
     if (reported_.insert("texture:" + name).second)
-        log.Write("Renderer: no texture named '" + name + "'; drawing without one");
+        log.Write("Renderer: no texture named " + Quoted(name) + "; drawing without one");
     return {};
 }
 
