@@ -2,8 +2,10 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -73,17 +75,22 @@ FuzzWorkspace::~FuzzWorkspace() {
     fs::remove_all(dir_, ignored);
 }
 
-void FuzzWorkspace::Clear() const {
-    for (const char* name : kInputFiles) {
+void FuzzWorkspace::Clear() {
+    for (const fs::path& path : written_) {
         std::error_code ignored;
-        fs::remove(dir_ / name, ignored);
+        fs::remove(path, ignored);
     }
+    written_.clear();
 }
 
-std::string FuzzWorkspace::Write(const std::string& name, std::string_view bytes) const {
+std::string FuzzWorkspace::Write(const std::string& name, std::string_view bytes) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // C's files: a stream would cost every input its locale and buffers.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"),
+                                                              &std::fclose);
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size())
+        throw std::runtime_error("cannot write " + path.string());
+    written_.push_back(path);
     return path.string();
 }
 
