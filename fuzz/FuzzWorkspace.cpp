@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -57,15 +58,19 @@ FuzzWorkspace::FuzzWorkspace() {
     fs::copy(fs::path(BOXPACK_SOURCE_DIR) / "assets", dir_, fs::copy_options::recursive);
     std::ofstream(dir_ / kWrapperFile, std::ios::binary) << kWrapperScene;
 
-    // Read and checked in an engine of their own, as the first level of a session would.
-    Engine engine;
+    // Read and checked in an engine of their own, as the first level of a session would, in
+    // the order of their names: a template is named in messages as it was first reached.
+    std::vector<fs::path> files;
     for (const char* folder : kTemplateFolders) {
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir_ / folder, ec)) {
-            if (entry.path().extension() != ".json") continue;
-            std::string ignored;
-            SceneReader::LoadTemplate(engine, entry.path().string(), &ignored);
-        }
+        for (const auto& entry : fs::directory_iterator(dir_ / folder, ec))
+            if (entry.path().extension() == ".json") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    Engine engine;
+    for (const fs::path& file : files) {
+        std::string ignored;
+        SceneReader::LoadTemplate(engine, file.string(), &ignored);
     }
     templates_ = engine.GetTemplates();
 }
