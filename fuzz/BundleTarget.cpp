@@ -1,5 +1,6 @@
 #include "BundleTarget.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
