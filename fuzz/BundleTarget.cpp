@@ -1,5 +1,6 @@
 #include "BundleTarget.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -59,7 +60,7 @@ std::map<std::string, std::string> BundleTarget::Split(std::string_view bytes) {
 }
 
 std::string BundleTarget::Run(std::string_view bytes, std::string* account) {
-    const FuzzWorkspace& workspace = FuzzWorkspace::Get();
+    FuzzWorkspace& workspace = FuzzWorkspace::Get();
     workspace.Clear();
     const std::map<std::string, std::string> parts = Split(bytes);
     const auto part = [&parts](const char* name) -> const std::string* {

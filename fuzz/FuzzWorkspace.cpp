@@ -2,8 +2,11 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -55,15 +58,19 @@ FuzzWorkspace::FuzzWorkspace() {
     fs::copy(fs::path(BOXPACK_SOURCE_DIR) / "assets", dir_, fs::copy_options::recursive);
     std::ofstream(dir_ / kWrapperFile, std::ios::binary) << kWrapperScene;
 
-    // Read and checked in an engine of their own, as the first level of a session would.
-    Engine engine;
+    // Read and checked in an engine of their own, as the first level of a session would, in
+    // the order of their names: a template is named in messages as it was first reached.
+    std::vector<fs::path> files;
     for (const char* folder : kTemplateFolders) {
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir_ / folder, ec)) {
-            if (entry.path().extension() != ".json") continue;
-            std::string ignored;
-            SceneReader::LoadTemplate(engine, entry.path().string(), &ignored);
-        }
+        for (const auto& entry : fs::directory_iterator(dir_ / folder, ec))
+            if (entry.path().extension() == ".json") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    Engine engine;
+    for (const fs::path& file : files) {
+        std::string ignored;
+        SceneReader::LoadTemplate(engine, file.string(), &ignored);
     }
     templates_ = engine.GetTemplates();
 }
@@ -73,17 +80,22 @@ FuzzWorkspace::~FuzzWorkspace() {
     fs::remove_all(dir_, ignored);
 }
 
-void FuzzWorkspace::Clear() const {
-    for (const char* name : kInputFiles) {
+void FuzzWorkspace::Clear() {
+    for (const fs::path& path : written_) {
         std::error_code ignored;
-        fs::remove(dir_ / name, ignored);
+        fs::remove(path, ignored);
     }
+    written_.clear();
 }
 
-std::string FuzzWorkspace::Write(const std::string& name, std::string_view bytes) const {
+std::string FuzzWorkspace::Write(const std::string& name, std::string_view bytes) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // C's files: a stream would cost every input its locale and buffers.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"),
+                                                              &std::fclose);
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size())
+        throw std::runtime_error("cannot write " + path.string());
+    written_.push_back(path);
     return path.string();
 }
 

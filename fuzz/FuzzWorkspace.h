@@ -24,9 +24,6 @@ public:
     // path: a seeded run repeats its inputs only in a folder of the same path (scripts/fuzz
     // --ci names one).
     static constexpr const char* kFolderVariable = "BOXPACK_FUZZ_FOLDER";
-    // The files an input may be written to, in the folder; Clear removes them all.
-    static constexpr const char* kInputFiles[] = {"fuzz-build.json", "fuzz-scene.json",
-                                                  "fuzz-template.json"};
     // A scene that places the template in "fuzz-template.json", in the folder.
     static constexpr const char* kWrapperFile = "fuzz-wrapper.json";
 
@@ -36,10 +33,12 @@ public:
     FuzzWorkspace(const FuzzWorkspace&) = delete;
     FuzzWorkspace& operator=(const FuzzWorkspace&) = delete;
 
-    // Removes every input file, so that nothing of an earlier input is found by a later one.
-    void Clear() const;
-    // Writes `bytes` as the input file `name` (one of kInputFiles) and returns its path.
-    std::string Write(const std::string& name, std::string_view bytes) const;
+    // Removes every file written since the last Clear, so that nothing of an earlier input is
+    // found by a later one.
+    void Clear();
+    // Writes `bytes` as the file `name` in the folder, for this input only, and returns its
+    // path.
+    std::string Write(const std::string& name, std::string_view bytes);
     // The path of `name` in the folder.
     std::string Path(const std::string& name) const;
     // Gives a new engine the shipped templates, read and checked already.
@@ -59,6 +58,7 @@ private:
 
     std::filesystem::path dir_;
     TemplateCache templates_;
+    std::vector<std::filesystem::path> written_;
 };
 
 }  // namespace boxpack

@@ -12,7 +12,7 @@ namespace {
 // "scenes" nor "nodes" can be no build list or scene: they are a template, placed by the
 // wrapper scene. The rest go to the loader, which tells a build list from a scene as `boxpack
 // sim` does. Looking for the keys rather than parsing keeps a third parse out of every input.
-std::string Place(const FuzzWorkspace& workspace, std::string_view bytes) {
+std::string Place(FuzzWorkspace& workspace, std::string_view bytes) {
     if (bytes.find("\"scenes\"") != std::string_view::npos)
         return workspace.Write("fuzz-build.json", bytes);
     if (bytes.find("\"nodes\"") != std::string_view::npos)
@@ -24,7 +24,7 @@ std::string Place(const FuzzWorkspace& workspace, std::string_view bytes) {
 }  // namespace
 
 std::string LoadTarget::Run(std::string_view bytes, std::string* account) {
-    const FuzzWorkspace& workspace = FuzzWorkspace::Get();
+    FuzzWorkspace& workspace = FuzzWorkspace::Get();
     workspace.Clear();
     const std::string path = Place(workspace, bytes);
     Engine engine;
