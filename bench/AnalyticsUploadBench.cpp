@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ShippedBuild.h"
 #include "collector/Collector.h"
 #include "game/GameComponents.h"
 #include "platform/core/Engine.h"
@@ -18,12 +19,8 @@
 namespace {
 
 using namespace boxpack;
+using bench::ShippedBuild;
 using namespace std::chrono_literals;
-
-std::string ShippedBuild() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "assets" / "build.json")
-        .string();
-}
 
 // One frame of level 1 of the shipped build (1/60 s), then the uploader's poll, as the native
 // runner does it. Arg 0: no upload; arg 1: a batch always in flight to a collector on 127.0.0.1

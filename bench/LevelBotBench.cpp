@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ShippedBuild.h"
 #include "bot/LevelBot.h"
 #include "game/GameComponents.h"
 #include "platform/core/Engine.h"
@@ -12,12 +13,7 @@
 namespace {
 
 using namespace boxpack;
-
-// The shipped build, found from this file's place in the source tree.
-std::string ShippedBuild() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "assets" / "build.json")
-        .string();
-}
+using bench::ShippedBuild;
 
 // The bot plays one layer of a shipped level headless through the pointer, as the level tests
 // do: to a pass, the pig tapped through and the coin flight flown (arg 0: build index, arg 1:

@@ -3,18 +3,14 @@
 #include <filesystem>
 #include <string>
 
+#include "ShippedBuild.h"
 #include "bot/LevelCheck.h"
 #include "game/GameComponents.h"
 
 namespace {
 
 using namespace boxpack;
-
-// The shipped build, found from this file's place in the source tree.
-std::string ShippedBuild() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "assets" / "build.json")
-        .string();
-}
+using bench::ShippedBuild;
 
 // What `boxpack check` spends on one level of the shipped build (arg: its place in the build's
 // level scenes, from 0), every layer played to a pass and to a failure and measured; the goal

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ShippedBuild.h"
 #include "game/GameComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/data/BuildList.h"
@@ -11,11 +12,7 @@
 namespace {
 
 using namespace boxpack;
-
-std::string ShippedBuild() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "assets" / "build.json")
-        .string();
-}
+using bench::ShippedBuild;
 
 // The start of every runner (sim, the window, the page) on the shipped build, to the end of the
 // first frame, which loads the first level: the build read and checked whole, then its boot
