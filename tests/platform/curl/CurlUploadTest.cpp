@@ -19,6 +19,18 @@ using namespace std::chrono_literals;
 using Answer = Collector::Answer;
 using Reply = Collector::Reply;
 
+// The transport's answer to the request it has started, polled once a millisecond for at most
+// 10 s (none when it never came).
+std::optional<HttpResponse> AwaitAnswer(CurlTransport& transport) {
+    std::optional<HttpResponse> response;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!response && std::chrono::steady_clock::now() < end) {
+        response = transport.Poll();
+        std::this_thread::sleep_for(1ms);
+    }
+    return response;
+}
+
 struct Scenario {
     const char* what;
     Collector::Script script;
@@ -194,12 +206,7 @@ TEST(CurlUploadTest, AnAnswerWithoutRetryAfterHasNone) {
     collector.SetScript([](int) { return Reply{Answer::Status, 503}; });
     CurlTransport transport;
     ASSERT_TRUE(transport.Start({collector.Url(), "{}", "application/json", 5.0}));
-    std::optional<HttpResponse> response;
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!response && std::chrono::steady_clock::now() < end) {
-        response = transport.Poll();
-        std::this_thread::sleep_for(1ms);
-    }
+    const std::optional<HttpResponse> response = AwaitAnswer(transport);
     ASSERT_TRUE(response.has_value());
     EXPECT_EQ(response->status, 503);
     EXPECT_EQ(response->retryAfter, "");
@@ -218,12 +225,7 @@ TEST(CurlUploadTest, NoNetworkAndABadAddressLeaveTheEventsQueued) {
         CurlTransport transport;
         ASSERT_TRUE(transport.Start({c.url, "{}", "application/json", 5.0}));
         EXPECT_FALSE(transport.Start({c.url, "{}", "application/json", 5.0})) << "one at a time";
-        std::optional<HttpResponse> response;
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!response && std::chrono::steady_clock::now() < end) {
-            response = transport.Poll();
-            std::this_thread::sleep_for(1ms);
-        }
+        const std::optional<HttpResponse> response = AwaitAnswer(transport);
         ASSERT_TRUE(response.has_value());
         EXPECT_EQ(response->failure, c.failure) << response->detail;
         EXPECT_FALSE(transport.InFlight());
