@@ -14,7 +14,7 @@
 #include "platform/net/AnalyticsUploader.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileOps.h"
-#include "platform/storage/SimulatedFileOps.h"
+#include "support/SimulatedFileOps.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/sim/Simulation.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileStore.h"
-#include "platform/storage/SimulatedFileOps.h"
+#include "support/SimulatedFileOps.h"
 
 namespace boxpack {
 

@@ -12,7 +12,7 @@
 #include "platform/sim/InputScript.h"
 #include "platform/sim/Simulation.h"
 #include "platform/storage/FileStore.h"
-#include "platform/storage/SimulatedFileOps.h"
+#include "support/SimulatedFileOps.h"
 #include "support/TempDir.h"
 
 namespace boxpack::test {

@@ -10,7 +10,7 @@
 #include "platform/curl/CurlTransport.h"
 #include "platform/net/AnalyticsUploader.h"
 #include "platform/storage/FileOps.h"
-#include "platform/storage/SimulatedFileOps.h"
+#include "support/SimulatedFileOps.h"
 
 namespace boxpack::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
-#include "platform/storage/SimulatedFileOps.h"
+#include "support/SimulatedFileOps.h"
 
 namespace boxpack::test {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
-#include "platform/storage/SimulatedFileOps.h"
 #include "support/FifoGuard.h"
+#include "support/SimulatedFileOps.h"
 #include "support/TempDir.h"
 
 namespace boxpack::test {

@@ -5,9 +5,9 @@
 #include "platform/core/Engine.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileStore.h"
-#include "platform/storage/SimulatedFileOps.h"
 #include "platform/storage/UsageData.h"
 #include "platform/ui/Button.h"
+#include "support/SimulatedFileOps.h"
 
 namespace boxpack::test {
 namespace {

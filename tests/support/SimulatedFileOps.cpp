@@ -1,4 +1,4 @@
-#include "platform/storage/SimulatedFileOps.h"
+#include "support/SimulatedFileOps.h"
 
 #include <filesystem>
 #include <string_view>
