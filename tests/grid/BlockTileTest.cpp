@@ -41,10 +41,15 @@ TEST_F(BlockTileTest, RelaysPressWithItselfAndReleaseWithNothing) {
     EXPECT_EQ(calls[1], nullptr);
 }
 
-TEST_F(BlockTileTest, IgnoresPointerEventsWithoutACallback) {
+TEST_F(BlockTileTest, PointerEventsWithoutACallbackDoNothingUntilOneIsSet) {
     Pointer(PointerActionKind::Press);
     Pointer(PointerActionKind::Release);
-    EXPECT_FALSE(tile->onClicked);
+    EXPECT_TRUE(engine.GetErrorLog().Lines().empty());
+    // The same press reaches the tile: a callback set now hears the next one.
+    std::vector<BlockTile*> calls;
+    tile->onClicked = [&](BlockTile* t) { calls.push_back(t); };
+    Pointer(PointerActionKind::Press);
+    EXPECT_EQ(calls, std::vector<BlockTile*>{tile});
 }
 
 }  // namespace

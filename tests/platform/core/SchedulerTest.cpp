@@ -129,17 +129,20 @@ TEST_F(SchedulerTest, TimeScaleZeroStopsTimedWork) {
 }
 
 TEST_F(SchedulerTest, DestroyStopsRoutinesAndDelayedCalls) {
-    timed->Invoke("Close", 0.2f);
+    std::vector<std::string> journal;
+    timed->journal = &journal;
+    timed->Invoke("Close", 0.1f);
     timed->StartRoutine(timed->Steps(0.1f, 5));
-    Frames(1);
+    Frames(5);  // the call and the routine's next step are due in the next frame
     EXPECT_EQ(engine.GetScheduler().RoutineCount(), 1u);
-    std::vector<Timed::Mark> before = timed->marks;
+    ASSERT_EQ(journal, std::vector<std::string>{"step0"});
     scene.Destroy(&timed->GetNode());
     // Still readable memory until the frame ends; it must not be touched again.
     EXPECT_EQ(engine.GetScheduler().RoutineCount(), 1u);
     Frames(1);
     EXPECT_EQ(engine.GetScheduler().RoutineCount(), 0u);
-    Frames(60);  // nothing fires on the reclaimed component (the sanitizer build would see it)
+    Frames(60);  // past every step's time: nothing more ran
+    EXPECT_EQ(journal, std::vector<std::string>{"step0"});
 }
 
 TEST_F(SchedulerTest, ACallDueAfterItsNodeIsDestroyedInTheSameFrameIsDropped) {
@@ -178,11 +181,18 @@ TEST_F(SchedulerTest, UnknownMethodIsLogged) {
 }
 
 TEST_F(SchedulerTest, SceneUnloadDropsEverything) {
+    std::vector<std::string> journal;
+    timed->journal = &journal;
     timed->Invoke("Close", 0.1f);
     timed->StartRoutine(timed->Steps(0.1f, 3));
     engine.ResetScene();
     EXPECT_EQ(engine.GetScheduler().RoutineCount(), 0u);
+    // A component of the next scene is not reached by what the last one asked for.
+    auto* next = engine.GetScene().CreateNode("T")->AddComponent<Timed>();
+    next->journal = &journal;
     Frames(30);
+    EXPECT_EQ(journal, std::vector<std::string>{"step0"});
+    EXPECT_TRUE(next->marks.empty());
 }
 
 }  // namespace

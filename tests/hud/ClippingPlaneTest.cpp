@@ -1,49 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "finale/FinaleFixture.h"
 #include "hud/ClippingPlane.h"
-#include "hud/MaterialTiling.h"
-#include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
 
 namespace boxpack::test {
 namespace {
 
-class VisualHelpersTest : public FinaleFixture {
+class ClippingPlaneTest : public FinaleFixture {
 protected:
     static constexpr float kStep = 0.05f;
 };
 
-TEST_F(VisualHelpersTest, TilingScrollsOnlyItsOwnRendererWithoutWrapping) {
-    auto shared = std::make_shared<Material>();
-    Node* line = Current().CreateNode("Line");
-    auto* rend = line->AddComponent<LineRenderer>();
-    rend->SetSharedMaterial(shared);
-    auto* tiling = line->AddComponent<MaterialTiling>();
-    tiling->speed = 0.5f;
-    Node* other = Current().CreateNode("Other Line");
-    auto* otherRend = other->AddComponent<LineRenderer>();
-    otherRend->SetSharedMaterial(shared);
-
-    Frames(40, kStep);  // 2 s
-    EXPECT_NEAR(rend->GetTextureOffset().x, -1.0f, 1e-4f);
-    EXPECT_FLOAT_EQ(rend->GetTextureOffset().y, 1.0f);
-    EXPECT_EQ(shared->textureOffset, Vec2(0.0f));
-    EXPECT_EQ(otherRend->GetTextureOffset(), Vec2(0.0f));
-
-    Frames(60, kStep);  // 3 s more: -2.5, never wrapped back into [0, 1)
-    EXPECT_NEAR(rend->GetTextureOffset().x, -2.5f, 1e-4f);
-}
-
-TEST_F(VisualHelpersTest, TilingAtSpeedZeroHoldsTheOffsetAtZeroOne) {
-    Node* line = Current().CreateNode("Line");
-    auto* rend = line->AddComponent<LineRenderer>();
-    line->AddComponent<MaterialTiling>();
-    Frames(10, kStep);
-    EXPECT_EQ(rend->GetTextureOffset(), Vec2(0.0f, 1.0f));
-}
-
-TEST_F(VisualHelpersTest, ClippingPlaneFollowsTheNodesUpAndPosition) {
+TEST_F(ClippingPlaneTest, FollowsTheNodesUpAndPosition) {
     struct Case {
         const char* name;
         Vec3 position;
@@ -69,7 +41,7 @@ TEST_F(VisualHelpersTest, ClippingPlaneFollowsTheNodesUpAndPosition) {
     }
 }
 
-TEST_F(VisualHelpersTest, ClippingPlaneTracksAMovingNodeEveryFrame) {
+TEST_F(ClippingPlaneTest, TracksAMovingNodeEveryFrame) {
     auto mat = std::make_shared<Material>();
     Node* node = Current().CreateNode("Plane");
     node->AddComponent<ClippingPlane>()->mat = mat;
@@ -80,10 +52,7 @@ TEST_F(VisualHelpersTest, ClippingPlaneTracksAMovingNodeEveryFrame) {
     EXPECT_EQ(mat->GetVector("_Plane"), Vec4(0, 1, 0, 1));
 }
 
-TEST_F(VisualHelpersTest, BrokenHelperDataIsRefused) {
-    const std::string noLine = FinaleRefusalOfJson(R"({"scene": "s", "nodes": [
-        {"name": "Line", "components": [{"type": "MaterialTiling", "fields": {"speed": 1}}]}]})");
-    EXPECT_NE(noLine.find("LineRenderer"), std::string::npos) << noLine;
+TEST_F(ClippingPlaneTest, APlaneWithoutAMaterialIsRefused) {
     const std::string noMat = FinaleRefusalOfJson(R"({"scene": "s", "nodes": [
         {"name": "Plane", "components": [{"type": "ClippingPlane"}]}]})");
     EXPECT_NE(noMat.find("mat"), std::string::npos) << noMat;
