@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "platform/gl/VertexLayout.h"
+
 namespace boxpack {
 
 namespace {
-
-// A 4 × 4 matrix, a 3 × 3 normal matrix, colour, uv transform, plane.
 
 std::vector<Vec3> SmoothNormals(const Mesh& mesh) {
     std::vector<Vec3> normals(mesh.vertices.size(), Vec3(0.0f));
@@ -68,14 +68,11 @@ const GlMeshCache::Buffers& GlMeshCache::Get(const MeshRef& mesh) {
 
     const std::vector<Vec3> normals =
         mesh->normals.size() == mesh->vertices.size() ? mesh->normals : SmoothNormals(*mesh);
-    std::vector<float> data;
-    data.reserve(mesh->vertices.size() * 8);
-    for (size_t i = 0; i < mesh->vertices.size(); ++i) {
-        const Vec3& p = mesh->vertices[i];
-        const Vec2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0.0f);
-        for (float f : {p.x, p.y, p.z, normals[i].x, normals[i].y, normals[i].z, uv.x, uv.y})
-            data.push_back(f);
-    }
+    std::vector<Vertex> data;
+    data.reserve(mesh->vertices.size());
+    for (size_t i = 0; i < mesh->vertices.size(); ++i)
+        data.push_back(
+            {mesh->vertices[i], normals[i], i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0.0f)});
 
     Entry entry{mesh, {}};
     Buffers& b = entry.buffers;
@@ -83,21 +80,11 @@ const GlMeshCache::Buffers& GlMeshCache::Get(const MeshRef& mesh) {
     glBindVertexArray(b.vertexArray);
     glGenBuffers(1, &b.vertices);
     glBindBuffer(GL_ARRAY_BUFFER, b.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-                 GL_STATIC_DRAW);
-    constexpr GLsizei stride = 8 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(6 * sizeof(float)));
-    for (GLuint a = 0; a < kInstanceAttributes; ++a) {
-        glEnableVertexAttribArray(kFirstInstanceAttribute + a);
-        glVertexAttribDivisor(kFirstInstanceAttribute + a, 1);
-    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(Vertex)),
+                 data.data(), GL_STATIC_DRAW);
+    VertexLayout::MeshVertices().Enable();
+    VertexLayout::MeshVertices().Point();
+    VertexLayout::MeshInstances().Enable(1);
     glGenBuffers(1, &b.indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indices);
     // Indices past the vertices would read outside the buffer: such triangles are dropped.

@@ -8,12 +8,19 @@
 
 namespace boxpack {
 
-// The GPU copies of meshes: one vertex array per mesh (positions, normals, uvs interleaved at
-// attributes 0, 1, 2, and the indices), made on first use. A mesh without normals gets smooth
+// The GPU copies of meshes: one vertex array per mesh (its vertices, the indices, and the
+// per-instance attributes enabled for the renderer to point at its instances: VertexLayout),
+// made on first use. A mesh without normals gets smooth
 // ones from its triangles; one without uvs gets zeros. Copies of meshes that are gone are freed
 // by Sweep. Needs the GL context current for its whole life.
 class GlMeshCache {
 public:
+    // One vertex as uploaded (VertexLayout::MeshVertices).
+    struct Vertex {
+        Vec3 position{0.0f};
+        Vec3 normal{0.0f};
+        Vec2 uv{0.0f};
+    };
     struct Buffers {
         GLuint vertexArray = 0;
         GLuint vertices = 0;
@@ -33,13 +40,6 @@ public:
     // Frees every copy; the meshes still held upload again on their next Get.
     void Clear();
     size_t Size() const { return entries_.size(); }
-
-    // The first attribute location after the mesh's own. Every vertex array enables ten
-    // attributes from here with a divisor of 1; the renderer points them at instance data.
-    static constexpr GLuint kFirstInstanceAttribute = 3;
-    // Per-instance attributes from there on: the model's four columns, the normal matrix's
-    // three, colour, uv transform, clipping plane and shade (MeshInstance).
-    static constexpr GLuint kInstanceAttributes = 11;
 
 private:
     struct Entry {

@@ -8,6 +8,7 @@
 #include "platform/core/ErrorLog.h"
 #include "platform/core/Scene.h"
 #include "platform/gl/GlShaders.h"
+#include "platform/gl/VertexLayout.h"
 #include "platform/render/Camera.h"
 
 namespace boxpack {
@@ -135,15 +136,8 @@ bool GlRenderer::Init(std::string* error) {
     glGenBuffers(1, &lineIndices_);
     glBindBuffer(GL_ARRAY_BUFFER, lineVertices_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, lineIndices_);
-    constexpr auto lineStride = static_cast<GLsizei>(sizeof(ColorVertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, lineStride,
-                          Offset(offsetof(ColorVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, lineStride, Offset(offsetof(ColorVertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, lineStride,
-                          Offset(offsetof(ColorVertex, color)));
+    VertexLayout::ColorVertices().Enable();
+    VertexLayout::ColorVertices().Point();
 
     glGenVertexArrays(1, &quadArray_);
     glBindVertexArray(quadArray_);
@@ -151,18 +145,8 @@ bool GlRenderer::Init(std::string* error) {
     glGenBuffers(1, &quadIndices_);
     glBindBuffer(GL_ARRAY_BUFFER, quadVertices_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
-    constexpr auto quadStride = static_cast<GLsizei>(sizeof(UiVertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, quadStride,
-                          Offset(offsetof(UiVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, quadStride, Offset(offsetof(UiVertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, quadStride, Offset(offsetof(UiVertex, color)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, quadStride, Offset(offsetof(UiVertex, local)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, quadStride, Offset(offsetof(UiVertex, fill)));
+    VertexLayout::UiVertices().Enable();
+    VertexLayout::UiVertices().Point();
     glBindVertexArray(0);
 
     glGenTextures(1, &atlasTexture_);
@@ -337,27 +321,7 @@ void GlRenderer::CountDraw(GLsizei indices, GLsizei instances) {
 
 void GlRenderer::BindInstances(uint32_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    constexpr auto stride = static_cast<GLsizei>(sizeof(MeshInstance));
-    const size_t base = first * sizeof(MeshInstance);
-    const GLuint at = GlMeshCache::kFirstInstanceAttribute;
-    for (GLuint column = 0; column < 4; ++column)
-        glVertexAttribPointer(at + column, 4, GL_FLOAT, GL_FALSE, stride,
-                              Offset(base + offsetof(MeshInstance, model) + column * sizeof(Vec4)));
-    glVertexAttribPointer(at + 4, 3, GL_FLOAT, GL_FALSE, stride,
-                          Offset(base + offsetof(MeshInstance, normal0)));
-    glVertexAttribPointer(at + 5, 3, GL_FLOAT, GL_FALSE, stride,
-                          Offset(base + offsetof(MeshInstance, normal1)));
-    glVertexAttribPointer(at + 6, 3, GL_FLOAT, GL_FALSE, stride,
-                          Offset(base + offsetof(MeshInstance, normal2)));
-    glVertexAttribPointer(at + 7, 4, GL_FLOAT, GL_FALSE, stride,
-                          Offset(base + offsetof(MeshInstance, color)));
-    glVertexAttribPointer(at + 8, 4, GL_FLOAT, GL_FALSE, stride,
-                          Offset(base + offsetof(MeshInstance, uvTransform)));
-    glVertexAttribPointer(at + 9, 4, GL_FLOAT, GL_FALSE, stride,
-                          Offset(base + offsetof(MeshInstance, plane)));
-    glVertexAttribPointer(at + 10, 4, GL_FLOAT, GL_FALSE, stride,
-                          Offset(base + offsetof(MeshInstance, shade)));
-    static_assert(GlMeshCache::kInstanceAttributes == 11);
+    VertexLayout::MeshInstances().Point(first * sizeof(MeshInstance));
 }
 
 void GlRenderer::DrawShadows(const Mat4& lightViewProjection) {
