@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 
+#include "ShippedBuild.h"
 #include "game/GameComponents.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
@@ -16,11 +16,9 @@ namespace {
 
 using namespace boxpack;
 
-// The core test level, found from this file's place in the source tree.
+// The core test level.
 std::string CoreLevel() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data" /
-            "core" / "level.json")
-        .string();
+    return bench::SourcePath("tests/data/core/level.json");
 }
 
 Vec2 ScreenOf(Engine& engine, Vec3 world) {

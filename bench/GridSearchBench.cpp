@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "game/GameComponents.h"
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
@@ -79,12 +78,9 @@ std::optional<Tiles> LiteralNear(const GridArea& target, const GridArea& footpri
 // --- scene data, written once to a scratch directory and read through the real loader ---
 
 std::string DataDir() {
+    static const bench::ScratchFolder folder("grid-search");
     static const std::string dir = [] {
-        const auto path = std::filesystem::temp_directory_path() / "boxpack_grid_bench";
-        std::filesystem::create_directories(path);
-        const auto write = [&](const char* name, const char* text) {
-            std::ofstream(path / name) << text;
-        };
+        const auto write = [](const char* name, const char* text) { folder.Write(name, text); };
         write("tile.json", R"({"name": "Tile", "layer": 8, "components": [
             {"type": "BoxCollider", "fields": {"size": [1, 0.1, 1]}}, {"type": "GridTile"}]})");
         write("area.json", R"({"name": "Area", "components": [
@@ -104,7 +100,7 @@ std::string DataDir() {
             {"type": "GridArea", "fields": {"sizeX": 4, "sizeY": 4}}]})");
         write("holder.json", R"({"name": "Holder", "tag": "HolderController", "components": [
             {"type": "HolderController", "fields": {"snapTarget": [8], "placeableTarget": [9]}}]})");
-        return path.string();
+        return folder.Path();
     }();
     return dir;
 }

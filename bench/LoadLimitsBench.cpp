@@ -1,9 +1,8 @@
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "ScratchFolder.h"
 
 #include "game/GameComponents.h"
 #include "grid/GridArea.h"
@@ -13,25 +12,7 @@
 namespace {
 
 using namespace boxpack;
-namespace fs = std::filesystem;
-
-// A folder of scene files for one benchmark, removed when done.
-class Folder {
-public:
-    explicit Folder(const std::string& name)
-        : dir_(fs::temp_directory_path() /
-               ("boxpack-bench-" + name + "-" + std::to_string(::getpid()))) {
-        fs::create_directories(dir_);
-    }
-    ~Folder() { fs::remove_all(dir_); }
-    std::string Write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-        return (dir_ / name).string();
-    }
-
-private:
-    fs::path dir_;
-};
+using bench::ScratchFolder;
 
 // Loads the scene, runs two frames (the first physics steps and their pairs) and unloads it:
 // what a level at the reader's limits costs from the file to the next scene.
@@ -51,7 +32,7 @@ void LoadRunUnload(benchmark::State& state, const std::string& scene) {
 
 // SceneReader::kMaxNodes nodes side by side at the top of the scene.
 void BM_Load_FlatSceneAtTheNodeLimit(benchmark::State& state) {
-    Folder folder("flat");
+    ScratchFolder folder("flat");
     std::string text = R"({"nodes": [)";
     for (int i = 0; i < SceneReader::kMaxNodes; ++i)
         text += std::string(i == 0 ? "" : ",") + R"({"name": "N)" + std::to_string(i) + "\"}";
@@ -61,7 +42,7 @@ BENCHMARK(BM_Load_FlatSceneAtTheNodeLimit)->Unit(benchmark::kMillisecond)->Itera
 
 // Templates placing templates ten times, four deep: 90,999 nodes from four small files.
 void BM_Load_NestedTemplatesNearTheNodeLimit(benchmark::State& state) {
-    Folder folder("nested");
+    ScratchFolder folder("nested");
     auto tenOf = [](const std::string& inner, int count) {
         std::string children;
         for (int i = 0; i < count; ++i)
@@ -83,7 +64,7 @@ BENCHMARK(BM_Load_NestedTemplatesNearTheNodeLimit)->Unit(benchmark::kMillisecond
 
 // One floor of GridArea::kMaxCellsPerSide squared tiles, each with its collider.
 void BM_Load_GridAtTheCellLimit(benchmark::State& state) {
-    Folder folder("grid");
+    ScratchFolder folder("grid");
     folder.Write("tile.json", R"({"name": "Tile", "layer": 8, "components": [
         {"type": "BoxCollider", "fields": {"size": [1, 0.1, 1]}}, {"type": "GridTile"}]})");
     const std::string side = std::to_string(GridArea::kMaxCellsPerSide);

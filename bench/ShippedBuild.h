@@ -5,10 +5,15 @@
 
 namespace boxpack::bench {
 
-// The shipped build list, found from this file's place in the source tree.
+// A file of the source tree by its path from the repository's root, found from this file's
+// place in it.
+inline std::string SourcePath(const std::string& relative) {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / relative).string();
+}
+
+// The shipped build list.
 inline std::string ShippedBuild() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "assets" / "build.json")
-        .string();
+    return SourcePath("assets/build.json");
 }
 
 }  // namespace boxpack::bench

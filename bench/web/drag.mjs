@@ -18,13 +18,10 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {fileURLToPath} from 'node:url';
 
-import {Game, holder, launch, position, tapToPlay} from '../../tests/web/page.mjs';
-import {serve} from '../../web/serve.mjs';
+import {Game, holder, kRoot as root, kWebSite as site, position, startSite, tapToPlay}
+  from '../../tests/web/page.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const site = path.join(root, 'build/web');
 const native = path.join(root, 'build/release/boxpack');
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -44,8 +41,7 @@ for (const [what, file] of [['the web build', path.join(site, 'index.html')], ['
 const load = [os.loadavg()[0]];
 const page = [];
 let from;
-const {server, url} = await serve(site);
-const browser = await launch();
+const {browser, url, close} = await startSite({site});
 try {
   for (let run = 0; run < runs; ++run) {
     const game = await Game.open(browser, url);
@@ -93,8 +89,7 @@ try {
     await game.close();
   }
 } finally {
-  await browser.close();
-  server.close();
+  await close();
 }
 load.push(os.loadavg()[0]);
 

@@ -11,19 +11,17 @@
 // all of them alike.
 import os from 'node:os';
 import path from 'node:path';
-import {fileURLToPath} from 'node:url';
 
-import {kPhone, launch} from '../../tests/web/page.mjs';
+import {firstFrame, freshPage, kWebSite, launch} from '../../tests/web/page.mjs';
 import {serve} from '../../web/serve.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
   return at > 0 ? process.argv[at + 1] : fallback;
 };
 const runs = Number(option('--runs', 9));
 const sites = process.argv.flatMap((a, i) => (a === '--site' ? [path.resolve(process.argv[i + 1])] : []));
-if (sites.length === 0) sites.push(path.join(root, 'build/web'));
+if (sites.length === 0) sites.push(kWebSite);
 
 // Runs in the page before any of its scripts.
 function probe() {
@@ -89,13 +87,11 @@ const median = (values) => {
 };
 
 async function visit(browser, url) {
-  const context = await browser.createBrowserContext();
+  const {context, page} = await freshPage(browser);
   try {
-    const page = await context.newPage();
-    await page.setViewport(kPhone);
     await page.evaluateOnNewDocument(probe);
     await page.goto(url);
-    await page.waitForFunction('window.boxpackFirstFrame && Module.boxpack', {timeout: 30000});
+    await firstFrame(page);
     return await page.evaluate(() => {
       const t = window.boxpackLoad;
       const resource = (name) =>

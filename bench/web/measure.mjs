@@ -10,14 +10,11 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {fileURLToPath} from 'node:url';
 
 import {measureDownload} from '../../tests/web/budget.mjs';
-import {Game, holder, launch, playLayerToSuccess, tapToPlay} from '../../tests/web/page.mjs';
-import {serve} from '../../web/serve.mjs';
+import {Game, holder, kRoot as root, kWebSite as site, playLayerToSuccess, startSite, tapToPlay}
+  from '../../tests/web/page.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const site = path.join(root, 'build/web');
 const runsAt = process.argv.indexOf('--runs');
 const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 5;
 const kb = (n) => (n / 1024).toFixed(1) + ' KB';
@@ -30,8 +27,7 @@ for (const f of download.files)
 console.log(`  ${'whole'.padEnd(14)} ${kb(download.bytes).padStart(10)}  gzip ${kb(download.gzip).padStart(9)}  brotli ${kb(download.brotli).padStart(9)}`);
 console.log(`  single file    ${kb(download.singleFile).padStart(10)}`);
 
-const {server, url} = await serve(site);
-const browser = await launch();
+const {browser, url, close} = await startSite({site});
 try {
   const loads = [];
   for (let i = 0; i < runs; ++i) {
@@ -55,8 +51,7 @@ try {
   console.log(`module memory after level 1 played to its end: ${(memory / 1048576).toFixed(1)} MB`);
   await game.close();
 } finally {
-  await browser.close();
-  server.close();
+  await close();
 }
 
 // The same level and input headless, native and in WebAssembly.

@@ -9,13 +9,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
-import {fileURLToPath} from 'node:url';
 
-import {serve} from '../../web/serve.mjs';
-import {Game, launch, playLayerToSuccess, tapToPlay} from './page.mjs';
+import {freshPage, Game, kRoot as root, playLayerToSuccess, startSite, tapToPlay} from './page.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const site = process.env.BOXPACK_WEB_DIR || path.join(root, 'build/web');
 const collectorProgram =
     process.env.BOXPACK_COLLECTOR || path.join(root, 'build/release/tests/boxpack_collector');
 const build = /kBuild = "([^"]*)"/.exec(fs.readFileSync(path.join(root, 'src/app/Build.h'), 'utf8'))[1];
@@ -93,17 +89,16 @@ async function freePort() {
   return collector.port;
 }
 
-let browser, server, url, folder;
+let served, browser, url, folder;
 const files = {};  // the build lists the server hands out beside the build
 before(async () => {
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'boxpack-web-analytics-'));
-  ({server, url} = await serve(site, 0, files));
   // game.example stands for a host other than this machine (the same server under that name).
-  browser = await launch(['--host-resolver-rules=MAP game.example 127.0.0.1']);
+  ({browser, url} = served =
+      await startSite({files, args: ['--host-resolver-rules=MAP game.example 127.0.0.1']}));
 });
 after(async () => {
-  await browser?.close();
-  server?.close();
+  await served?.close();
   if (folder) fs.rmSync(folder, {recursive: true, force: true});
 });
 
@@ -383,9 +378,8 @@ describe('the page\'s ?build=', {concurrency: false}, () => {
           ['https:%2F%2Fgame.example%2Fbuild.json', /not the name of a .json file/],
         ];
         for (const [name, message] of cases) {
-          const context = await browser.createBrowserContext();
+          const {context, page} = await freshPage(browser);
           try {
-            const page = await context.newPage();
             const errors = [];
             page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
             await page.goto(`${url}?build=${name}`);
@@ -403,20 +397,16 @@ describe('the page\'s ?build=', {concurrency: false}, () => {
 
   test('a page not served from this machine plays the shipped build and sends nothing', async () => {
     const collector = await Collector.start();
-    const context = await browser.createBrowserContext();
+    let game;
     try {
-      const remote = pageFor(collector.port).replace('127.0.0.1', 'game.example');
-      const page = await context.newPage();
-      const game = new Game(page);
-      game.context = context;
-      await game.load(() => page.goto(remote));
+      game = await Game.open(browser, pageFor(collector.port).replace('127.0.0.1', 'game.example'));
       await game.frames(60);
       await game.seconds(1);
       assert.deepEqual(collector.requests, []);
       assert.deepEqual(kinds((await game.dump()).analytics), ['level_started 1'], 'the level started');
       assert.deepEqual(game.faults, []);
     } finally {
-      await context.close();
+      await game?.close();
       await collector.stop();
     }
   });

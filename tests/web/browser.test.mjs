@@ -3,25 +3,16 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
-import {fileURLToPath} from 'node:url';
 
-import {serve} from '../../web/serve.mjs';
-import {countOf, Game, holder, kPhone, launch, playLayerToSuccess, tapToPlay} from './page.mjs';
+import {countOf, Game, holder, kPhone, kRoot as root, kWebSite as site, playLayerToSuccess,
+  startSite, tapToPlay} from './page.mjs';
 import {kMismatchAllowed, mismatchedPixels, readPng} from './png.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const site = process.env.BOXPACK_WEB_DIR || path.join(root, 'build/web');
 const stack = 'Level/Conveyor/Pivot/Stack 2x2';
 
-let browser, server, url;
-before(async () => {
-  ({server, url} = await serve(site));
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+let served, browser, url;
+before(async () => ({browser, url} = served = await startSite()));
+after(() => served?.close());
 
 // Waits until a drop has come to rest: no box held, the number of moves changed.
 function settled(game, moves) {

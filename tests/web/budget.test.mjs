@@ -1,13 +1,9 @@
 // The web build's download stays within its budget (docs/web.md).
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import {test} from 'node:test';
-import {fileURLToPath} from 'node:url';
 
 import {kDownloadBudgetBytes, kSingleFileBudgetBytes, measureDownload} from './budget.mjs';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const site = process.env.BOXPACK_WEB_DIR || path.join(root, 'build/web');
+import {kWebSite as site} from './page.mjs';
 
 test('the whole download, gzipped, and the single file stay within their budgets', () => {
   const m = measureDownload(site);

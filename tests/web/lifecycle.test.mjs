@@ -5,26 +5,16 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
-import {fileURLToPath} from 'node:url';
 
-import {serve} from '../../web/serve.mjs';
-import {Game, holder, launch, tapToPlay} from './page.mjs';
+import {Game, holder, kWebSite as site, startSite, tapToPlay} from './page.mjs';
 import {mismatchedPixels, readPng} from './png.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const site = process.env.BOXPACK_WEB_DIR || path.join(root, 'build/web');
 const stack = 'Level/Conveyor/Pivot/Stack 2x2';
 const kStore = '/data/progress.json';
 
-let browser, server, url;
-before(async () => {
-  ({server, url} = await serve(site));
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+let served, browser, url;
+before(async () => ({browser, url} = served = await startSite()));
+after(() => served?.close());
 
 // The page's console from now on.
 function listen(game) {

@@ -1,9 +1,19 @@
-// Drives the game's page in headless Chromium (Debian's package) through puppeteer-core: a
-// phone-sized viewport with touch, fingers through the DevTools protocol's touch events, the
-// game inspected through `Module.boxpack` (docs/web.md).
+// Drives the game's page in headless Chromium (Debian's package) through puppeteer-core: the
+// web build served on localhost, a phone-sized viewport with touch, fingers through the DevTools
+// protocol's touch events, the game inspected through `Module.boxpack` (docs/web.md). The
+// browser tests (tests/web) and the measurements (bench/web) all set up through this file.
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
 import puppeteer from 'puppeteer-core';
 
+import {serve} from '../../web/serve.mjs';
+
 export const kPhone = {width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true};
+
+// The repository's root, and the web build's folder (BOXPACK_WEB_DIR, or build/web).
+export const kRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const kWebSite = process.env.BOXPACK_WEB_DIR || path.join(kRoot, 'build/web');
 
 // Lines the game writes to its log in ordinary play (as the native tests, and the coin
 // flight's waits, in seconds).
@@ -25,6 +35,41 @@ export async function launch(extra = []) {
   });
 }
 
+// The web build served on 127.0.0.1 (a free port) and a browser to visit it: {site, server,
+// url, browser, close()}. `site`: the folder served; `files`: more files to serve, as serve()
+// takes them; `args`: more of Chromium's switches. close() stops both.
+export async function startSite({site = kWebSite, files = {}, args = []} = {}) {
+  const {server, url} = await serve(site, 0, files);
+  let browser;
+  try {
+    browser = await launch(args);
+  } catch (error) {
+    server.close();
+    throw error;
+  }
+  return {
+    site, server, url, browser,
+    async close() {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
+// A page in a browser context of its own (no cache, no storage, no service worker: a first
+// visit) with the given viewport. Close the context when done: {context, page}.
+export async function freshPage(browser, viewport = kPhone) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport(viewport);
+  return {context, page};
+}
+
+// Waits for the game's first frame on `page`: then Module.boxpack answers.
+export function firstFrame(page) {
+  return page.waitForFunction('window.boxpackFirstFrame && Module.boxpack', {timeout: 30000});
+}
+
 export class Game {
   constructor(page) {
     this.page = page;
@@ -40,9 +85,7 @@ export class Game {
 
   // A page of its own, with storage of its own: a first visit.
   static async open(browser, url, viewport = kPhone) {
-    const context = await browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.setViewport(viewport);
+    const {context, page} = await freshPage(browser, viewport);
     const game = new Game(page);
     game.context = context;
     game.cdp = await page.createCDPSession();
@@ -52,7 +95,7 @@ export class Game {
 
   async load(navigate) {
     await navigate();
-    await this.page.waitForFunction('window.boxpackFirstFrame && Module.boxpack', {timeout: 30000});
+    await firstFrame(this.page);
   }
 
   close() {

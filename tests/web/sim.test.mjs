@@ -9,12 +9,12 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {test} from 'node:test';
-import {fileURLToPath} from 'node:url';
 import {promisify} from 'node:util';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+import {kRoot as root, kWebSite} from './page.mjs';
+
 const native = process.env.BOXPACK_NATIVE || path.join(root, 'build/release/boxpack');
-const wasm = path.join(process.env.BOXPACK_WEB_DIR || path.join(root, 'build/web'), 'boxpack_sim.js');
+const wasm = path.join(kWebSite, 'boxpack_sim.js');
 // The success screen opens 3.5 s after the pig's last tap; the coins fly after it.
 const kFramesAfterInput = 240;
 
