@@ -4,12 +4,14 @@
 
 namespace boxpack {
 
-// The one engine clock. Game time advances by frame time × time scale at the start of each
-// frame; physics runs in fixed steps of FixedDeltaTime against an accumulator.
+// The one engine clock. Game time advances by frame time (capped at kMaximumDeltaTime) × time
+// scale at the start of each frame; physics runs in fixed steps of FixedDeltaTime against an
+// accumulator.
 class Clock {
 public:
     static constexpr float kFixedDeltaTime = 0.02f;
-    // Longest stretch of game time one frame may simulate (a long stall is not caught up).
+    // Longest stretch of real time one frame counts (a long stall is not caught up). The cap
+    // comes before the time scale: at a scale above 1 a frame's game time can exceed it.
     static constexpr float kMaximumDeltaTime = 1.0f / 3.0f;
     // Something due at time t happens in the first frame whose time is at or after t; the
     // tolerance absorbs the rounding of summing many frame times.
@@ -18,7 +20,7 @@ public:
     // Seconds of game time since the scene started (scaled).
     double Time() const { return time_; }
     double UnscaledTime() const { return unscaledTime_; }
-    // Game time of the current frame (frame time × time scale).
+    // Game time of the current frame (frame time, capped, × time scale).
     float DeltaTime() const { return deltaTime_; }
     float UnscaledDeltaTime() const { return unscaledDeltaTime_; }
     float FixedDeltaTime() const { return kFixedDeltaTime; }
