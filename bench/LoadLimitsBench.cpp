@@ -9,6 +9,7 @@
 #include "grid/GridArea.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneReader.h"
+#include "platform/host/HeadlessEngine.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ private:
 void LoadRunUnload(benchmark::State& state, const std::string& scene) {
     RegisterGameComponents();
     for (auto _ : state) {
-        Engine engine;
+        HeadlessEngine engine;
         std::string error;
         if (!engine.LoadSceneFile(scene, &error)) {
             state.SkipWithError(error.c_str());
