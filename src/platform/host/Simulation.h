@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/Host.h"
+
 namespace boxpack {
 
 class Engine;
@@ -18,7 +20,7 @@ public:
     struct Options {
         std::string path;  // a build list or a scene file
         int frames = 600;
-        float dt = 1.0f / 60.0f;
+        float dt = Host::kFixedFrameTime;
         uint64_t seed = 1;
         std::string storePath;  // empty: an in-memory store
         std::string inputPath;  // empty: no input
