@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/curl/CurlTransport.h"
 #include "platform/data/BuildList.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/net/AnalyticsUploader.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileOps.h"
@@ -36,7 +37,7 @@ void BM_Analytics_FrameDuringUpload(benchmark::State& state) {
         return;
     }
     const bool uploading = state.range(0) != 0;
-    Engine engine;
+    HeadlessEngine engine;
     engine.SetBuildList(build);
     if (!engine.LoadBuildScene(2, &error)) {
         state.SkipWithError(error.c_str());

@@ -8,6 +8,7 @@
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/core/Engine.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "supply/SliderObject.h"
@@ -31,7 +32,7 @@ Vec2 ScreenOf(Engine& engine, Vec3 world) {
 // is dragged round and round over the container, its four rays landing on the floor cells.
 void BM_Frame_CoreLoop_HeldPiece(benchmark::State& state) {
     RegisterGameComponents();
-    Engine engine;
+    HeadlessEngine engine;
     std::string error;
     if (!engine.LoadSceneFile(CoreLevel(), &error)) {
         state.SkipWithError(error.c_str());

@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
+#include "platform/host/HeadlessEngine.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void BuildScene(Engine& engine, float& value) {
 }
 
 void BM_Frame_2000Nodes_200Tweens(benchmark::State& state) {
-    Engine engine;
+    HeadlessEngine engine;
     float value = 0.0f;
     BuildScene(engine, value);
     for (auto _ : state) engine.Frame(1.0f / 60.0f);

@@ -17,6 +17,7 @@
 #include "placement/PlaceableObject.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneReader.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/physics/Physics.h"
 
 namespace {
@@ -132,7 +133,7 @@ GridArea* MakeFootprint(Engine& engine, int sizeX, int sizeY) {
 // A 64 x 64 target with a fraction of its cells taken (fixed seed), a 5 x 5 footprint, and
 // positions spread over the target.
 struct NearSearchSetup {
-    Engine engine;
+    HeadlessEngine engine;
     GridArea* target = nullptr;
     GridArea* footprint = nullptr;
     std::vector<Vec3> positions;
@@ -203,7 +204,7 @@ BENCHMARK(BM_NearSearch_64x64_5x5_Empty_Literal)->Unit(benchmark::kMicrosecond)-
 // A held 4 x 4 piece over a 32 x 32 floor holding 100 placed 2 x 2 pieces, judged at positions
 // along the floor's edge, where some rays miss and the near pass runs.
 struct HeldOverFloorSetup {
-    Engine engine;
+    HeadlessEngine engine;
     HolderController* holder = nullptr;
     Node* heldNode = nullptr;
     PlaceableObject* held = nullptr;

@@ -8,6 +8,7 @@
 #include "game/GameComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/data/BuildList.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/storage/KeyValueStore.h"
 
 namespace {
@@ -32,7 +33,7 @@ void BM_Bot_PlaysALayer(benchmark::State& state) {
     const bool fail = state.range(2) != 0;
     double simulated = 0.0;
     for (auto _ : state) {
-        Engine engine;
+        HeadlessEngine engine;
         engine.SetBuildList(build);
         engine.GetStore().SetInt("Level", index - 1);
         engine.GetStore().SetInt("CurrentLayer", layer);

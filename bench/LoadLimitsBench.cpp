@@ -8,6 +8,7 @@
 #include "grid/GridArea.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneReader.h"
+#include "platform/host/HeadlessEngine.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using bench::ScratchFolder;
 void LoadRunUnload(benchmark::State& state, const std::string& scene) {
     RegisterGameComponents();
     for (auto _ : state) {
-        Engine engine;
+        HeadlessEngine engine;
         std::string error;
         if (!engine.LoadSceneFile(scene, &error)) {
             state.SkipWithError(error.c_str());

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/core/Engine.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -19,7 +20,7 @@ void BM_Physics_CoinShower(benchmark::State& state) {
     const int coins = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        Engine engine;
+        HeadlessEngine engine;
         Scene& scene = engine.ResetScene("PhysicsBench");
         for (int x = 0; x < 5; ++x)
             for (int z = 0; z < 4; ++z) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 
@@ -60,7 +61,7 @@ public:
         engine.GetPhysics().SyncTransforms(scene_);
     }
 
-    Engine engine;
+    HeadlessEngine engine;
     std::vector<WorldBox> boxes;
     std::vector<Ray> rays;
 

@@ -7,7 +7,8 @@
 #include "game/GameComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/data/BuildList.h"
-#include "platform/sim/Simulation.h"
+#include "platform/host/BuildLoader.h"
+#include "platform/host/HeadlessEngine.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ using bench::ShippedBuild;
 void BM_Start_ShippedBuild(benchmark::State& state) {
     RegisterGameComponents();
     for (auto _ : state) {
-        Engine engine;
+        HeadlessEngine engine;
         std::string error;
-        if (!Simulation::Load(engine, ShippedBuild(), &error)) {
+        if (!BuildLoader::Load(engine, ShippedBuild(), &error)) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -41,7 +42,7 @@ void BM_Start_ShippedBuild_BootSceneOnly(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        Engine engine;
+        HeadlessEngine engine;
         engine.SetBuildList(build);
         if (!engine.LoadBuildScene(0, &error)) {
             state.SkipWithError(error.c_str());
@@ -56,9 +57,9 @@ BENCHMARK(BM_Start_ShippedBuild_BootSceneOnly)->Unit(benchmark::kMillisecond);
 // its file, as a build not checked whole loads it).
 void BM_Load_LevelScene(benchmark::State& state) {
     RegisterGameComponents();
-    Engine engine;
+    HeadlessEngine engine;
     std::string error;
-    if (!Simulation::Load(engine, ShippedBuild(), &error)) {
+    if (!BuildLoader::Load(engine, ShippedBuild(), &error)) {
         state.SkipWithError(error.c_str());
         return;
     }

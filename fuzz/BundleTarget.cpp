@@ -10,9 +10,10 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Excerpt.h"
 #include "platform/data/JsonFile.h"
+#include "platform/host/BuildLoader.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/net/AnalyticsUploader.h"
 #include "platform/sim/InputScript.h"
-#include "platform/sim/Simulation.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileStore.h"
 #include "support/SimulatedFileOps.h"
@@ -72,7 +73,7 @@ std::string BundleTarget::Run(std::string_view bytes, std::string* account) {
     if (const std::string* store = part("store")) disk.PutFile(kStorePath, *store);
     if (const std::string* queue = part("queue")) disk.PutFile(kQueuePath, *queue);
 
-    Engine engine;
+    HeadlessEngine engine;
     workspace.Prepare(engine);
     ErrorLog& log = engine.GetErrorLog();
     engine.SetStore(std::make_unique<FileStore>(kStorePath, log, disk));
@@ -111,7 +112,7 @@ std::string BundleTarget::Run(std::string_view bytes, std::string* account) {
     if (const std::string* scene = part("scene")) path = workspace.Write("fuzz-scene.json", *scene);
     if (const std::string* build = part("build")) path = workspace.Write("fuzz-build.json", *build);
     std::string error;
-    const bool loaded = !path.empty() && Simulation::Load(engine, path, &error);
+    const bool loaded = !path.empty() && BuildLoader::Load(engine, path, &error);
     if (!path.empty() && !loaded) refusals.push_back(error);
     for (int frame = 1; loaded && frame <= kFrames; ++frame) {
         const auto n = static_cast<uint64_t>(frame);

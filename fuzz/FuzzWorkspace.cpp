@@ -17,6 +17,7 @@
 #include "platform/core/Excerpt.h"
 #include "platform/core/Scene.h"
 #include "platform/data/SceneReader.h"
+#include "platform/host/HeadlessEngine.h"
 
 namespace boxpack {
 
@@ -67,7 +68,7 @@ FuzzWorkspace::FuzzWorkspace() {
             if (entry.path().extension() == ".json") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
-    Engine engine;
+    HeadlessEngine engine;
     for (const fs::path& file : files) {
         std::string ignored;
         SceneReader::LoadTemplate(engine, file.string(), &ignored);

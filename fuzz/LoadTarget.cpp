@@ -2,7 +2,8 @@
 
 #include "FuzzWorkspace.h"
 #include "platform/core/Engine.h"
-#include "platform/sim/Simulation.h"
+#include "platform/host/BuildLoader.h"
+#include "platform/host/HeadlessEngine.h"
 
 namespace boxpack {
 
@@ -27,10 +28,10 @@ std::string LoadTarget::Run(std::string_view bytes, std::string* account) {
     FuzzWorkspace& workspace = FuzzWorkspace::Get();
     workspace.Clear();
     const std::string path = Place(workspace, bytes);
-    Engine engine;
+    HeadlessEngine engine;
     workspace.Prepare(engine);
     std::string error;
-    const bool loaded = Simulation::Load(engine, path, &error);
+    const bool loaded = BuildLoader::Load(engine, path, &error);
     if (loaded) engine.RunFrames(kFrames, kFrameTime);
     if (account) {
         *account += FuzzWorkspace::Account(

@@ -7,8 +7,8 @@
 #include "app/CheckCommand.h"
 #include "game/GameComponents.h"
 #include "platform/core/Excerpt.h"
+#include "platform/host/Simulation.h"
 #include "platform/sdl/NativeRunner.h"
-#include "platform/sim/Simulation.h"
 
 namespace {
 

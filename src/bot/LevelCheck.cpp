@@ -22,6 +22,7 @@
 #include "platform/core/Excerpt.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/sim/InputRecorder.h"
 #include "platform/storage/KeyValueStore.h"
 #include "supply/SliderController.h"
@@ -156,7 +157,7 @@ bool LevelScene::Ok() const {
 bool LevelCheck::Open(const std::string& path, std::string* error) {
     levels_.clear();
     build_ = {};
-    Engine engine;
+    HeadlessEngine engine;
     auto layersOf = [&engine]() {
         const Node* node = engine.GetScene().Find("Level/Container");
         const ObjectController* container =
@@ -260,7 +261,7 @@ LayerCheck LevelCheck::CheckLayer(const LevelScene& level, int layer) const {
 }
 
 void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
-    Engine engine;
+    HeadlessEngine engine;
     std::string error;
     if (!Load(engine, level, check.layer, &error)) {
         check.passProblem = error;
@@ -349,7 +350,7 @@ std::vector<Board> LevelCheck::Variants(const LevelScene& level, int layer,
     constexpr int kDraws = 40;
     std::set<std::vector<int>> seen;
     size_t possible = 1;
-    Engine engine;
+    HeadlessEngine engine;
     for (int draw = 0; draw < kDraws; ++draw) {
         std::string error;
         if (!Load(engine, level, layer, seed_ + static_cast<uint64_t>(draw), &error)) break;
@@ -387,7 +388,7 @@ std::vector<Board> LevelCheck::Variants(const LevelScene& level, int layer,
 }
 
 PassShare LevelCheck::RandomPlays(const LevelScene& level, int layer) const {
-    Engine engine;
+    HeadlessEngine engine;
     std::string error;
     if (!Load(engine, level, layer, &error)) return {};
     LevelBot bot(engine);
@@ -404,7 +405,7 @@ PassShare LevelCheck::RandomPlays(const LevelScene& level, int layer) const {
 }
 
 void LevelCheck::PlayFail(const LevelScene& level, LayerCheck& check) const {
-    Engine engine;
+    HeadlessEngine engine;
     std::string error;
     if (!Load(engine, level, check.layer, &error)) {
         check.failProblem = error;
@@ -433,7 +434,7 @@ void LevelCheck::PlayFail(const LevelScene& level, LayerCheck& check) const {
 void LevelCheck::PlayMarker(const LevelScene& level, LayerCheck& check) const {
     // The drag tutorial runs on the first level only (it is inert from level 2 on).
     if (level.level > 1) return;
-    Engine engine;
+    HeadlessEngine engine;
     std::string error;
     if (!Load(engine, level, check.layer, &error)) return;
     const Tutorial* tutorial = engine.GetScene().FindComponent<Tutorial>();

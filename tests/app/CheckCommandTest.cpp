@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "game/GameComponents.h"
+#include "platform/host/Simulation.h"
 #include "platform/sim/InputScript.h"
-#include "platform/sim/Simulation.h"
 #include "support/LevelFiles.h"
 
 namespace boxpack::test {

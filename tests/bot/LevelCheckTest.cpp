@@ -8,6 +8,7 @@
 
 #include "game/GameComponents.h"
 #include "platform/core/Engine.h"
+#include "platform/host/HeadlessEngine.h"
 #include "support/LevelFiles.h"
 
 namespace boxpack::test {
@@ -186,7 +187,7 @@ TEST_F(LevelCheckTest, AFileThatDoesNotLoadIsRefusedWithTheReadersOwnMessage) {
     });
     std::string fromCheck;
     EXPECT_FALSE(check.Open(path, &fromCheck));
-    Engine engine;
+    HeadlessEngine engine;
     std::string fromReader;
     ASSERT_FALSE(engine.LoadSceneFile(path, &fromReader));
     EXPECT_EQ(fromCheck, fromReader);

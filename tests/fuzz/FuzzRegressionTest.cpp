@@ -20,6 +20,7 @@
 #include "LoadTarget.h"
 #include "PoolRecycler.h"
 #include "platform/core/Engine.h"
+#include "platform/host/HeadlessEngine.h"
 
 namespace boxpack {
 namespace {
@@ -111,9 +112,9 @@ TEST(BundleSplitTest, PartsRunToTheLineThatNamesTheNext) {
 
 TEST(PoolRecyclerTest, TheCollisionPoolsOfOneWorldGoToTheNext) {
     FuzzWorkspace::Get();  // installs the recycler before the engines below
-    { Engine first; }
+    { HeadlessEngine first; }
     const size_t before = PoolRecycler::Reused();
-    { Engine second; }
+    { HeadlessEngine second; }
     // Bullet's collision configuration takes two large pools, the manifolds' and the
     // algorithms'.
     EXPECT_GE(PoolRecycler::Reused(), before + 2);

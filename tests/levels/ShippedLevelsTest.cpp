@@ -31,6 +31,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneReader.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/sim/InputScript.h"
 #include "platform/sim/StateDump.h"
@@ -127,7 +128,7 @@ TEST_F(ShippedLevelsTest, TheBootSceneOpensTheFirstLevelAndTheIntroRunsCleanly) 
 TEST_F(ShippedLevelsTest, EverySceneLoadedFromTheBuildsCheckRunsAsItsFileDoes) {
     const auto play = [this](bool checkFirst) {
         std::vector<Json> dumps;
-        Engine e;
+        HeadlessEngine e;
         e.SetBuildList(engine.GetBuildList());
         e.GetStore().SetInt("Level", 4);
         std::string error;

@@ -16,6 +16,7 @@
 #include "platform/data/Reflection.h"
 #include "platform/data/SceneReader.h"
 #include "platform/data/TemplateCache.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderer.h"
@@ -37,7 +38,7 @@ inline void ExpectVec(Vec3 actual, Vec3 expected, float eps = 1e-4f, const std::
 // A fresh engine with an empty scene built in code.
 class EngineFixture : public ::testing::Test {
 protected:
-    Engine engine;
+    HeadlessEngine engine;
     Scene& scene = engine.ResetScene();
 
     void Frames(int count, float seconds = kFrame) { engine.RunFrames(count, seconds); }

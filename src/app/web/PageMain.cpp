@@ -7,6 +7,7 @@
 
 #include "app/Build.h"
 #include "game/GameComponents.h"
+#include "platform/host/Host.h"
 #include "platform/web/WebRunner.h"
 #include "platform/web/WebStorage.h"
 
@@ -28,7 +29,7 @@ EM_JS(void, ShowFailure, (const char* why), {
 });
 
 // The page's address may ask for fixed frames, as `boxpack play --frames` runs them:
-// ?frames=N (then each frame steps 1/60 s) and ?dt=S.
+// ?frames=N (then each frame steps 1/60 s, and after N the page holds still) and ?dt=S.
 EM_JS(double, PageParameter, (const char* name, double fallback), {
     const value = new URLSearchParams(location.search).get(UTF8ToString(name));
     const number = value == null ? NaN : Number(value);
@@ -45,8 +46,8 @@ int main() {
             .dataDir = kDataDir,
             .build = boxpack::kBuild};
         options.frames = static_cast<int>(PageParameter("frames", -1));
-        options.fixedFrameTime =
-            static_cast<float>(PageParameter("dt", options.frames >= 0 ? 1.0 / 60.0 : 0.0));
+        options.fixedFrameTime = static_cast<float>(
+            PageParameter("dt", options.frames >= 0 ? boxpack::Host::kFixedFrameTime : 0.0));
         runner = std::make_unique<boxpack::WebRunner>(options);
         std::string error;
         if (!runner->Start(&error)) {

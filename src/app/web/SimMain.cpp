@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/GameComponents.h"
-#include "platform/sim/Simulation.h"
+#include "platform/host/Simulation.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -12,8 +12,9 @@ namespace boxpack {
 
 class Component;
 
-// Component types by name, for scene data. Registration is explicit (RegisterEngineComponents,
-// and the game's own list), so a static library never drops a type silently.
+// Component types by name, for scene data. Registration is explicit
+// (HostServices::RegisterEngineComponents, and the game's own list), so a static library never
+// drops a type silently.
 class ComponentRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Component>()>;
@@ -41,9 +42,5 @@ private:
     std::unordered_map<std::string, Entry> byName_;
     std::unordered_map<std::type_index, std::string> byType_;
 };
-
-// Registers the engine's own component types (colliders, camera, widgets, renderers, audio).
-// Idempotent.
-void RegisterEngineComponents();
 
 }  // namespace boxpack

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/EngineServices.h"
 #include "platform/core/ErrorLog.h"
 #include "platform/core/Math.h"
 #include "platform/core/Random.h"
@@ -18,20 +19,10 @@
 
 namespace boxpack {
 
-// The services of the rooms above core; a file that uses one includes its header.
-class Analytics;
-class AudioDevice;
-class Input;
-class KeyValueStore;
-class Physics;
-class Renderer;
-class TemplateCache;
-class TweenSystem;
-struct BuildList;
-
 // The engine: owns the current scene and every service the game's components reach through
 // their node (clock, scheduler, tweens, physics, input, audio, rendering, store, analytics,
-// random source, error log). One frame runs in this order:
+// random source, error log). The services of the rooms above core come through EngineServices;
+// a file that uses one includes its header. One frame runs in this order:
 //   1. physics steps: while a fixed step of 0.02 s fits the accumulated game time: pending
 //      Starts, FixedUpdate of every running component, one simulation step, trigger entries;
 //   2. input: pointer state latched, pointer-down / pointer-up events dispatched;
@@ -42,7 +33,10 @@ struct BuildList;
 //      drawn.
 class Engine {
 public:
-    Engine();
+    // Makes the services of the rooms above core for the engine being built (its clock, random
+    // source and error log are ready). HeadlessEngine (platform/host) passes the one in use.
+    using ServicesMaker = std::unique_ptr<EngineServices> (*)(Engine& engine);
+    explicit Engine(ServicesMaker makeServices);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -50,12 +44,12 @@ public:
     Clock& GetClock() { return clock_; }
     const Clock& GetClock() const { return clock_; }
     Scheduler& GetScheduler() { return scheduler_; }
-    TweenSystem& GetTweens() { return *tweens_; }
-    Physics& GetPhysics() { return *physics_; }
-    Input& GetInput() { return *input_; }
+    TweenSystem& GetTweens() { return services_->Tweens(); }
+    Physics& GetPhysics() { return services_->GetPhysics(); }
+    Input& GetInput() { return services_->GetInput(); }
     Random& GetRandom() { return random_; }
     ErrorLog& GetErrorLog() { return log_; }
-    TemplateCache& GetTemplates() { return *templates_; }
+    TemplateCache& GetTemplates() { return services_->Templates(); }
 
     // Shared assets (materials, meshes, sounds) by key, loaded once per engine. FindAsset gives
     // null for a key never added, and for one added as another type.
@@ -73,21 +67,25 @@ public:
 
     // Back ends; the defaults are headless (draw nothing, record sounds, keep the store and the
     // analytics events in memory).
-    Renderer& GetRenderer() { return *renderer_; }
-    void SetRenderer(std::unique_ptr<Renderer> renderer);
-    AudioDevice& GetAudio() { return *audio_; }
+    Renderer& GetRenderer() { return services_->GetRenderer(); }
+    void SetRenderer(std::unique_ptr<Renderer>&& renderer) {
+        services_->SetRenderer(std::move(renderer));
+    }
+    AudioDevice& GetAudio() { return services_->GetAudio(); }
     // The new device takes over the muted choice of the one it replaces.
-    void SetAudio(std::unique_ptr<AudioDevice> audio);
+    void SetAudio(std::unique_ptr<AudioDevice>&& audio) { services_->SetAudio(std::move(audio)); }
     // Setting either the store or the analytics applies the player's usage-data choice kept in
     // the store to the analytics.
-    KeyValueStore& GetStore() { return *store_; }
-    void SetStore(std::unique_ptr<KeyValueStore> store);
-    Analytics& GetAnalytics() { return *analytics_; }
-    void SetAnalytics(std::unique_ptr<Analytics> analytics);
+    KeyValueStore& GetStore() { return services_->GetStore(); }
+    void SetStore(std::unique_ptr<KeyValueStore>&& store) { services_->SetStore(std::move(store)); }
+    Analytics& GetAnalytics() { return services_->GetAnalytics(); }
+    void SetAnalytics(std::unique_ptr<Analytics>&& analytics) {
+        services_->SetAnalytics(std::move(analytics));
+    }
     // The player's choice about usage data (UsageData): kept in the store across launches;
     // while off, the analytics take no events.
-    bool UsageDataOn() const;
-    void SetUsageDataOn(bool on);
+    bool UsageDataOn() const { return services_->UsageDataOn(); }
+    void SetUsageDataOn(bool on) { services_->SetUsageDataOn(on); }
 
     // Screen size in pixels (origin bottom-left, y up).
     int ScreenWidth() const { return screenWidth_; }
@@ -96,9 +94,10 @@ public:
 
     // --- scenes ---
     // Also makes the build list's folder the asset folder.
-    void SetBuildList(BuildList list);
-    const BuildList& GetBuildList() const { return *build_; }
-    int SceneCount() const;
+    void SetBuildList(const BuildList& list);
+    void SetBuildList(BuildList&& list);
+    const BuildList& GetBuildList() const { return services_->Build(); }
+    int SceneCount() const { return services_->SceneCount(); }
     // The folder every asset a scene names (templates, materials, meshes) must lie in: that of
     // the build list, or of a scene read on its own (set by the reader). Empty: anywhere, for
     // scenes built in code. Kept absolute and normal.
@@ -142,25 +141,19 @@ private:
     // LoadSceneFile, from `checked` (the data CheckBuild kept) when given.
     bool LoadSceneData(const std::string& path, const Template& checked, std::string* error,
                        int buildIndex);
+    void NoteBuildFolder(const std::string& folder);
 
     Clock clock_;
     ErrorLog log_;
     Random random_;
     Scheduler scheduler_;
-    std::unique_ptr<TweenSystem> tweens_;
-    std::unique_ptr<Physics> physics_;
-    std::unique_ptr<Input> input_;
-    std::unique_ptr<TemplateCache> templates_;
     struct StoredAsset {
         std::shared_ptr<void> pointer;
         std::type_index type;  // of what was added (const ignored)
     };
     std::map<std::string, StoredAsset> assets_;
-    std::unique_ptr<Renderer> renderer_;
-    std::unique_ptr<AudioDevice> audio_;
-    std::unique_ptr<KeyValueStore> store_;
-    std::unique_ptr<Analytics> analytics_;
-    std::unique_ptr<BuildList> build_;
+    // After the assets: the renderer and the physics go before the assets they drew and held.
+    std::unique_ptr<EngineServices> services_;
     std::string assetFolder_;
     std::optional<int> pendingLoad_;
     // Set from the start of a frame to its scene load: the frame holds the current scene.

@@ -20,24 +20,17 @@
 #include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
 #include "platform/curl/CurlTransport.h"
-#include "platform/data/BuildList.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlRenderer.h"
-#include "platform/net/AnalyticsUploader.h"
+#include "platform/host/HeadlessEngine.h"
+#include "platform/host/Host.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlWindow.h"
-#include "platform/sim/Simulation.h"
-#include "platform/storage/AnalyticsQueue.h"
-#include "platform/storage/FileStore.h"
-#include "platform/storage/InstallId.h"
 
 namespace boxpack {
 
 namespace {
 
-constexpr const char* kStoreFile = "progress.json";
-constexpr const char* kAnalyticsFile = "analytics.jsonl";
-constexpr const char* kInstallIdFile = "install-id";
 constexpr int kMinimumSide = 64;
 constexpr int kMaximumSide = 8192;
 
@@ -98,7 +91,7 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
             if (!ParseInt(v, 1, std::numeric_limits<int>::max(), frames))
                 return "--frames: expected a whole number from 1, got " + Quoted(v);
             out.frames = static_cast<int>(frames);
-            out.fixedFrameTime = 1.0f / 60.0f;
+            out.fixedFrameTime = Host::kFixedFrameTime;
         } else if (a == "--input") {
             if (v.empty()) return "--input: expected a file name";
             out.inputPath = v;
@@ -148,10 +141,8 @@ std::string NativeRunner::DefaultDataDirectory(std::string* error) {
 NativeRunner::NativeRunner(Options options) : options_(std::move(options)) {}
 
 NativeRunner::~NativeRunner() {
-    uploader_.reset();
-    transport_.reset();
     // The scene and the renderer go while the context is still there.
-    engine_.reset();
+    host_.reset();
     window_.reset();
 }
 
@@ -173,9 +164,20 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
         return fail(2, "cannot make the data directory " + QuotedPath(dataDir_) +
                            (ec ? ": " + ec.message() : std::string()));
 
+    Host::Options run;
+    run.path = options_.path;
+    run.dataDir = dataDir_;
+    run.build = options_.build;
+    run.fixedFrameTime = options_.fixedFrameTime;
+    run.frames = options_.frames;
+    run.inputPath = options_.inputPath;
+    run.log = [&err](const std::string& line) { err << line << '\n'; };
+    run.transport = [build = options_.build]() -> std::unique_ptr<HttpTransport> {
+        return std::make_unique<CurlTransport>("boxpack/" + build);
+    };
+    host_ = std::make_unique<Host>(std::move(run));
     std::string why;
-    if (!options_.inputPath.empty() && !InputScript::Read(options_.inputPath, script_, &why))
-        return fail(2, why);
+    if (!host_->Open(&why)) return fail(2, why);
     SdlWindow::Options windowOptions;
     windowOptions.width = options_.width;
     windowOptions.height = options_.height;
@@ -183,22 +185,11 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     window_ = SdlWindow::Open(windowOptions, &why);
     if (!window_) return fail(1, why);
 
-    engine_ = std::make_unique<Engine>();
-    Engine& engine = *engine_;
-    ErrorLog& log = engine.GetErrorLog();
-    log.SetListener([&err](const std::string& line) { err << line << '\n'; });
-    auto renderer = GlRenderer::Create(log, &why);
+    Engine& engine = host_->GetEngine();
+    auto renderer = GlRenderer::Create(engine.GetErrorLog(), &why);
     if (!renderer) return fail(1, "the renderer cannot start: " + why);
     renderer_ = renderer.get();
     engine.SetRenderer(std::make_unique<GatedRenderer>(std::move(renderer), drawing_));
-
-    const std::filesystem::path dir(dataDir_);
-    engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log));
-    auto queue =
-        std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, FileOps::System(),
-                                         std::chrono::system_clock::now, options_.build);
-    AnalyticsQueue& analytics = *queue;
-    engine.SetAnalytics(std::move(queue));
     // The sound device opens after the first frame (OpenSound): asking the system for one can
     // take a tenth of a second, most of all where there is none, and the picture need not wait.
     err_ = &err;
@@ -206,23 +197,30 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     MixerDevice::SetClipLengths(engine);
 
     UpdateScreenSize();
-    if (!Simulation::Load(engine, options_.path, &why)) return fail(2, why);
-    if (const std::string& url = engine.GetBuildList().analyticsUrl; !url.empty()) {
-        transport_ = std::make_unique<CurlTransport>("boxpack/" + options_.build);
-        AnalyticsUploader::Options upload;
-        upload.url = url;
-        upload.installId = InstallId::Load((dir / kInstallIdFile).string(), log);
-        uploader_ = std::make_unique<AnalyticsUploader>(analytics, *transport_, log, upload);
-    }
+    if (!host_->Load(&why)) return fail(2, why);
     lastFrame_ = std::chrono::steady_clock::now();
     return true;
+}
+
+int NativeRunner::FramesRun() const {
+    return host_ ? host_->FramesRun() : 0;
+}
+bool NativeRunner::Finished() const {
+    return host_ && host_->Finished();
+}
+Engine& NativeRunner::GetEngine() {
+    return host_->GetEngine();
+}
+AnalyticsUploader* NativeRunner::Uploader() {
+    return host_->Uploader();
 }
 
 void NativeRunner::OpenSound() {
     soundPending_ = false;
     std::string why;
-    if (auto audio = SdlAudioDevice::Open(engine_->GetErrorLog(), &why))
-        engine_->SetAudio(std::move(audio));
+    Engine& engine = host_->GetEngine();
+    if (auto audio = SdlAudioDevice::Open(engine.GetErrorLog(), &why))
+        engine.SetAudio(std::move(audio));
     else
         *err_ << "boxpack play: no sound (" << why << ")\n";
 }
@@ -231,7 +229,8 @@ void NativeRunner::UpdateScreenSize() {
     const Vec2 size = window_->DrawableSize();
     const int w = std::max(1, static_cast<int>(size.x)), h = std::max(1, static_cast<int>(size.y));
     // Every change of the screen size moves the scene's change epoch: only on a change.
-    if (w != engine_->ScreenWidth() || h != engine_->ScreenHeight()) engine_->SetScreenSize(w, h);
+    Engine& engine = host_->GetEngine();
+    if (w != engine.ScreenWidth() || h != engine.ScreenHeight()) engine.SetScreenSize(w, h);
 }
 
 bool NativeRunner::Step(bool draw) {
@@ -245,33 +244,26 @@ bool NativeRunner::Step(bool draw) {
                 event.window.event == SDL_WINDOWEVENT_RESIZED)
                 UpdateScreenSize();
         } else {
-            input_.Handle(event, engine_->GetInput(), window_->WindowSize(),
+            input_.Handle(event, host_->GetEngine().GetInput(), window_->WindowSize(),
                           window_->DrawableSize());
         }
     }
     if (quit_) return false;
     UpdateScreenSize();
 
-    float dt = options_.fixedFrameTime;
-    if (dt <= 0.0f)
-        dt = frames_ == 0 ? 1.0f / 60.0f
-                          : static_cast<float>(
-                                std::chrono::duration<double>(frameStart - lastFrame_).count());
+    std::optional<double> sinceLastFrame;
+    if (host_->FramesRun() > 0)
+        sinceLastFrame = std::chrono::duration<double>(frameStart - lastFrame_).count();
     lastFrame_ = frameStart;
-    const auto frame = static_cast<uint64_t>(frames_) + 1;
-    script_.QueueFrame(*engine_, frame);
-    dt = script_.FrameTime(frame).value_or(dt);
     drawing_ = draw;
     const auto engineStart = std::chrono::steady_clock::now();
-    engine_->Frame(dt);
+    host_->Frame(sinceLastFrame);
     if (!options_.frameTimesPath.empty()) {
         const GlRenderer::Stats& drawn = renderer_->LastStats();
         frameTimes_.push_back({Milliseconds(std::chrono::steady_clock::now() - engineStart),
                                draw ? drawn.drawWallMilliseconds - drawn.gatherMilliseconds : 0.0});
     }
     drawing_ = true;
-    ++frames_;
-    if (uploader_) uploader_->Poll();
 
     if (draw) {
         double finish = 0.0;
@@ -294,7 +286,7 @@ bool NativeRunner::Step(bool draw) {
 
     if (options_.fixedFrameTime <= 0.0f) {
         // Vsync may already have waited; this keeps to the frame rate where it does not.
-        const int fps = engine_->GetClock().TargetFrameRate();
+        const int fps = host_->GetEngine().GetClock().TargetFrameRate();
         const auto period = std::chrono::duration<double>(1.0 / (fps > 0 ? fps : 60));
         const auto due =
             frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
@@ -345,7 +337,7 @@ int NativeRunner::Run(const Options& options, std::ostream& out, std::ostream& e
         err << "boxpack play: " << error << '\n';
         return code;
     }
-    while (options.frames < 0 || runner.FramesRun() < options.frames)
+    while (!runner.Finished())
         if (!runner.Step()) break;
 
     int result = 0;

@@ -7,27 +7,25 @@
 #include <vector>
 
 #include "platform/sdl/SdlInput.h"
-#include "platform/sim/InputScript.h"
 
 namespace boxpack {
 
 class AnalyticsUploader;
 class Engine;
 class GlRenderer;
-class HttpTransport;
+class Host;
 class SdlWindow;
 
-// The game in a window, behind `boxpack play`: loads a build list or one scene into an engine
-// with the native back ends (SDL2 window and input, the OpenGL ES 3 renderer, SDL2 audio, the
-// progress store and the analytics queue in the user's data directory) and runs frames until
-// the window closes or a given number of frames have run. When the build list names an
-// analytics collector, the queue is uploaded to it over libcurl, polled after every frame.
+// The game in a window, behind `boxpack play`: the host (Host, which keeps the progress store
+// and the analytics queue in the user's data directory) with the native back ends: SDL2 window
+// and input, the OpenGL ES 3 renderer, SDL2 audio, and libcurl for the upload to the build
+// list's collector. It runs frames until the window closes or the frames asked for have run.
 class NativeRunner {
 public:
     struct Options {
-        std::string path;            // a build list or a scene file
-        std::string dataDir;         // empty: DefaultDataDirectory()
-        int frames = -1;             // frames to run; -1: until the window closes
+        std::string path;     // a build list or a scene file
+        std::string dataDir;  // empty: DefaultDataDirectory()
+        int frames = -1;      // frames to run, then the window closes; -1: until it is closed
         std::string screenshotPath;  // empty: none; else the last frame as PNG
         int width = 540;             // the window, screen units
         int height = 960;
@@ -102,11 +100,13 @@ public:
     // window was asked to close (the frame is then not run). With `draw` false the frame runs
     // but is neither drawn nor shown (the window and ReadPixels keep the last drawn picture).
     bool Step(bool draw = true);
-    int FramesRun() const { return frames_; }
+    int FramesRun() const;
+    // Whether the frames asked for have run.
+    bool Finished() const;
 
-    Engine& GetEngine() { return *engine_; }
+    Engine& GetEngine();
     // The analytics upload; null when the build names no collector.
-    AnalyticsUploader* Uploader() { return uploader_.get(); }
+    AnalyticsUploader* Uploader();
     SdlWindow& Window() { return *window_; }
     GlRenderer& Renderer() { return *renderer_; }
     const Stats& GetStats() const { return stats_; }
@@ -125,15 +125,11 @@ private:
     // The window owns the GL context, which the renderer in the engine needs until it goes:
     // declared first, destroyed last.
     std::unique_ptr<SdlWindow> window_;
-    std::unique_ptr<Engine> engine_;
-    GlRenderer* renderer_ = nullptr;  // owned by the engine
-    // Reads the engine's analytics queue: goes before the engine.
-    std::unique_ptr<HttpTransport> transport_;
-    std::unique_ptr<AnalyticsUploader> uploader_;
+    std::unique_ptr<Host> host_;
+    GlRenderer* renderer_ = nullptr;  // owned by the host's engine
     SdlInput input_;
     std::ostream* err_ = nullptr;  // Open's message stream
     bool soundPending_ = false;    // the audio output is still to be opened
-    InputScript script_;
     struct FrameTime {
         double engine = 0.0;  // the engine's frame, ms
         double draw = 0.0;    // of it, the renderer's draw after gathering the scene
@@ -141,8 +137,7 @@ private:
     std::vector<FrameTime> frameTimes_;  // frameTimesPath only
     bool quit_ = false;
     bool drawing_ = true;  // whether the engine's draw of this frame reaches the renderer
-    int frames_ = 0;
-    int shown_ = 0;  // frames drawn and shown; the statistics are over these
+    int shown_ = 0;        // frames drawn and shown; the statistics are over these
     std::chrono::steady_clock::time_point lastFrame_;
     void Measure(double finishMilliseconds, double frameMilliseconds);
 

@@ -7,20 +7,18 @@
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
-#include "platform/data/BuildList.h"
 #include "platform/gl/GlRenderer.h"
+#include "platform/host/HeadlessEngine.h"
+#include "platform/host/Host.h"
 #include "platform/input/Input.h"
 #include "platform/net/AnalyticsUploader.h"
 #include "platform/render/Camera.h"
-#include "platform/sim/Simulation.h"
 #include "platform/sim/StateDump.h"
-#include "platform/storage/AnalyticsQueue.h"
-#include "platform/storage/FileStore.h"
-#include "platform/storage/InstallId.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/web/FetchTransport.h"
 #include "platform/web/WebAudioDevice.h"
@@ -31,9 +29,6 @@ namespace boxpack {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr const char* kStoreFile = "progress.json";
-constexpr const char* kAnalyticsFile = "analytics.jsonl";
-constexpr const char* kInstallIdFile = "install-id";
 
 // The canvas's top-left in the viewport, CSS pixels (for events on the whole document).
 EM_JS(void, CanvasOrigin, (double* x, double* y), {
@@ -115,9 +110,12 @@ WebRunner::WebRunner(Options options) : options_(std::move(options)) {
 WebRunner::~WebRunner() {
     current = nullptr;
     emscripten_html5_remove_all_event_listeners();
-    uploader_.reset();
-    engine_.reset();
+    host_.reset();
     if (context_ > 0) emscripten_webgl_destroy_context(context_);
+}
+
+Engine& WebRunner::GetEngine() {
+    return host_->GetEngine();
 }
 
 bool WebRunner::Start(std::string* error) {
@@ -129,45 +127,40 @@ bool WebRunner::Start(std::string* error) {
     if (context_ <= 0) return fail("this browser offers no WebGL2");
     emscripten_webgl_make_context_current(context_);
 
-    engine_ = std::make_unique<Engine>();
-    Engine& engine = *engine_;
-    ErrorLog& log = engine.GetErrorLog();
+    Host::Options run;
+    run.path = options_.path;
+    run.dataDir = options_.dataDir;
+    run.files = &WebStorage::Files();
+    run.build = options_.build;
+    // The page reads its boot scene alone: checking the whole build first would hold back its
+    // first frame by a tenth of a second and more (docs/sim.md), and the build it serves is one
+    // `boxpack check` and the native runners read whole.
+    run.check = BuildLoader::Check::BootSceneOnly;
+    run.fixedFrameTime = options_.fixedFrameTime;
+    run.frames = options_.frames;
     // The log holds the game's diagnostics as well as its faults: the console's log, not its
     // errors.
-    log.SetListener(
-        [](const std::string& line) { emscripten_log(EM_LOG_CONSOLE, "%s", line.c_str()); });
+    run.log = [](const std::string& line) { emscripten_log(EM_LOG_CONSOLE, "%s", line.c_str()); };
+    run.transport = []() -> std::unique_ptr<HttpTransport> {
+        return std::make_unique<FetchTransport>();
+    };
+    host_ = std::make_unique<Host>(std::move(run));
+    Engine& engine = host_->GetEngine();
     std::string why;
-    auto renderer = GlRenderer::Create(log, &why, GlRenderer::ErrorChecks::FirstFrame);
+    auto renderer =
+        GlRenderer::Create(engine.GetErrorLog(), &why, GlRenderer::ErrorChecks::FirstFrame);
     if (!renderer) return fail("the renderer cannot start: " + why);
     renderer_ = renderer.get();
     engine.SetRenderer(std::move(renderer));
-
-    const std::filesystem::path dir(options_.dataDir);
-    WebStorage& files = WebStorage::Files();
-    engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log, files));
-    auto queue = std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, files,
-                                                  std::chrono::system_clock::now, options_.build);
-    AnalyticsQueue& analytics = *queue;
-    engine.SetAnalytics(std::move(queue));
-    auto audio = std::make_unique<WebAudioDevice>(log);
+    if (!host_->Open(&why)) return fail(why);
+    auto audio = std::make_unique<WebAudioDevice>(engine.GetErrorLog());
     audio_ = audio.get();
     engine.SetAudio(std::move(audio));
     MixerDevice::SetClipLengths(engine);
 
     PreparePage();
     UpdateCanvasSize();
-    // The page reads its boot scene alone: checking the whole build first would hold back its
-    // first frame by a tenth of a second and more (docs/sim.md), and the build it serves is one
-    // `boxpack check` and the native runners read whole.
-    if (!Simulation::Load(engine, options_.path, &why, Simulation::BuildCheck::BootSceneOnly))
-        return fail(why);
-    if (const std::string& url = engine.GetBuildList().analyticsUrl; !url.empty()) {
-        transport_ = std::make_unique<FetchTransport>();
-        AnalyticsUploader::Options upload;
-        upload.url = url;
-        upload.installId = InstallId::Load((dir / kInstallIdFile).string(), log, files);
-        uploader_ = std::make_unique<AnalyticsUploader>(analytics, *transport_, log, upload);
-    }
+    if (!host_->Load(&why)) return fail(why);
 
     emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);
     emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);
@@ -205,7 +198,7 @@ void WebRunner::Show(bool visible) {
         running_ = false;
         audio_->Pause();
         // No frame polls the upload while hidden, and the page may never come back.
-        if (uploader_) uploader_->Beacon();
+        if (AnalyticsUploader* uploader = host_->Uploader()) uploader->Beacon();
         WebStorage::Flush();
     }
 }
@@ -220,17 +213,15 @@ bool WebRunner::Frame(double time) {
         return false;
     }
     UpdateCanvasSize();
-    if (options_.frames >= 0 &&
-        engine_->GetClock().FrameCount() >= static_cast<uint64_t>(options_.frames))
-        return true;
-    float dt = options_.fixedFrameTime;
-    if (dt <= 0.0f)
-        dt = lastTime_ < 0.0 ? 1.0f / 60.0f : static_cast<float>((time - lastTime_) / 1000.0);
+    // After the frames asked for, the page holds still on the last one: it cannot close.
+    if (host_->Finished()) return true;
+    std::optional<double> sinceLastFrame;
+    if (lastTime_ >= 0.0) sinceLastFrame = (time - lastTime_) / 1000.0;
 
-    const bool first = engine_->GetClock().FrameCount() == 0;
+    const bool first = host_->FramesRun() == 0;
     lastTime_ = time;
     const double start = emscripten_get_now();
-    engine_->Frame(dt);
+    host_->Frame(sinceLastFrame);
     const double spent = emscripten_get_now() - start;
     ++frameTimes_.count;
     frameTimes_.totalMilliseconds += spent;
@@ -239,7 +230,6 @@ bool WebRunner::Frame(double time) {
         const GlRenderer::Stats& drawn = renderer_->LastStats();
         frameTimes_.drawMilliseconds += drawn.drawWallMilliseconds - drawn.gatherMilliseconds;
     }
-    if (uploader_) uploader_->Poll();
     if (first) AnnounceFirstFrame();
     // The sounds are made after the first frame, one a frame, rather than before it: none can
     // be heard before a gesture starts the output (which makes what is left).
@@ -259,13 +249,13 @@ void WebRunner::UpdateCanvasSize() {
     emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
     if (cw != pw || ch != ph) emscripten_set_canvas_element_size(kCanvas, pw, ph);
     // Every change of the screen size moves the scene's change epoch: only on a change.
-    if (pw != engine_->ScreenWidth() || ph != engine_->ScreenHeight())
-        engine_->SetScreenSize(pw, ph);
+    if (pw != host_->GetEngine().ScreenWidth() || ph != host_->GetEngine().ScreenHeight())
+        host_->GetEngine().SetScreenSize(pw, ph);
 }
 
 Vec2 WebRunner::ToScreen(double cssX, double cssY) const {
-    const float w = static_cast<float>(engine_->ScreenWidth());
-    const float h = static_cast<float>(engine_->ScreenHeight());
+    const float w = static_cast<float>(host_->GetEngine().ScreenWidth());
+    const float h = static_cast<float>(host_->GetEngine().ScreenHeight());
     const float sx = cssWidth_ > 0.0 ? w / static_cast<float>(cssWidth_) : 1.0f;
     const float sy = cssHeight_ > 0.0 ? h / static_cast<float>(cssHeight_) : 1.0f;
     return {static_cast<float>(cssX) * sx, h - static_cast<float>(cssY) * sy};
@@ -273,7 +263,7 @@ Vec2 WebRunner::ToScreen(double cssX, double cssY) const {
 
 int WebRunner::OnTouch(int type, const EmscriptenTouchEvent* event, void* userData) {
     auto* self = static_cast<WebRunner*>(userData);
-    Input& input = self->engine_->GetInput();
+    Input& input = self->host_->GetEngine().GetInput();
     for (int i = 0; i < event->numTouches; ++i) {
         const EmscriptenTouchPoint& touch = event->touches[i];
         if (!touch.isChanged) continue;
@@ -310,7 +300,7 @@ int WebRunner::OnMouse(int type, const EmscriptenMouseEvent* event, void* userDa
     double left = 0.0, top = 0.0;
     CanvasOrigin(&left, &top);
     const Vec2 at = self->ToScreen(event->clientX - left, event->clientY - top);
-    Input& input = self->engine_->GetInput();
+    Input& input = self->host_->GetEngine().GetInput();
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
         input.Queue(PointerAction::Move(at));
         return EM_FALSE;
@@ -335,7 +325,7 @@ int WebRunner::OnMouse(int type, const EmscriptenMouseEvent* event, void* userDa
 }
 
 std::optional<Vec2> WebRunner::ScreenPoint(const std::string& path) {
-    Node* node = engine_->GetScene().Find(path);
+    Node* node = host_->GetEngine().GetScene().Find(path);
     if (node == nullptr) return std::nullopt;
     if (RectTransform* rect = node->GetComponent<RectTransform>())
         return ToCss(rect->ScreenRect().Center());
@@ -343,15 +333,15 @@ std::optional<Vec2> WebRunner::ScreenPoint(const std::string& path) {
 }
 
 std::optional<Vec2> WebRunner::WorldPoint(Vec3 world) {
-    const Camera* camera = Camera::Main(engine_->GetScene());
+    const Camera* camera = Camera::Main(host_->GetEngine().GetScene());
     if (camera == nullptr) return std::nullopt;
     const Vec3 at = camera->WorldToScreenPoint(world);
     return ToCss(Vec2(at.x, at.y));
 }
 
 Vec2 WebRunner::ToCss(Vec2 screen) const {
-    const float w = static_cast<float>(engine_->ScreenWidth());
-    const float h = static_cast<float>(engine_->ScreenHeight());
+    const float w = static_cast<float>(host_->GetEngine().ScreenWidth());
+    const float h = static_cast<float>(host_->GetEngine().ScreenHeight());
     return {w > 0.0f ? screen.x * static_cast<float>(cssWidth_) / w : 0.0f,
             h > 0.0f ? (h - screen.y) * static_cast<float>(cssHeight_) / h : 0.0f};
 }
@@ -382,7 +372,7 @@ int WebRunner::OnContextRestored(int, const void*, void* userData) {
         return EM_TRUE;
     }
     // The scene as it stands, now: a page holding still on its last frame draws no other.
-    self->engine_->GetRenderer().Draw(self->engine_->GetScene());
+    self->host_->GetEngine().GetRenderer().Draw(self->host_->GetEngine().GetScene());
     return EM_TRUE;
 }
 

@@ -13,18 +13,16 @@ struct EmscriptenVisibilityChangeEvent;
 
 namespace boxpack {
 
-class AnalyticsUploader;
 class Engine;
-class FetchTransport;
 class GlRenderer;
+class Host;
 class WebAudioDevice;
 
-// The game in a web page, on emscripten's browser interfaces: a WebGL2 context on the page's
-// canvas `#canvas` driving the GL renderer, touch and mouse input, Web Audio through the mixer,
-// the progress store and the analytics queue in a WebStorage folder, frames on the browser's
-// animation frames. When the build list names an analytics collector, the queue goes to it
-// through fetch, polled after every frame, and what is left is handed to a beacon when the page
-// is hidden.
+// The game in a web page: the host (Host, which keeps the progress store and the analytics
+// queue in a WebStorage folder) on emscripten's browser interfaces: a WebGL2 context on the
+// page's canvas `#canvas` driving the GL renderer, touch and mouse input, Web Audio through the
+// mixer, frames on the browser's animation frames, and fetch for the upload to the build list's
+// collector (what is left is handed to a beacon when the page is hidden).
 //
 // Input: every finger is a pointer of its own (FingerMap: the first finger is pointer 0), the
 // mouse is pointer 0 (its left button the primary button, its right one the secondary); a
@@ -43,7 +41,8 @@ public:
         std::string build = "dev";  // the game's build, named in every analytics event
         // Frames step this much game time whatever the time between them (0: the real time).
         float fixedFrameTime = 0.0f;
-        // Frames to run before the game holds still on the last one (-1: no end), for pictures.
+        // Frames to run, after which the game holds still on the last one (-1: no end), as
+        // `boxpack play --frames` runs them (the page cannot close).
         int frames = -1;
     };
 
@@ -56,7 +55,7 @@ public:
     // the frames. False with the reason (no WebGL2, a broken file).
     bool Start(std::string* error);
 
-    Engine& GetEngine() { return *engine_; }
+    Engine& GetEngine();
     // Where the node at `path` shows (a widget's centre, else its position through the main
     // camera), and where a world point shows: CSS pixels from the canvas's top-left. Empty when
     // there is no such node or no camera.
@@ -80,12 +79,9 @@ private:
 
     Options options_;
     int context_ = 0;
-    // Reads the engine's analytics queue: goes before the engine.
-    std::unique_ptr<FetchTransport> transport_;
-    std::unique_ptr<AnalyticsUploader> uploader_;
-    std::unique_ptr<Engine> engine_;
-    WebAudioDevice* audio_ = nullptr;  // owned by the engine
-    GlRenderer* renderer_ = nullptr;   // owned by the engine
+    std::unique_ptr<Host> host_;
+    WebAudioDevice* audio_ = nullptr;  // owned by the host's engine
+    GlRenderer* renderer_ = nullptr;   // owned by the host's engine
     FingerMap fingers_;
     bool mouseDown_ = false;
     bool running_ = false;   // frames run (the page shows)

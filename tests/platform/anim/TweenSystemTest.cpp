@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/HeadlessEngine.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {
@@ -108,7 +109,7 @@ TEST_F(TweenSystemTest, EachKindEndsExactlyAtItsTarget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine e;
+        HeadlessEngine e;
         Scene& s = e.ResetScene();
         // The child's parent is moved, turned and scaled, so that world and local values differ.
         Node* parent = s.CreateNode("Parent");
@@ -321,7 +322,7 @@ TEST_F(TweenSystemTest, CompletesInTheFirstFrameAtOrAfterItsDueTime) {
                    Case{0.05f, 0.3f, 0.2f, 1}}) {
         SCOPED_TRACE(testing::Message()
                      << c.frame << " " << c.delay << " " << c.duration << " x" << c.loops);
-        Engine e;
+        HeadlessEngine e;
         Scene& s = e.ResetScene();
         Node* n = s.CreateNode("N");
         e.RunFrames(7, c.frame);  // made mid-play, not at time 0
@@ -574,7 +575,7 @@ TEST_F(TweenSystemTest, PunchSwingsAroundTheStartScale) {
     };
     for (Case c : {Case{1.0f, true}, Case{0.0f, false}}) {
         SCOPED_TRACE(c.elasticity);
-        Engine e;
+        HeadlessEngine e;
         Node* n = e.ResetScene().CreateNode("N");
         n->SetLocalScale(Vec3(2.0f));
         e.GetTweens().PunchScale(*n, Vec3(0.5f, 0, 0), 1.0f, 6, c.elasticity);
@@ -594,7 +595,7 @@ TEST_F(TweenSystemTest, PunchSwingsAroundTheStartScale) {
 
 TEST_F(TweenSystemTest, ShakeStaysWithinItsStrengthAndRepeatsWithTheSeed) {
     auto run = [](uint64_t seed) {
-        Engine e;
+        HeadlessEngine e;
         e.GetRandom().Seed(seed);
         Node* n = e.ResetScene().CreateNode("N");
         n->SetLocalPosition(Vec3(1, 2, 3));

@@ -9,8 +9,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/ErrorLog.h"
 #include "platform/data/BuildList.h"
+#include "platform/host/HeadlessEngine.h"
+#include "platform/host/Simulation.h"
 #include "platform/sim/InputScript.h"
-#include "platform/sim/Simulation.h"
 #include "platform/storage/FileStore.h"
 #include "support/SimulatedFileOps.h"
 #include "support/TempDir.h"
@@ -138,7 +139,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 // Loads the scene file at `path` in a fresh engine; the refusal.
 std::string SceneRefusal(const std::string& path) {
-    Engine engine;
+    HeadlessEngine engine;
     std::string error;
     if (engine.LoadSceneFile(path, &error)) return "(loaded)";
     return error;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/host/HeadlessEngine.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {
@@ -240,7 +241,7 @@ TEST_F(LifecycleTest, TheSceneCannotBeReplacedWhileAFrameRuns) {
 }
 
 TEST(EngineAssetTest, AnAssetIsFoundOnlyAsTheTypeItWasAddedAs) {
-    Engine engine;
+    HeadlessEngine engine;
     engine.AddAsset("answer", std::make_shared<int>(42));
     ASSERT_NE(engine.FindAsset<int>("answer"), nullptr);
     EXPECT_EQ(*engine.FindAsset<const int>("answer"), 42);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Routine.h"
+#include "platform/host/HeadlessEngine.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {
@@ -68,7 +69,7 @@ TEST_F(SchedulerTest, DelayedCallFiresInTheFirstFrameAtOrAfterItsTime) {
     };
     for (Case c : {Case{1.0f / 60, 1.1f}, Case{1.0f / 30, 1.1f}, Case{0.02f, 0.5f},
                    Case{1.0f / 60, 0.75f}}) {
-        Engine e;
+        HeadlessEngine e;
         Scene& s = e.ResetScene();
         auto* t = s.CreateNode("T")->AddComponent<Timed>();
         t->Invoke("Close", c.delay);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gl/DrawList.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshLibrary.h"
@@ -326,7 +327,7 @@ TEST_F(DrawListTest, WithoutACameraOnlyTheCanvasesAreDrawn) {
 }
 
 TEST(DrawListSceneTest, TheTestSceneDrawsInFewDrawCalls) {
-    Engine engine;
+    HeadlessEngine engine;
     engine.SetScreenSize(540, 960);
     std::string error;
     ASSERT_TRUE(engine.LoadSceneFile(BOXPACK_SOURCE_DIR "/tests/data/window/scene.json", &error))

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlRenderer.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
@@ -39,7 +40,7 @@ protected:
     }
     static void TearDownTestSuite() { window.reset(); }
 
-    Engine engine;
+    HeadlessEngine engine;
     Scene& scene = engine.ResetScene();
     GlRenderer* renderer = nullptr;
     Camera* camera = nullptr;

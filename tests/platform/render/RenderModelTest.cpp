@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "platform/core/ComponentRegistry.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshLibrary.h"
@@ -138,7 +139,7 @@ TEST_F(RenderModelTest, BuiltInMeshesAreSharedPerEngine) {
     EXPECT_EQ(MeshLibrary::Load(engine, "cube", "", &error), cube);
     EXPECT_NE(MeshLibrary::Load(engine, "sphere", "", &error), cube);
     EXPECT_EQ(MeshLibrary::MakeBuiltIn("teapot"), nullptr);
-    Engine other;
+    HeadlessEngine other;
     EXPECT_NE(MeshLibrary::Load(other, "cube", "", &error), cube);
 }
 
@@ -288,7 +289,7 @@ TEST_F(RenderModelTest, MaterialFileSetsEveryFieldAndIsReadOncePerEngine) {
     EXPECT_FALSE(belt->IsInstance());
 
     EXPECT_EQ(Material::Load(engine, "materials/belt.json", naming, &error), belt);
-    Engine other;
+    HeadlessEngine other;
     EXPECT_NE(Material::Load(other, "materials/belt.json", naming, &error), belt);
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/gl/PixelImage.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Text.h"
@@ -118,7 +119,7 @@ TEST_F(ScreenshotTest, TheTestSceneLooksLikeItsReference) {
 TEST_F(ScreenshotTest, ThePictureShowsTheBoxesAtTheirHeightsTheLabelsAndTheHud) {
     const PixelImage picture = Shoot();
     ASSERT_FALSE(picture.Empty());
-    Engine engine;
+    HeadlessEngine engine;
     engine.SetScreenSize(kWidth, kHeight);
     std::string error;
     ASSERT_TRUE(engine.LoadSceneFile(kScene, &error)) << error;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/core/Engine.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/sdl/SdlInput.h"
 
 namespace boxpack {
@@ -42,7 +43,7 @@ SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y, SDL_TouchID
 
 class SdlInputTest : public ::testing::Test {
 protected:
-    Engine engine;
+    HeadlessEngine engine;
     Input& input = engine.GetInput();
     SdlInput sdl;
 

@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "platform/core/Engine.h"
+#include "platform/host/BuildLoader.h"
+#include "platform/host/HeadlessEngine.h"
+#include "platform/host/Simulation.h"
 #include "platform/input/Input.h"
-#include "platform/sim/Simulation.h"
 #include "platform/sim/StateDump.h"
 #include "support/TempDir.h"
 
@@ -30,10 +32,10 @@ const std::vector<std::pair<int, PointerAction>> kPlayed = {
 };
 
 TEST(InputRecorderTest, TheRecordedScriptReplaysTheSameRunInTheHeadlessRunner) {
-    Engine engine;
+    HeadlessEngine engine;
     engine.GetRandom().Seed(7);
     std::string error;
-    ASSERT_TRUE(Simulation::Load(engine, kExample, &error)) << error;
+    ASSERT_TRUE(BuildLoader::Load(engine, kExample, &error)) << error;
     InputRecorder recorder(engine);
     constexpr int kFrames = 90;
     for (int frame = 1; frame <= kFrames; ++frame) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/core/ComponentRegistry.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/storage/Analytics.h"
 #include "platform/storage/KeyValueStore.h"
 #include "support/EngineFixture.h"
@@ -130,7 +131,7 @@ TEST_F(StateDumpTest, WorldHoldsAnalyticsStoreTimeAndScene) {
 }
 
 std::string RunExample(int frames) {
-    Engine engine;
+    HeadlessEngine engine;
     std::string error;
     const std::string path = std::string(BOXPACK_SOURCE_DIR) + "/assets/examples/yard.json";
     EXPECT_TRUE(engine.LoadSceneFile(path, &error)) << error;

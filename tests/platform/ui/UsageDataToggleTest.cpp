@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
+#include "platform/host/HeadlessEngine.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileStore.h"
 #include "platform/storage/UsageData.h"
@@ -15,7 +16,7 @@ namespace {
 // One launch of the game on a simulated disk: the store and the queue in their files, and a
 // button with the toggle and its label.
 struct Launch {
-    Engine engine;
+    HeadlessEngine engine;
     AnalyticsQueue* queue = nullptr;
     Button* button = nullptr;
     Text* label = nullptr;

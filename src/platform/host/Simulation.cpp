@@ -1,4 +1,4 @@
-#include "platform/sim/Simulation.h"
+#include "platform/host/Simulation.h"
 
 #include <fstream>
 #include <iostream>
@@ -9,10 +9,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
-#include "platform/data/BuildList.h"
+#include "platform/host/Host.h"
 #include "platform/sim/InputScript.h"
 #include "platform/sim/StateDump.h"
-#include "platform/storage/FileStore.h"
 
 namespace boxpack {
 
@@ -52,45 +51,23 @@ bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& o
     return true;
 }
 
-bool Simulation::Load(Engine& engine, const std::string& path, std::string* error,
-                      BuildCheck check) {
-    if (BuildList::IsBuildList(path)) {
-        BuildList build;
-        if (!BuildList::Read(path, build, error)) return false;
-        if (build.scenes.empty()) {
-            if (error) *error = PathExcerpt(path) + ": the build list has no scenes";
-            return false;
-        }
-        engine.SetBuildList(std::move(build));
-        // Checked whole, as `boxpack check` reads it, a broken level is refused now rather than
-        // when play reaches it.
-        if (check == BuildCheck::Whole && !engine.CheckBuild(error)) return false;
-        return engine.LoadBuildScene(0, error);
-    }
-    return engine.LoadSceneFile(path, error);
-}
-
 int Simulation::Run(const Options& options, std::ostream& out, std::ostream& err) {
-    Engine engine;
-    engine.GetRandom().Seed(options.seed);
-    engine.GetErrorLog().SetListener([&err](const std::string& line) { err << line << '\n'; });
-    if (!options.storePath.empty())
-        engine.SetStore(std::make_unique<FileStore>(options.storePath, engine.GetErrorLog()));
-
-    InputScript input;
+    Host::Options run;
+    run.path = options.path;
+    run.storePath = options.storePath;
+    run.inputPath = options.inputPath;
+    run.fixedFrameTime = options.dt;
+    run.frames = options.frames;
+    run.seed = options.seed;
+    run.log = [&err](const std::string& line) { err << line << '\n'; };
+    Host host(std::move(run));
     std::string error;
-    if (!options.inputPath.empty() && !InputScript::Read(options.inputPath, input, &error)) {
+    if (!host.Open(&error) || !host.Load(&error)) {
         err << "boxpack sim: " << error << '\n';
         return 2;
     }
-    if (!Load(engine, options.path, &error)) {
-        err << "boxpack sim: " << error << '\n';
-        return 2;
-    }
-    for (int frame = 1; frame <= options.frames; ++frame) {
-        input.QueueFrame(engine, static_cast<uint64_t>(frame));
-        engine.Frame(input.FrameTime(static_cast<uint64_t>(frame)).value_or(options.dt));
-    }
+    while (!host.Finished()) host.Frame(std::nullopt);
+    Engine& engine = host.GetEngine();
 
     if (options.dumpPath.empty()) {
         out << "ran " << options.frames << " frames (" << engine.GetClock().Time()

@@ -5,19 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/Host.h"
+
 namespace boxpack {
 
 class Engine;
 
-// The headless runner behind `boxpack sim`: load a build list or one scene, step a fixed frame
-// time for a number of frames with a seed, a store file and scripted input, echo the error log
-// as it goes, and dump the world state at the end.
+// The headless runner behind `boxpack sim`: the host (Host) with no devices of its own. It loads
+// a build list or one scene, steps a fixed frame time for a number of frames with a seed, a
+// store file and scripted input, echoes the error log as it goes, and dumps the world state at
+// the end.
 class Simulation {
 public:
     struct Options {
         std::string path;  // a build list or a scene file
         int frames = 600;
-        float dt = 1.0f / 60.0f;
+        float dt = Host::kFixedFrameTime;
         uint64_t seed = 1;
         std::string storePath;  // empty: an in-memory store
         std::string inputPath;  // empty: no input
@@ -30,15 +33,6 @@ public:
     // Runs it; returns the process exit code (0 done, 2 bad files). The error log goes to `err`
     // line by line as written; a short summary and (with --dump -) the dump go to `out`.
     static int Run(const Options& options, std::ostream& out, std::ostream& err);
-    // How much of a build Load reads before its first frame.
-    enum class BuildCheck {
-        Whole,         // every scene, read and checked (Engine::CheckBuild), then scene 0
-        BootSceneOnly  // scene 0 only; the others are read and checked as play reaches them
-    };
-    // Loads `path` into `engine`: a build list's scene 0 after the check asked for, or a scene
-    // file alone. False with the first refusal.
-    static bool Load(Engine& engine, const std::string& path, std::string* error,
-                     BuildCheck check = BuildCheck::Whole);
 };
 
 }  // namespace boxpack

@@ -7,7 +7,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/data/Reflection.h"
-#include "platform/sim/Simulation.h"
+#include "platform/host/Simulation.h"
 
 namespace boxpack::test {
 namespace {

@@ -1,0 +1,82 @@
+#include "platform/host/Host.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/data/BuildList.h"
+#include "platform/net/AnalyticsUploader.h"
+#include "platform/net/HttpTransport.h"
+#include "platform/storage/AnalyticsQueue.h"
+#include "platform/storage/FileOps.h"
+#include "platform/storage/FileStore.h"
+#include "platform/storage/InstallId.h"
+
+namespace boxpack {
+
+Host::Host(Options options)
+    : options_(std::move(options)), engine_(std::make_unique<HeadlessEngine>()) {
+    if (options_.seed) engine_->GetRandom().Seed(*options_.seed);
+    if (options_.log) engine_->GetErrorLog().SetListener(options_.log);
+}
+
+Host::~Host() {
+    uploader_.reset();
+    transport_.reset();
+    engine_.reset();
+}
+
+FileOps& Host::Files() const {
+    return options_.files != nullptr ? *options_.files : FileOps::System();
+}
+
+bool Host::Open(std::string* error) {
+    if (!options_.inputPath.empty() && !InputScript::Read(options_.inputPath, script_, error))
+        return false;
+    ErrorLog& log = engine_->GetErrorLog();
+    const std::filesystem::path dir(options_.dataDir);
+    if (!options_.storePath.empty())
+        engine_->SetStore(std::make_unique<FileStore>(options_.storePath, log, Files()));
+    else if (!options_.dataDir.empty())
+        engine_->SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log, Files()));
+    if (!options_.dataDir.empty()) {
+        auto queue =
+            std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, Files(),
+                                             std::chrono::system_clock::now, options_.build);
+        queue_ = queue.get();
+        engine_->SetAnalytics(std::move(queue));
+    }
+    return true;
+}
+
+bool Host::Load(std::string* error) {
+    if (!BuildLoader::Load(*engine_, options_.path, error, options_.check)) return false;
+    const std::string& url = engine_->GetBuildList().analyticsUrl;
+    if (url.empty() || queue_ == nullptr || !options_.transport) return true;
+    transport_ = options_.transport();
+    if (!transport_) return true;
+    AnalyticsUploader::Options upload;
+    upload.url = url;
+    upload.installId =
+        InstallId::Load((std::filesystem::path(options_.dataDir) / kInstallIdFile).string(),
+                        engine_->GetErrorLog(), Files());
+    uploader_ =
+        std::make_unique<AnalyticsUploader>(*queue_, *transport_, engine_->GetErrorLog(), upload);
+    return true;
+}
+
+float Host::FrameTime(std::optional<double> sinceLastFrame) const {
+    float seconds = options_.fixedFrameTime;
+    if (seconds <= 0.0f)
+        seconds = sinceLastFrame ? static_cast<float>(*sinceLastFrame) : kFirstFrameTime;
+    return script_.FrameTime(static_cast<uint64_t>(framesRun_) + 1).value_or(seconds);
+}
+
+void Host::Frame(std::optional<double> sinceLastFrame) {
+    const auto frame = static_cast<uint64_t>(framesRun_) + 1;
+    script_.QueueFrame(*engine_, frame);
+    engine_->Frame(FrameTime(sinceLastFrame));
+    ++framesRun_;
+    if (uploader_) uploader_->Poll();
+}
+
+}  // namespace boxpack

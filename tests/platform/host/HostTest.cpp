@@ -1,0 +1,204 @@
+#include "platform/host/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/core/Engine.h"
+#include "platform/net/HttpTransport.h"
+#include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
+#include "support/TempDir.h"
+
+namespace boxpack::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers nothing: the upload only needs a transport to exist.
+class SilentTransport final : public HttpTransport {
+public:
+    bool Start(const HttpRequest&) override { return true; }
+    std::optional<HttpResponse> Poll() override { return std::nullopt; }
+    bool InFlight() const override { return false; }
+};
+
+class HostTest : public ::testing::Test {
+protected:
+    TempDir dir{"host"};
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return dir / name;
+    }
+    // A build of one empty scene; `analytics` is the build list's entry for it, if any.
+    std::string Build(const std::string& analytics = {}) {
+        Write("boot.json", R"({"nodes": []})");
+        return Write("build.json", R"({"scenes": ["boot.json"])" +
+                                       (analytics.empty() ? "" : ", \"analytics\": " + analytics) +
+                                       "}");
+    }
+    Host::Options Options(const std::string& path) {
+        Host::Options options;
+        options.path = path;
+        return options;
+    }
+};
+
+TEST_F(HostTest, FrameTimeFollowsOneRule) {
+    const struct {
+        const char* what;
+        float fixed;
+        std::optional<double> since;
+        bool scripted;  // the input script names 0.25 s for the first frame
+        float expected;
+    } cases[] = {
+        {"real time, first frame", 0.0f, std::nullopt, false, Host::kFirstFrameTime},
+        {"real time, later frame", 0.0f, 0.1, false, 0.1f},
+        {"fixed time, first frame", 0.05f, std::nullopt, false, 0.05f},
+        {"fixed time over the real time", 0.05f, 0.2, false, 0.05f},
+        {"the script's time over the real time", 0.0f, 0.1, true, 0.25f},
+        {"the script's time over the fixed time", 0.05f, std::nullopt, true, 0.25f},
+    };
+    const std::string script = Write("input.json", R"({"actions": [{"frame": 1, "dt": 0.25}]})");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host::Options options = Options(Build());
+        options.fixedFrameTime = c.fixed;
+        if (c.scripted) options.inputPath = script;
+        Host host(std::move(options));
+        std::string error;
+        ASSERT_TRUE(host.Open(&error) && host.Load(&error)) << error;
+        EXPECT_FLOAT_EQ(host.FrameTime(c.since), c.expected);
+        host.Frame(c.since);
+        EXPECT_FLOAT_EQ(host.GetEngine().GetClock().UnscaledDeltaTime(), c.expected);
+    }
+}
+
+TEST_F(HostTest, FramesAskedForEndTheRun) {
+    const struct {
+        int frames;
+        int run;
+        bool finished;
+    } cases[] = {{0, 0, true}, {3, 2, false}, {3, 3, true}, {-1, 50, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        Host::Options options = Options(Build());
+        options.frames = c.frames;
+        Host host(std::move(options));
+        std::string error;
+        ASSERT_TRUE(host.Open(&error) && host.Load(&error)) << error;
+        for (int i = 0; i < c.run; ++i) host.Frame(std::nullopt);
+        EXPECT_EQ(host.FramesRun(), c.run);
+        EXPECT_EQ(host.Finished(), c.finished);
+    }
+}
+
+TEST_F(HostTest, ProgressAndEventsLastInTheDataFolder) {
+    const std::string build = Build();
+    const fs::path data = dir.Path() / "data";
+    fs::create_directories(data);
+    {
+        Host::Options options = Options(build);
+        options.dataDir = data.string();
+        Host host(std::move(options));
+        std::string error;
+        ASSERT_TRUE(host.Open(&error) && host.Load(&error)) << error;
+        host.GetEngine().GetStore().SetInt("Level", 7);
+        host.GetEngine().GetAnalytics().LevelStarted(7);
+    }
+    EXPECT_TRUE(fs::exists(data / Host::kStoreFile));
+    EXPECT_TRUE(fs::exists(data / Host::kAnalyticsFile));
+    Host::Options options = Options(build);
+    options.dataDir = data.string();
+    Host again(std::move(options));
+    std::string error;
+    ASSERT_TRUE(again.Open(&error)) << error;
+    EXPECT_EQ(again.GetEngine().GetStore().GetInt("Level", 0), 7);
+}
+
+TEST_F(HostTest, TheUsageDataChoiceKeptInTheStoreHoldsFromTheStart) {
+    const std::string store = Write("store.json", "{}");
+    {
+        Host::Options options = Options(Build());
+        options.storePath = store;
+        Host host(std::move(options));
+        std::string error;
+        ASSERT_TRUE(host.Open(&error)) << error;
+        host.GetEngine().SetUsageDataOn(false);
+    }
+    Host::Options options = Options(Build());
+    options.storePath = store;
+    Host host(std::move(options));
+    std::string error;
+    ASSERT_TRUE(host.Open(&error)) << error;
+    EXPECT_FALSE(host.GetEngine().UsageDataOn());
+    EXPECT_FALSE(host.GetEngine().GetAnalytics().Enabled());
+}
+
+TEST_F(HostTest, TheUploadStartsOnlyForACollectorWithAFolderAndATransport) {
+    const fs::path data = dir.Path() / "data";
+    fs::create_directories(data);
+    const struct {
+        const char* what;
+        std::string analytics;
+        bool folder;
+        bool transport;
+        bool uploads;
+    } cases[] = {
+        {"a collector", R"({"url": "http://127.0.0.1:9/e"})", true, true, true},
+        {"no collector", "", true, true, false},
+        {"no data folder", R"({"url": "http://127.0.0.1:9/e"})", false, true, false},
+        {"no transport", R"({"url": "http://127.0.0.1:9/e"})", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host::Options options = Options(Build(c.analytics));
+        if (c.folder) options.dataDir = data.string();
+        int made = 0;
+        if (c.transport)
+            options.transport = [&made]() -> std::unique_ptr<HttpTransport> {
+                ++made;
+                return std::make_unique<SilentTransport>();
+            };
+        Host host(std::move(options));
+        std::string error;
+        ASSERT_TRUE(host.Open(&error) && host.Load(&error)) << error;
+        EXPECT_EQ(host.Uploader() != nullptr, c.uploads);
+        EXPECT_EQ(made, c.uploads ? 1 : 0);
+        if (c.uploads) {
+            EXPECT_TRUE(fs::exists(data / Host::kInstallIdFile));
+        }
+    }
+}
+
+TEST_F(HostTest, RefusalsNameTheFile) {
+    const std::string build = Build();
+    {
+        Host::Options options = Options(build);
+        options.inputPath = Write("input.json", "{\"actions\": [");
+        Host host(std::move(options));
+        std::string error;
+        EXPECT_FALSE(host.Open(&error));
+        EXPECT_NE(error.find("input.json"), std::string::npos) << error;
+    }
+    {
+        Host host(Options(dir / "missing.json"));
+        std::string error;
+        ASSERT_TRUE(host.Open(&error)) << error;
+        EXPECT_FALSE(host.Load(&error));
+        EXPECT_NE(error.find("missing.json"), std::string::npos) << error;
+    }
+    {
+        Write("broken.json", R"({"nodes": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+        Host host(Options(Write("build2.json", R"({"scenes": ["boot.json", "broken.json"]})")));
+        std::string error;
+        ASSERT_TRUE(host.Open(&error)) << error;
+        EXPECT_FALSE(host.Load(&error)) << "a build is checked whole before its first frame";
+        EXPECT_NE(error.find("broken.json"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace boxpack::test
