@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
+#include "platform/core/Excerpt.h"
 #include "platform/data/BuildList.h"
 #include "platform/net/AnalyticsUploader.h"
 #include "platform/net/HttpTransport.h"
+#include "platform/sim/InputRecorder.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileOps.h"
 #include "platform/storage/FileStore.h"
@@ -20,6 +23,7 @@ Host::Host(Options options)
 }
 
 Host::~Host() {
+    recorder_.reset();
     uploader_.reset();
     transport_.reset();
     engine_.reset();
@@ -50,6 +54,9 @@ bool Host::Open(std::string* error) {
 
 bool Host::Load(std::string* error) {
     if (!BuildLoader::Load(*engine_, options_.path, error, options_.check)) return false;
+    // From the first frame after the load, which is where a replay of the same files starts.
+    if (!options_.recordPath.empty() && !recorder_)
+        recorder_ = std::make_unique<InputRecorder>(*engine_);
     const std::string& url = engine_->GetBuildList().analyticsUrl;
     if (url.empty() || queue_ == nullptr || !options_.transport) return true;
     transport_ = options_.transport();
@@ -74,9 +81,23 @@ float Host::FrameTime(std::optional<double> sinceLastFrame) const {
 void Host::Frame(std::optional<double> sinceLastFrame) {
     const auto frame = static_cast<uint64_t>(framesRun_) + 1;
     script_.QueueFrame(*engine_, frame);
-    engine_->Frame(FrameTime(sinceLastFrame));
+    const float seconds = FrameTime(sinceLastFrame);
+    if (recorder_ && options_.fixedFrameTime <= 0.0f)
+        recorder_->SetFrameTime(recorder_->Frames() + 1, seconds);
+    engine_->Frame(seconds);
     ++framesRun_;
     if (uploader_) uploader_->Poll();
+}
+
+bool Host::SaveRecording(std::string* error) const {
+    if (!recorder_) return true;
+    const FileResult written =
+        Files().ReplaceFile(options_.recordPath, recorder_->Script().ToJson().dump(2) + "\n");
+    if (written.Ok()) return true;
+    if (error)
+        *error = "cannot write the recorded input to " + QuotedPath(options_.recordPath) + ": " +
+                 written.Describe();
+    return false;
 }
 
 }  // namespace boxpack

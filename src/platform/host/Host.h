@@ -16,6 +16,7 @@ class AnalyticsQueue;
 class AnalyticsUploader;
 class FileOps;
 class HttpTransport;
+class InputRecorder;
 
 // The engine put together once for every runner (the window, the page, `boxpack sim`): the
 // engine with its lasting services (the progress store, the analytics queue, the install id and
@@ -74,6 +75,11 @@ public:
         // A scripted input file (InputScript), queued before the frames it names, its frame
         // times in place of the rule's; empty: none.
         std::string inputPath;
+        // Where to write the pointer input the frames dispatched, as an input script
+        // (InputRecorder) that plays the run again with the same files, seed and window size:
+        // the frame times are written too unless every frame steps fixedFrameTime. Written by
+        // SaveRecording; empty: nothing is recorded.
+        std::string recordPath;
         // Every line of the error log as it is written; null: nowhere.
         std::function<void(const std::string&)> log;
         // Makes the upload's transport, asked once the build list names a collector (and there
@@ -101,6 +107,10 @@ public:
     // Runs the next frame: the input script's actions for it queued, the engine's frame of
     // FrameTime(sinceLastFrame), the upload polled.
     void Frame(std::optional<double> sinceLastFrame);
+    // Writes what was recorded since the load to Options::recordPath, whole or not at all
+    // (FileOps::ReplaceFile). True with nothing to do when nothing is recorded; false with the
+    // reason, naming the file.
+    bool SaveRecording(std::string* error) const;
     // Frames run so far.
     int FramesRun() const { return framesRun_; }
     // Whether the frames asked for have run (never without a number of frames).
@@ -118,6 +128,7 @@ private:
     std::unique_ptr<HeadlessEngine> engine_;
     AnalyticsQueue* queue_ = nullptr;  // owned by the engine; null without a data folder
     InputScript script_;
+    std::unique_ptr<InputRecorder> recorder_;  // made at the load when there is a recordPath
     // Reads the engine's analytics queue: goes before the engine.
     std::unique_ptr<HttpTransport> transport_;
     std::unique_ptr<AnalyticsUploader> uploader_;

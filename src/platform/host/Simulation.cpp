@@ -36,12 +36,14 @@ bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& o
             out.storePath = v;
         } else if (a == "--input") {
             out.inputPath = v;
+        } else if (a == "--record") {
+            out.recordPath = v;
         } else {
             out.dumpPath = v;
         }
         return {};
     };
-    if (!WalkArguments(args, {}, {"--frames", "--dt", "--seed", "--store", "--input", "--dump"},
+    if (!WalkArguments(args, {}, {"--frames", "--dt", "--seed", "--store", "--input", "--record", "--dump"},
                        take, out.path, error))
         return false;
     if (out.path.empty()) {
@@ -56,6 +58,7 @@ int Simulation::Run(const Options& options, std::ostream& out, std::ostream& err
     run.path = options.path;
     run.storePath = options.storePath;
     run.inputPath = options.inputPath;
+    run.recordPath = options.recordPath;
     run.fixedFrameTime = options.dt;
     run.frames = options.frames;
     run.seed = options.seed;
@@ -68,6 +71,10 @@ int Simulation::Run(const Options& options, std::ostream& out, std::ostream& err
     }
     while (!host.Finished()) host.Frame(std::nullopt);
     Engine& engine = host.GetEngine();
+    if (!host.SaveRecording(&error)) {
+        err << "boxpack sim: " << error << '\n';
+        return 2;
+    }
 
     if (options.dumpPath.empty()) {
         out << "ran " << options.frames << " frames (" << engine.GetClock().Time()

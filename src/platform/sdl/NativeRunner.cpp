@@ -95,6 +95,9 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
         } else if (a == "--input") {
             if (v.empty()) return "--input: expected a file name";
             out.inputPath = v;
+        } else if (a == "--record") {
+            if (v.empty()) return "--record: expected a file name";
+            out.recordPath = v;
         } else if (a == "--frame-times") {
             if (v.empty()) return "--frame-times: expected a file name";
             out.frameTimesPath = v;
@@ -115,7 +118,8 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
         return {};
     };
     if (!WalkArguments(args, {"--stats"},
-                       {"--data", "--frames", "--screenshot", "--size", "--input", "--frame-times"},
+                       {"--data", "--frames", "--screenshot", "--size", "--input", "--record",
+                        "--frame-times"},
                        take, out.path, error))
         return false;
     if (out.path.empty()) out.path = DefaultPath();
@@ -171,6 +175,7 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     run.fixedFrameTime = options_.fixedFrameTime;
     run.frames = options_.frames;
     run.inputPath = options_.inputPath;
+    run.recordPath = options_.recordPath;
     run.log = [&err](const std::string& line) { err << line << '\n'; };
     run.transport = [build = options_.build]() -> std::unique_ptr<HttpTransport> {
         return std::make_unique<CurlTransport>("boxpack/" + build);
@@ -204,6 +209,9 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
 
 int NativeRunner::FramesRun() const {
     return host_ ? host_->FramesRun() : 0;
+}
+bool NativeRunner::SaveRecording(std::string* error) const {
+    return !host_ || host_->SaveRecording(error);
 }
 bool NativeRunner::Finished() const {
     return host_ && host_->Finished();
@@ -341,6 +349,10 @@ int NativeRunner::Run(const Options& options, std::ostream& out, std::ostream& e
         if (!runner.Step()) break;
 
     int result = 0;
+    if (!runner.SaveRecording(&error)) {
+        err << "boxpack play: " << error << '\n';
+        result = 1;
+    }
     if (!options.frameTimesPath.empty() && !runner.WriteFrameTimes(options.frameTimesPath)) {
         err << "boxpack play: cannot write the frame times to "
             << QuotedPath(options.frameTimesPath) << "\n";

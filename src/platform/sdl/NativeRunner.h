@@ -42,6 +42,10 @@ public:
         // window's drawable pixels, or world points), queued before the frames it names, and
         // its frame times; empty: none.
         std::string inputPath;
+        // Where to write the player's pointer input at the end, as an input script that
+        // `--input` plays again in a window of the same size (Host::Options::recordPath); empty:
+        // nothing is recorded.
+        std::string recordPath;
         // Where to write each frame's wall time in the engine's frame (its draw included) and,
         // of it, in the renderer's draw after gathering the scene (its GL calls), ms, one line
         // a frame; empty: nowhere.
@@ -113,6 +117,8 @@ public:
     // Writes the frames' engine times (frameTimesPath) as CSV: frame,engine_ms,draw_ms. False
     // when the file cannot be written.
     bool WriteFrameTimes(const std::string& path) const;
+    // Writes the recorded input (recordPath); true with nothing to do. False with the reason.
+    bool SaveRecording(std::string* error) const;
     const std::string& DataDirectory() const { return dataDir_; }
 
 private:

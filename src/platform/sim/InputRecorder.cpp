@@ -1,5 +1,8 @@
 #include "platform/sim/InputRecorder.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 
@@ -21,6 +24,11 @@ InputRecorder::InputRecorder(Engine& engine) : engine_(engine) {
             script_.Add(step);
         }
     });
+}
+
+void InputRecorder::SetFrameTime(uint64_t frame, float seconds) {
+    script_.SetFrameTime(frame, std::clamp(seconds, std::numeric_limits<float>::min(),
+                                           InputScript::kMaximumFrameTime));
 }
 
 InputRecorder::~InputRecorder() {

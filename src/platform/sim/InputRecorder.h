@@ -22,6 +22,11 @@ public:
     InputRecorder& operator=(const InputRecorder&) = delete;
 
     const InputScript& Script() const { return script_; }
+    // Writes down the real seconds `frame` lasted, so that the script replays at the frame times
+    // it was played at: kept within (0, InputScript::kMaximumFrameTime] (the clock caps a frame
+    // far below the top, so a longer one replays the same; a frame of no time at all replays as
+    // the shortest one a script can hold).
+    void SetFrameTime(uint64_t frame, float seconds);
     // Frames run since the recorder was made.
     uint64_t Frames() const { return frames_; }
 

@@ -8,6 +8,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/net/HttpTransport.h"
+#include "platform/sim/InputScript.h"
 #include "platform/storage/Analytics.h"
 #include "platform/storage/KeyValueStore.h"
 #include "support/TempDir.h"
@@ -198,6 +199,66 @@ TEST_F(HostTest, RefusalsNameTheFile) {
         EXPECT_FALSE(host.Load(&error)) << "a build is checked whole before its first frame";
         EXPECT_NE(error.find("broken.json"), std::string::npos) << error;
     }
+}
+
+TEST_F(HostTest, ARecordedRunPlaysAgainAtItsFrameTimes) {
+    // Played in real time: the frames' real times and the actions a script queues.
+    const std::string played = Write(
+        "played.json",
+        R"({"actions": [{"frame": 2, "action": "press", "screen": [100, 200]},
+                        {"frame": 3, "action": "move", "screen": [150, 260]},
+                        {"frame": 5, "action": "release"}]})");
+    const double since[] = {0.0, 0.02, 0.5, 0.01, 2.0, 0.016};
+    const std::string recorded = dir / "recorded.json";
+    double playedTime = 0.0;
+    {
+        Host::Options options = Options(Build());
+        options.inputPath = played;
+        options.recordPath = recorded;
+        Host host(std::move(options));
+        std::string error;
+        ASSERT_TRUE(host.Open(&error) && host.Load(&error)) << error;
+        host.Frame(std::nullopt);
+        for (size_t i = 1; i < std::size(since); ++i) host.Frame(since[i]);
+        ASSERT_TRUE(host.SaveRecording(&error)) << error;
+        playedTime = host.GetEngine().GetClock().Time();
+    }
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(InputScript::Read(recorded, script, &error)) << error;
+    ASSERT_EQ(script.Steps().size(), 3u);
+    EXPECT_EQ(script.Steps()[0].frame, 2u);
+    EXPECT_EQ(script.Steps()[1].frame, 3u);
+    EXPECT_EQ(script.Steps()[2].frame, 5u);
+    EXPECT_EQ(script.Steps()[1].screen, (Vec2{150, 260}));
+    EXPECT_FLOAT_EQ(script.FrameTime(1).value_or(0), Host::kFirstFrameTime);
+    EXPECT_FLOAT_EQ(script.FrameTime(3).value_or(0), 0.5f);
+    // Longer than a script can hold: kept at the top, which the clock caps the same way.
+    EXPECT_FLOAT_EQ(script.FrameTime(5).value_or(0), InputScript::kMaximumFrameTime);
+
+    // Replayed at any pace, it runs the same game time.
+    Host::Options options = Options(Build());
+    options.inputPath = recorded;
+    options.fixedFrameTime = 1.0f / 30.0f;
+    Host again(std::move(options));
+    ASSERT_TRUE(again.Open(&error) && again.Load(&error)) << error;
+    for (size_t i = 0; i < std::size(since); ++i) again.Frame(std::nullopt);
+    EXPECT_DOUBLE_EQ(again.GetEngine().GetClock().Time(), playedTime);
+}
+
+TEST_F(HostTest, ARecordingThatCannotBeWrittenSaysWhere) {
+    Host::Options options = Options(Build());
+    options.recordPath = dir / "no-such-folder/recorded.json";
+    Host host(std::move(options));
+    std::string error;
+    ASSERT_TRUE(host.Open(&error) && host.Load(&error)) << error;
+    host.Frame(std::nullopt);
+    EXPECT_FALSE(host.SaveRecording(&error));
+    EXPECT_NE(error.find("no-such-folder/recorded.json"), std::string::npos) << error;
+    // Without a file to record to there is nothing to write.
+    Host plain(Options(Build()));
+    ASSERT_TRUE(plain.Open(&error) && plain.Load(&error)) << error;
+    EXPECT_TRUE(plain.SaveRecording(&error));
 }
 
 }  // namespace
