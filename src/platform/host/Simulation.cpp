@@ -43,7 +43,8 @@ bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& o
         }
         return {};
     };
-    if (!WalkArguments(args, {}, {"--frames", "--dt", "--seed", "--store", "--input", "--record", "--dump"},
+    if (!WalkArguments(args, {},
+                       {"--frames", "--dt", "--seed", "--store", "--input", "--record", "--dump"},
                        take, out.path, error))
         return false;
     if (out.path.empty()) {

@@ -22,18 +22,18 @@ public:
         int frames = 600;
         float dt = Host::kFixedFrameTime;
         uint64_t seed = 1;
-        std::string storePath;  // empty: an in-memory store
-        std::string inputPath;  // empty: no input
-        std::string dumpPath;   // empty: no dump; "-": standard output
+        std::string storePath;   // empty: an in-memory store
+        std::string inputPath;   // empty: no input
+        std::string dumpPath;    // empty: no dump; "-": standard output
         std::string recordPath;  // empty: no recording; else the input the frames dispatched
     };
 
     // Parses `sim` arguments (without the "sim" word). False with a message on bad arguments.
     static bool ParseArguments(const std::vector<std::string>& args, Options& out,
                                std::string* error);
-    // Runs it; returns the process exit code (0 done, 2 bad files or a dump or recording that cannot be
-    // written). The error log goes to `err`
-    // line by line as written; a short summary and (with --dump -) the dump go to `out`.
+    // Runs it; returns the process exit code (0 done, 2 bad files or a dump or recording that
+    // cannot be written). The error log goes to `err` line by line as written; a short summary and
+    // (with --dump -) the dump go to `out`.
     static int Run(const Options& options, std::ostream& out, std::ostream& err);
 };
 

@@ -203,9 +203,9 @@ TEST_F(HostTest, RefusalsNameTheFile) {
 
 TEST_F(HostTest, ARecordedRunPlaysAgainAtItsFrameTimes) {
     // Played in real time: the frames' real times and the actions a script queues.
-    const std::string played = Write(
-        "played.json",
-        R"({"actions": [{"frame": 2, "action": "press", "screen": [100, 200]},
+    const std::string played =
+        Write("played.json",
+              R"({"actions": [{"frame": 2, "action": "press", "screen": [100, 200]},
                         {"frame": 3, "action": "move", "screen": [150, 260]},
                         {"frame": 5, "action": "release"}]})");
     const double since[] = {0.0, 0.02, 0.5, 0.01, 2.0, 0.016};
