@@ -430,6 +430,7 @@ Routine UIManager::MoveObjectList() {
         return holder != nullptr ? Ref<Node>(holder->GetAllChildCoin()) : Ref<Node>();
     };
     Ref<Node> box = nextBox();
+    // Required output (see ErrorLog.h): the flight's start, written as "Stop".
     engine.GetErrorLog().Write("Stop");
     if (!box) co_return;
     box->SetParent(nullptr);
@@ -476,6 +477,7 @@ Routine UIManager::MoveObjectList() {
                     if (Node* n = shrinking.Get()) n->SetActive(false);
                 });
         }
+        // Required output (see ErrorLog.h): the wait for this box's coins, in seconds.
         engine.GetErrorLog().Write(NumberText(accumulatedWait));
         co_await Wait(accumulatedWait);
         if (box) tweens.Scale(*box, 0.0f, kBoxShrinkSeconds);
