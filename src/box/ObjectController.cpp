@@ -139,6 +139,7 @@ void ObjectController::CheckFinish(float height) {
 void ObjectController::UpdateLayer() {
     ++currentLayerIndex;
     if (currentLayerIndex < 0 || static_cast<size_t>(currentLayerIndex) >= layerDatas.size()) {
+        // Required output (see ErrorLog.h): the layer index wrapped to 0.
         GetEngine().GetErrorLog().Write("OpenNewLevel");
         currentLayerIndex = 0;
     }

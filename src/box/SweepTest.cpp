@@ -30,6 +30,8 @@ void SweepTest::Update() {
 
 Vec3 SweepTest::GetMaximumHeightObject(const std::vector<RaycastHit>& hitThings) {
     ErrorLog& log = GetEngine().GetErrorLog();
+    // Required output (see ErrorLog.h): "NoCollision", or one "CollisionWith_" and the node's
+    // name for every contact, in order, every frame.
     if (hitThings.empty()) {
         log.Write("NoCollision");
         return rb.Get() != nullptr ? rb->GetNode().Position() : GetNode().Position();

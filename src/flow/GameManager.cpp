@@ -39,6 +39,7 @@ void GameManager::AddGold() {
 }
 
 void GameManager::AddLevelGold() {
+    // Required output (see ErrorLog.h): one "aDDgOLD" for every counted coin, spelt so.
     GetEngine().GetErrorLog().Write("aDDgOLD");
     if (goldLevel < std::numeric_limits<int>::max()) ++goldLevel;
     AddGold();

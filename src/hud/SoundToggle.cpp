@@ -3,32 +3,37 @@
 #include "flow/StoredKeys.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Engine.h"
-#include "platform/data/Reflection.h"
 #include "platform/storage/KeyValueStore.h"
-#include "platform/ui/Image.h"
 
 namespace boxpack {
 
+namespace {
+
+bool SoundHeard(Engine& engine) {
+    return engine.GetStore().GetInt(kSoundMutedKey, kSoundMutedDefault) == 0;
+}
+
+constexpr SettingSwitch::Setting kSound{
+    .key = kSoundMutedKey,
+    .isOn = SoundHeard,
+    .set =
+        [](Engine& engine, bool on) {
+            engine.GetStore().SetInt(kSoundMutedKey, on ? 0 : 1);
+            engine.GetAudio().SetMuted(!on);
+        },
+    .restore = [](Engine& engine) { engine.GetAudio().SetMuted(!SoundHeard(engine)); },
+};
+
+}  // namespace
+
+SoundToggle::SoundToggle() : SettingSwitch(kSound) {
+    onSprite = "sound";
+    offSprite = "sound_off";
+}
+
 void SoundToggle::Reflect(Reflector& r) {
-    r.Field("icon", icon);
-    r.Field("onSprite", onSprite);
-    r.Field("offSprite", offSprite);
-    r.Method("Toggle", [this] { Toggle(); });
-}
-
-void SoundToggle::Start() {
-    Apply(GetEngine().GetStore().GetInt(kSoundMutedKey, kSoundMutedDefault) != 0);
-}
-
-void SoundToggle::Toggle() {
-    const bool muted = !GetEngine().GetAudio().Muted();
-    GetEngine().GetStore().SetInt(kSoundMutedKey, muted ? 1 : 0);
-    Apply(muted);
-}
-
-void SoundToggle::Apply(bool muted) {
-    GetEngine().GetAudio().SetMuted(muted);
-    if (Image* image = icon.Get()) image->sprite = muted ? offSprite : onSprite;
+    ReflectIcon(r);
+    ReflectToggle(r);
 }
 
 }  // namespace boxpack

@@ -1,32 +1,19 @@
 #pragma once
 
-#include <string>
-
-#include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/ui/SettingSwitch.h"
 
 namespace boxpack {
 
-class Image;
-
-// The player's sound switch, for a HUD button: its callable method Toggle mutes the game's
-// sound or lets it be heard again, and keeps the choice in the store (kSoundMutedKey), so the
-// next launch starts as the player left it. Its icon shows which it is.
-class SoundToggle final : public Component {
+// The player's sound switch, for a HUD button: a SettingSwitch bound to the stored choice to
+// mute (kSoundMutedKey, 1 when muted), so that the next launch starts as the player left it. On
+// is sound heard: Toggle mutes the game's sound or lets it be heard again, and a switch's start
+// mutes or unmutes it as the store says. Its icon shows which it is: onSprite ("sound") or
+// offSprite ("sound_off").
+class SoundToggle final : public SettingSwitch {
 public:
-    // Shows onSprite while sound is heard, offSprite while muted; unset: nothing shown.
-    Ref<Image> icon;
-    std::string onSprite = "sound";
-    std::string offSprite = "sound_off";
+    SoundToggle();
 
     void Reflect(Reflector& r) override;
-    // Mutes or unmutes the sound as the store says, and shows it.
-    void Start() override;
-    // Mutes when sound is heard, unmutes when muted; stores the choice.
-    void Toggle();
-
-private:
-    void Apply(bool muted);
 };
 
 }  // namespace boxpack

@@ -76,6 +76,13 @@ constexpr float kStarsWait = 0.5f;
 constexpr float kStarsHighlightSeconds = 1.0f;
 constexpr float kStarsHighlightStagger = 0.4f;
 
+// The tweens of the engine a node belongs to. Tween callbacks reach the engine and the scene
+// through the handle of the node they animate, never through references taken when the tween was
+// made: a callback that finds its node gone does nothing.
+TweenSystem& TweensOf(const Node& node) {
+    return node.GetScene().GetEngine().GetTweens();
+}
+
 // The controller the coin flight works with, found by its tag each time it is needed.
 HolderController* FindHolder(const Scene& scene) {
     Node* node = scene.FindWithTag(kHolderTag);
@@ -184,8 +191,8 @@ void UIManager::PulseLabel(Text* label, float to, float time) {
     tweens.Kill(node);
     node.SetLocalScale(Vec3(1.0f));
     Ref<Node> target(&node);
-    tweens.Scale(node, to, time).OnComplete([&tweens, target, time] {
-        if (Node* n = target.Get()) tweens.Scale(*n, 1.0f, time);
+    tweens.Scale(node, to, time).OnComplete([target, time] {
+        if (Node* n = target.Get()) TweensOf(*n).Scale(*n, 1.0f, time);
     });
 }
 
@@ -250,8 +257,8 @@ void UIManager::HighLight(Node* t, float time, float delay) {
     TweenSystem& tweens = GetEngine().GetTweens();
     tweens.Kill(*t);
     Ref<Node> target(t);
-    tweens.Scale(*t, kHighlightScale, time).SetDelay(delay).OnComplete([&tweens, target, time] {
-        if (Node* n = target.Get()) tweens.Scale(*n, 1.0f, time);
+    tweens.Scale(*t, kHighlightScale, time).SetDelay(delay).OnComplete([target, time] {
+        if (Node* n = target.Get()) TweensOf(*n).Scale(*n, 1.0f, time);
     });
 }
 
@@ -380,30 +387,32 @@ void UIManager::FeedbackMove(bool isOkay) {
             });
     }
     Ref<Node> shown(mark);
-    tweens.Scale(*mark, 1.0f, kMarkGrowSeconds).OnComplete([&tweens, shown] {
+    tweens.Scale(*mark, 1.0f, kMarkGrowSeconds).OnComplete([shown] {
         Node* n = shown.Get();
         if (n == nullptr) return;
-        tweens.Scale(*n, 0.0f, kMarkShrinkSeconds).SetDelay(kMarkShownSeconds).OnComplete([shown] {
-            if (Node* m = shown.Get()) m->SetActive(false);
-        });
+        TweensOf(*n)
+            .Scale(*n, 0.0f, kMarkShrinkSeconds)
+            .SetDelay(kMarkShownSeconds)
+            .OnComplete([shown] {
+                if (Node* m = shown.Get()) m->SetActive(false);
+            });
     });
 }
 
 void UIManager::GenerateTapText(Vec3 pos) {
     if (!tapText) return;
-    Scene& scene = GetScene();
-    Node* copy = scene.Instantiate(tapText, nullptr);
+    Node* copy = GetScene().Instantiate(tapText, nullptr);
     if (copy == nullptr) return;
     TweenSystem& tweens = GetEngine().GetTweens();
     copy->SetPosition(pos);
     copy->SetActive(true);
     copy->SetLocalScale(Vec3(0.0f));
     Ref<Node> text(copy);
-    tweens.Scale(*copy, 1.0f, kTapTextSeconds).OnComplete([&tweens, &scene, text] {
+    tweens.Scale(*copy, 1.0f, kTapTextSeconds).OnComplete([text] {
         Node* n = text.Get();
         if (n == nullptr) return;
-        tweens.Scale(*n, 0.0f, kTapTextSeconds).OnComplete([&scene, text] {
-            if (Node* m = text.Get()) scene.Destroy(m);
+        TweensOf(*n).Scale(*n, 0.0f, kTapTextSeconds).OnComplete([text] {
+            if (Node* m = text.Get()) m->GetScene().Destroy(m);
         });
     });
     copy->SetPosition(pos);
@@ -421,6 +430,7 @@ Routine UIManager::MoveObjectList() {
         return holder != nullptr ? Ref<Node>(holder->GetAllChildCoin()) : Ref<Node>();
     };
     Ref<Node> box = nextBox();
+    // Required output (see ErrorLog.h): the flight's start, written as "Stop".
     engine.GetErrorLog().Write("Stop");
     if (!box) co_return;
     box->SetParent(nullptr);
@@ -467,6 +477,7 @@ Routine UIManager::MoveObjectList() {
                     if (Node* n = shrinking.Get()) n->SetActive(false);
                 });
         }
+        // Required output (see ErrorLog.h): the wait for this box's coins, in seconds.
         engine.GetErrorLog().Write(NumberText(accumulatedWait));
         co_await Wait(accumulatedWait);
         if (box) tweens.Scale(*box, 0.0f, kBoxShrinkSeconds);

@@ -23,6 +23,135 @@ GridTile* CellOf(const RaycastHit& hit) {
     return cell != nullptr && cell->area ? cell : nullptr;
 }
 
+// Below every grid: the exact pass's search for the highest grid starts here, so a grid whose
+// first cell lies at or below it is never the top one.
+constexpr float kBelowEveryGrid = -100.0f;
+
+// What the ray pass found.
+struct RayResult {
+    // Per footprint cell, the free cell under it; absent where its ray missed, met a cell already
+    // found, met a taken cell or met the piece's own grid (and for every cell after that one).
+    std::vector<Ref<GridTile>> hits;
+    // Rays that found a cell of their own, taken cells and the piece's own grid included.
+    size_t count = 0;
+};
+
+// Ray pass: one ray straight down from each cell of `footprint` against `holder.snapTarget`,
+// in order, until one meets `own` (the piece's own grid). Every free cell found counts for its
+// grid in `holder.areaDatas` (rebuilt) and sets `r`'s landing height and anchor offset (the last
+// one wins); `r.areaData` takes the counts when any free cell was found.
+RayResult CastFootprintRays(HolderController& holder, const GridArea& own,
+                            const GridArea::TileArray& footprint, SnapData& r) {
+    Physics& physics = holder.GetEngine().GetPhysics();
+    holder.areaDatas = std::vector<AreaData>();
+    const size_t n = footprint.size();
+    RayResult rays;
+    rays.hits.resize(n);
+    std::vector<const GridTile*> seen;
+    seen.reserve(n);
+    bool anyFree = false;
+    for (size_t i = 0; i < n; ++i) {
+        const GridTile* cell = footprint[i].Get();
+        if (cell == nullptr) continue;  // a destroyed footprint cell casts no ray
+        const Vec3 origin = cell->GetNode().Position();
+        const auto hit = physics.RayCast(origin, kDown, holder.snapTarget);
+        if (!hit) continue;
+        GridTile* h = CellOf(*hit);
+        if (h == nullptr) continue;
+        // A second footprint cell over a cell already found (the piece lies across a seam, to
+        // float rounding, or is still turning upright) has no cell of its own: its ray counts
+        // as a miss, so the piece never takes one cell for two and hangs off the rest.
+        if (std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
+        seen.push_back(h);
+        ++rays.count;
+        if (h->area.Get() == &own) break;
+        if (h->hasSnapped) continue;  // counted, recorded nowhere
+        GridArea* grid = h->area.Get();
+        const Vec3 target = hit->node->Position();
+        r.targetYPos = target.y + grid->height;
+        rays.hits[i] = h;
+        r.anchorOffset = target - origin;
+        holder.UpdateAreaData(holder.areaDatas, grid);
+        anyFree = true;
+    }
+    if (anyFree) r.areaData = holder.areaDatas;
+    return rays;
+}
+
+// Exact pass, when every one of the footprint's `rayCount` rays found a cell: the grid whose
+// first cell stands highest becomes `holder.tempDatas`; then each counted grid in turn places
+// the piece on the cells found: on itself when every ray found it, on top of the highest grid
+// when it took at most half of the rays, nowhere when it took more than half but not all.
+void PlaceExactly(HolderController& holder, size_t rayCount, const RayResult& rays, SnapData& r) {
+    holder.tempDatas = AreaData();
+    float best = kBelowEveryGrid;
+    for (const AreaData& e : holder.areaDatas) {
+        const GridArea* grid = e.gridArea.Get();
+        if (grid == nullptr || grid->GetTiles().empty()) continue;
+        const GridTile* first = grid->GetTiles()[0].Get();
+        if (first == nullptr) continue;
+        const float y = first->GetNode().Position().y;
+        if (y > best) {
+            holder.tempDatas = e;
+            best = y;
+        }
+    }
+    const GridArea* top = holder.tempDatas.gridArea.Get();
+    const int all = static_cast<int>(rayCount);
+    for (const AreaData& e : holder.areaDatas) {
+        GridArea* grid = e.gridArea.Get();
+        if (grid == nullptr) continue;
+        if (e.tileCount == all) {
+            r.snappedTiles = rays.hits;
+            r.snappedTransform = &grid->GetNode();
+            r.hasFitted = true;
+        } else if (e.tileCount > all / 2) {
+            // More than half but not all of the rays: this grid places nothing.
+        } else if (top != nullptr) {
+            r.snappedTiles = rays.hits;
+            r.targetYPos = top->GetNode().Position().y + top->topHeight;
+            r.snappedTransform = &grid->GetNode();
+            r.hasFitted = true;
+        }
+    }
+}
+
+// Near pass, when nothing fits exactly: the counted grids, fewest rays first, are asked in turn
+// for the free placement of the whole footprint of `own` nearest `position` (the judged piece's);
+// the first that has one places the piece there, its landing point following `heldPosition`.
+void PlaceNearest(GridArea& own, Vec3 position, Vec3 heldPosition, SnapData& r) {
+    const GridArea::TileArray& footprint = own.GetTiles();
+    r.SortAreaData();
+    for (const AreaData& e : r.areaData) {
+        GridArea* grid = e.gridArea.Get();
+        if (grid == nullptr) continue;
+        auto cells = grid->GetNearFittingGridCombinations(own, position);
+        if (!cells) continue;
+        GridTile* corner = (*cells)[0].Get();
+        r.hasFitted = true;
+        r.snappedTiles = std::move(*cells);
+        r.snappedTransform = &corner->GetNode();
+        const GridArea* a = corner->area ? corner->area.Get() : grid;
+        const float y0 = corner->GetNode().Position().y;
+        float height = 0.0f;
+        if (a->sizeX == own.sizeX && a->sizeY == own.sizeY) {
+            if (a->topHeight - own.topHeight > 0.0f)
+                height = ((y0 + a->topHeight) - own.topHeight) + a->sameHeight;
+            else
+                height = y0 + a->sameHeight;
+        } else {
+            height = y0 + a->height;
+        }
+        const GridTile* ownCorner = footprint.empty() ? nullptr : footprint[0].Get();
+        const Vec3 anchor = ownCorner != nullptr ? ownCorner->GetNode().Position() : position;
+        r.anchorOffset = corner->GetNode().Position() - anchor;
+        r.targetYPos = height;
+        r.lastSnapPos = Vec3(heldPosition.x + r.anchorOffset.x, r.targetYPos,
+                             heldPosition.z + r.anchorOffset.z);
+        return;
+    }
+}
+
 }  // namespace
 
 std::vector<AreaData>& HolderController::UpdateAreaData(std::vector<AreaData>& _areaData,
@@ -38,125 +167,26 @@ std::vector<AreaData>& HolderController::UpdateAreaData(std::vector<AreaData>& _
 }
 
 SnapData HolderController::HasFitGrid(PlaceableObject* placeableObject) {
-    areaDatas = std::vector<AreaData>();
     SnapData r;
     PlaceableObject* const p = placeableObject;
     GridArea* const own = p != nullptr ? p->area.Get() : nullptr;
     PlaceableObject* const held = _selected.Get();
     if (own == nullptr) {
+        areaDatas = std::vector<AreaData>();
         if (held != nullptr) held->SnapFadeObject(r.lastSnapPos, r.hasFitted);
         return r;
     }
     // The landing point follows the held piece; with none held, the piece judged stands in.
     const Vec3 heldPosition = (held != nullptr ? held : p)->GetNode().Position();
     const GridArea::TileArray& footprint = own->GetTiles();
-    const size_t n = footprint.size();
-    Physics& physics = GetEngine().GetPhysics();
-
-    // Ray pass.
-    std::vector<Ref<GridTile>> hits(n);
-    std::vector<const GridTile*> seen;
-    seen.reserve(n);
-    size_t count = 0;
-    bool anyFree = false;
-    for (size_t i = 0; i < n; ++i) {
-        const GridTile* cell = footprint[i].Get();
-        if (cell == nullptr) continue;  // a destroyed footprint cell casts no ray
-        const Vec3 origin = cell->GetNode().Position();
-        const auto hit = physics.RayCast(origin, kDown, snapTarget);
-        if (!hit) continue;
-        GridTile* h = CellOf(*hit);
-        if (h == nullptr) continue;
-        // A second footprint cell over a cell already found (the piece lies across a seam, to
-        // float rounding, or is still turning upright) has no cell of its own: its ray counts
-        // as a miss, so the piece never takes one cell for two and hangs off the rest.
-        if (std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
-        seen.push_back(h);
-        ++count;
-        if (h->area.Get() == own) break;
-        if (h->hasSnapped) continue;  // counted, recorded nowhere
-        GridArea* grid = h->area.Get();
-        const Vec3 target = hit->node->Position();
-        r.targetYPos = target.y + grid->height;
-        hits[i] = h;
-        r.anchorOffset = target - origin;
-        UpdateAreaData(areaDatas, grid);
-        anyFree = true;
-    }
-    if (anyFree) r.areaData = areaDatas;
-
-    // Exact pass: every ray hit something.
-    if (count == n) {
-        tempDatas = AreaData();
-        float best = -100.0f;
-        for (const AreaData& e : areaDatas) {
-            const GridArea* grid = e.gridArea.Get();
-            if (grid == nullptr || grid->GetTiles().empty()) continue;
-            const GridTile* first = grid->GetTiles()[0].Get();
-            if (first == nullptr) continue;
-            const float y = first->GetNode().Position().y;
-            if (y > best) {
-                tempDatas = e;
-                best = y;
-            }
-        }
-        const GridArea* top = tempDatas.gridArea.Get();
-        const int rays = static_cast<int>(n);
-        for (const AreaData& e : areaDatas) {
-            GridArea* grid = e.gridArea.Get();
-            if (grid == nullptr) continue;
-            if (e.tileCount == rays) {
-                r.snappedTiles = hits;
-                r.snappedTransform = &grid->GetNode();
-                r.hasFitted = true;
-            } else if (e.tileCount > rays / 2) {
-                // More than half but not all of the rays: this grid places nothing.
-            } else if (top != nullptr) {
-                r.snappedTiles = hits;
-                r.targetYPos = top->GetNode().Position().y + top->topHeight;
-                r.snappedTransform = &grid->GetNode();
-                r.hasFitted = true;
-            }
-        }
-    }
-
+    const RayResult rays = CastFootprintRays(*this, *own, footprint, r);
+    if (rays.count == footprint.size()) PlaceExactly(*this, footprint.size(), rays, r);
     if (r.hasFitted) {
         r.lastSnapPos = Vec3(heldPosition.x + r.anchorOffset.x, r.targetYPos,
                              heldPosition.z + r.anchorOffset.z);
     } else {
-        // Near pass: the nearest free placement of the whole footprint, fewest rays first.
-        r.SortAreaData();
-        const Vec3 position = p->GetNode().Position();
-        for (const AreaData& e : r.areaData) {
-            GridArea* grid = e.gridArea.Get();
-            if (grid == nullptr) continue;
-            auto cells = grid->GetNearFittingGridCombinations(*own, position);
-            if (!cells) continue;
-            GridTile* corner = (*cells)[0].Get();
-            r.hasFitted = true;
-            r.snappedTiles = std::move(*cells);
-            r.snappedTransform = &corner->GetNode();
-            const GridArea* a = corner->area ? corner->area.Get() : grid;
-            const float y0 = corner->GetNode().Position().y;
-            float height = 0.0f;
-            if (a->sizeX == own->sizeX && a->sizeY == own->sizeY) {
-                if (a->topHeight - own->topHeight > 0.0f)
-                    height = ((y0 + a->topHeight) - own->topHeight) + a->sameHeight;
-                else
-                    height = y0 + a->sameHeight;
-            } else {
-                height = y0 + a->height;
-            }
-            const GridTile* ownCorner = footprint.empty() ? nullptr : footprint[0].Get();
-            const Vec3 anchor = ownCorner != nullptr ? ownCorner->GetNode().Position() : position;
-            r.anchorOffset = corner->GetNode().Position() - anchor;
-            r.targetYPos = height;
-            r.lastSnapPos = Vec3(heldPosition.x + r.anchorOffset.x, r.targetYPos,
-                                 heldPosition.z + r.anchorOffset.z);
-            break;
-        }
+        PlaceNearest(*own, p->GetNode().Position(), heldPosition, r);
     }
-
     if (held != nullptr) held->SnapFadeObject(r.lastSnapPos, r.hasFitted);
     return r;
 }

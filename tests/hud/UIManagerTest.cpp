@@ -393,6 +393,72 @@ TEST_F(UIManagerTest, TapTextPopsUpAtAWorldPointAndGoes) {
     EXPECT_FALSE(copy);
 }
 
+// Each effect runs in two stages, the second made by the first one's completion. A node or a
+// scene that goes while the second stage runs takes the rest of the effect with it: nothing is
+// left running, and the scene loaded in its place is not touched.
+TEST_F(UIManagerTest, EffectsWhoseNodeOrSceneGoesMidwayEndQuietly) {
+    const struct {
+        const char* what;
+        // Starts the effect; the path of the node it animates.
+        std::string (*start)(UIManager&);
+        double firstStage;
+    } cases[] = {
+        {"moves pulse",
+         [](UIManager& h) {
+             h.UpdateMoveCount(3);
+             return std::string("Level/HUD/Gameplay/Moves");
+         },
+         0.3},
+        {"highlight",
+         [](UIManager& h) {
+             h.HighLight(&h.stars[1]->GetNode(), 0.5f, 0.0f);
+             return h.stars[1]->GetNode().Path();
+         },
+         0.5},
+        {"okay mark",
+         [](UIManager& h) {
+             h.FeedbackMove(true);
+             return h.feedbackOkay->Path();
+         },
+         0.25},
+        {"tap text",
+         [](UIManager& h) {
+             h.GenerateTapText(Vec3(1.0f, 2.0f, 3.0f));
+             return std::string("Tap Text");
+         },
+         0.3},
+    };
+    for (const auto& c : cases)
+        for (const bool replaceScene : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (replaceScene ? ", scene replaced" : ", node gone"));
+            LoadScene("level1.json");
+            Frames(1, kStep);
+            hud = UIManager::instance.Get();
+            ASSERT_NE(hud, nullptr);
+            const std::string path = c.start(*hud);
+            Ref<Node> animated(Current().Find(path));
+            ASSERT_TRUE(animated);
+            RunFor(c.firstStage + kStep);
+            ASSERT_TRUE(animated) << "the second stage is running";
+            const size_t logged = engine.GetErrorLog().Lines().size();
+            if (replaceScene) {
+                LoadScene("level1.json");
+            } else {
+                Current().Destroy(animated.Get());
+            }
+            EXPECT_FALSE(animated);
+            Frames(1, kStep);
+            Node* fresh = Current().Find(path);
+            const Vec3 freshScale = fresh != nullptr ? fresh->LocalScale() : Vec3(0.0f);
+            RunFor(2.0);
+            EXPECT_FALSE(animated);
+            EXPECT_EQ(engine.GetErrorLog().Lines().size(), logged);
+            if (!replaceScene) continue;
+            EXPECT_EQ(fresh != nullptr, path != "Tap Text") << "a copy stays with its scene";
+            if (fresh != nullptr) ExpectVec(fresh->LocalScale(), freshScale);
+        }
+}
+
 TEST_F(UIManagerTest, TapTextWithoutATemplateMakesNothing) {
     hud->tapText = nullptr;
     const size_t roots = Current().RootCount();

@@ -20,6 +20,12 @@ class Node;
 // (× loops), and time scale 0 freezes it. Tweens advance in the order they were made.
 // The helpers make a tween and return it for its options; the reference stays valid until the
 // end of the frame's tween step after the tween ends (keep a Ref<Tween> beyond that).
+// Callbacks' lifetime: a tween's update and completion callbacks run only while its target node
+// (and the object given to Tween::SetLink) lives, from Advance, Kill and Complete; a destroyed
+// target ends the tween without them, and a scene unload drops every tween without them. A
+// callback that needs the scene or the engine later reaches them through a handle of its node
+// (Ref<Node>, then Node::GetScene and Scene::GetEngine), not through references it captured:
+// what it captured must outlive the tween, and a handle is the one thing that can tell.
 class TweenSystem {
 public:
     // Shakes draw from a generator of the system's own (seed 1).

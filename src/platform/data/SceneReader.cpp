@@ -19,7 +19,7 @@
 #include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 #include "platform/data/SceneChecks.h"
-#include "platform/data/TemplateCache.h"
+#include "platform/data/TemplateLoader.h"
 
 namespace boxpack {
 
@@ -32,15 +32,6 @@ std::string ResolveFrom(const std::string& namingFile, std::string_view path) {
     fs::path p{std::string(path)};
     if (p.is_relative()) p = fs::path(namingFile).parent_path() / p;
     return p.lexically_normal().string();
-}
-
-// One key per file however it is named (relative, through "..", through links).
-std::string Canonical(const std::string& path) {
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(path, ec);
-    if (ec) return fs::path(path).lexically_normal().string();
-    const fs::path canonical = fs::weakly_canonical(absolute, ec);
-    return (ec ? absolute.lexically_normal() : canonical).string();
 }
 
 // --- the plan: a file's node tree with its templates expanded, before anything is built ---
@@ -96,32 +87,7 @@ struct Cursor {
     int depth;
 };
 
-// Whether what a read builds is checked: its components (Component::Validate) and the templates
-// its fields name. Loading checks; copies of templates already checked do not.
-enum class Checks { Run, Skip };
-
-// Templates met during one read. Nothing reaches the engine's cache until the whole read
-// succeeds, so a refused file leaves no half-checked template behind.
-class LoadSession {
-public:
-    LoadSession(Engine& engine, Checks checks) : engine_(engine), checks_(checks) {}
-    Engine& GetEngine() { return engine_; }
-    bool RunsChecks() const { return checks_ == Checks::Run; }
-
-    // The template file at `file`, read once; null with `error` set.
-    Template Read(const std::string& file, std::string& error);
-    // The same, checked on its own, as something Instantiate can copy. A session that skips
-    // checks only reads the files that are not checked yet.
-    Template LoadChecked(const std::string& file, std::string& error);
-    void Commit();
-
-private:
-    Engine& engine_;
-    Checks checks_;
-    std::map<std::string, Template> read_;
-    std::map<std::string, Template> checked_;
-    std::set<std::string> checking_;
-};
+using Checks = TemplateLoader::Checks;
 
 class ScopeContext final : public ReadContext {
 public:
@@ -141,7 +107,7 @@ private:
 // components' own checks (Component::Validate) run last, when everything is set.
 class Reader {
 public:
-    Reader(Scene& scene, LoadSession& session) : scene_(scene), session_(session) {}
+    Reader(Scene& scene, TemplateLoader& session) : scene_(scene), session_(session) {}
 
     bool ReadSceneData(const Json& data, const std::string& file);
     // The copy's root, or null with Error() set (nothing is left in the scene then).
@@ -150,7 +116,7 @@ public:
     const std::string& Error() const { return error_; }
 
     Scene& GetScene() { return scene_; }
-    LoadSession& Session() { return session_; }
+    TemplateLoader& Session() { return session_; }
     const Scope& ScopeAt(int index) const { return scopes_[static_cast<size_t>(index)]; }
 
 private:
@@ -182,70 +148,13 @@ private:
     bool Validate(const PlanNode& plan);
 
     Scene& scene_;
-    LoadSession& session_;
+    TemplateLoader& session_;
     std::vector<Scope> scopes_;
     // Templates being expanded as nodes, outermost first: a file met again is a cycle.
     std::vector<std::pair<std::string, std::string>> chain_;  // canonical, as named
     int nodeCount_ = 0;  // nodes planned so far, against SceneReader::kMaxNodes
     std::string error_;
 };
-
-// --- the session ---
-
-Template LoadSession::Read(const std::string& file, std::string& error) {
-    // Before the cache: a template another build read is still outside this one.
-    if (std::string outside = engine_.CheckAssetPath(file); !outside.empty()) {
-        error = outside;
-        return nullptr;
-    }
-    const std::string canonical = Canonical(file);
-    if (auto cached = engine_.GetTemplates().FindRead(canonical)) return cached;
-    if (auto it = read_.find(canonical); it != read_.end()) return it->second;
-    Json data;
-    std::string why;
-    if (!ReadJsonFile(file, data, why)) {
-        error = PathExcerpt(file) + ": " + why;
-        return nullptr;
-    }
-    auto asset = std::make_shared<const TemplateAsset>(canonical, std::move(data), file);
-    read_[canonical] = asset;
-    return asset;
-}
-
-Template LoadSession::LoadChecked(const std::string& file, std::string& error) {
-    if (std::string outside = engine_.CheckAssetPath(file); !outside.empty()) {
-        error = outside;
-        return nullptr;
-    }
-    const std::string canonical = Canonical(file);
-    if (auto cached = engine_.GetTemplates().Find(canonical)) return cached;
-    if (auto it = checked_.find(canonical); it != checked_.end()) return it->second;
-    Template asset = Read(file, error);
-    if (!asset || !RunsChecks()) return asset;
-    // A template whose fields name itself (directly or through others) is fine: it is only a
-    // value there, not copied while it is read. If the check fails, the whole read fails.
-    if (checking_.count(canonical)) return asset;
-
-    checking_.insert(canonical);
-    Scene scratch(engine_, "template check");
-    Reader reader(scratch, *this);
-    const bool ok = reader.BuildTemplate(asset, file, nullptr, nullptr) != nullptr;
-    checking_.erase(canonical);
-    if (!ok) {
-        error = reader.Error();
-        return nullptr;
-    }
-    checked_[canonical] = asset;
-    return asset;
-}
-
-void LoadSession::Commit() {
-    auto& cache = engine_.GetTemplates();
-    for (auto& [path, asset] : read_) cache.AddRead(path, asset);
-    for (auto& [path, asset] : checked_) cache.Add(path, asset);
-    read_.clear();
-    checked_.clear();
-}
 
 // --- the context codecs read fields in ---
 
@@ -704,6 +613,16 @@ Node* Reader::BuildTemplate(const Template& source, const std::string& file, Nod
     return root;
 }
 
+// A copy of a template with every check, in a scene of its own, for TemplateLoader::LoadChecked.
+bool CheckCopy(TemplateLoader& session, const Template& asset, const std::string& file,
+               std::string& error) {
+    Scene scratch(session.GetEngine(), "template check");
+    Reader reader(scratch, session);
+    if (reader.BuildTemplate(asset, file, nullptr, nullptr) != nullptr) return true;
+    error = reader.Error();
+    return false;
+}
+
 // A scene file's data built into `scene`; with Checks::Skip, data that passed its checks
 // already (Engine::CheckBuild) is built again without repeating them.
 bool BuildScene(Scene& scene, const Json& data, const std::string& file, Checks checks,
@@ -720,7 +639,7 @@ bool BuildScene(Scene& scene, const Json& data, const std::string& file, Checks 
     engine.SetAssetFolder(!buildFolder.empty() && IsWithinFolder(absoluteFile, buildFolder)
                               ? buildFolder
                               : fs::path(absoluteFile).parent_path().string());
-    LoadSession session(engine, checks);
+    TemplateLoader session(engine, checks, CheckCopy);
     Reader reader(scene, session);
     if (!reader.ReadSceneData(data, file)) {
         engine.SetAssetFolder(previousFolder);
@@ -768,7 +687,7 @@ bool SceneReader::ReadCheckedSceneJson(Scene& scene, const Json& data, const std
 }
 
 Template SceneReader::LoadTemplate(Engine& engine, const std::string& path, std::string* error) {
-    LoadSession session(engine, Checks::Run);
+    TemplateLoader session(engine, Checks::Run, CheckCopy);
     std::string why;
     Template loaded = session.LoadChecked(path, why);
     if (!loaded) {
@@ -792,7 +711,7 @@ Node* SceneReader::Instantiate(Scene& scene, const Template& source, Node* paren
         return nullptr;
     }
     // The template was checked when it was loaded: a copy made in play is not checked again.
-    LoadSession session(scene.GetEngine(), Checks::Skip);
+    TemplateLoader session(scene.GetEngine(), Checks::Skip, CheckCopy);
     Reader reader(scene, session);
     Node* root = reader.BuildTemplate(source, source->Name(), parent, pose);
     if (root == nullptr) {
@@ -812,7 +731,7 @@ std::string SceneReader::CheckTemplate(Engine& engine, const Template& source,
     // fields name are not checked: the template was (or is being) checked when it was loaded,
     // and a template whose copy checks the template again would never end.
     Scene scratch(engine, "template check");
-    LoadSession session(engine, Checks::Skip);
+    TemplateLoader session(engine, Checks::Skip, CheckCopy);
     Reader reader(scratch, session);
     const Node* root = reader.BuildTemplate(source, source->Name(), nullptr, nullptr);
     if (root == nullptr) return "cannot be copied";

@@ -91,7 +91,7 @@ public:
     // Something a sync cannot see in the change epoch changed (collider geometry, body settings).
     void MarkDirty() { dirty_ = true; }
 
-    struct World;  // the Bullet side, defined in Physics.cpp
+    struct World;  // the Bullet side, defined in PhysicsWorld.h
 
 private:
     void SyncIfNeeded();

@@ -4,25 +4,26 @@
 
 namespace boxpack {
 
+namespace {
+
+// The engine applies the stored choice itself, when it is given its store.
+constexpr SettingSwitch::Setting kUsageData{
+    .key = "UsageData",
+    .isOn = [](Engine& engine) { return engine.UsageDataOn(); },
+    .set = [](Engine& engine, bool on) { engine.SetUsageDataOn(on); },
+    .restore = nullptr,
+};
+
+}  // namespace
+
+UsageDataToggle::UsageDataToggle() : SettingSwitch(kUsageData) {
+    onText = "DATA ON";
+    offText = "DATA OFF";
+}
+
 void UsageDataToggle::Reflect(Reflector& r) {
-    r.Field("label", label);
-    r.Field("onText", onText);
-    r.Field("offText", offText);
-    r.Method("Toggle", [this] { Toggle(); });
-}
-
-void UsageDataToggle::Start() {
-    ShowState();
-}
-
-void UsageDataToggle::Toggle() {
-    Engine& engine = GetEngine();
-    engine.SetUsageDataOn(!engine.UsageDataOn());
-    ShowState();
-}
-
-void UsageDataToggle::ShowState() {
-    if (Text* text = label.Get()) text->text = GetEngine().UsageDataOn() ? onText : offText;
+    ReflectLabel(r);
+    ReflectToggle(r);
 }
 
 }  // namespace boxpack

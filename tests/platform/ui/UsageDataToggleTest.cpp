@@ -69,6 +69,7 @@ TEST(UsageDataToggleTest, TheChoiceStopsTheQueueAndIsKeptAcrossLaunches) {
 }
 
 TEST(UsageDataToggleTest, AStoreWithoutTheKeyMeansOn) {
+    EXPECT_STREQ(UsageDataToggle().Key(), UsageData::kKey) << "the key the switch names";
     MemoryStore store;
     EXPECT_TRUE(UsageData::IsOn(store));
     store.SetInt(UsageData::kKey, 0);
