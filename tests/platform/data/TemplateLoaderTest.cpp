@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Engine.h"
 #include "platform/data/TemplateAsset.h"
 #include "platform/data/TemplateCache.h"
+#include "platform/host/HeadlessEngine.h"
 #include "support/TempDir.h"
 
 namespace boxpack::test {
@@ -41,7 +41,7 @@ protected:
         for (const char* name : {"a.json", "b.json"})
             std::ofstream(dir / name) << R"({"name": "N"})";
     }
-    Engine engine;
+    HeadlessEngine engine;
     TempDir dir{"templates"};
     std::string A() const { return dir / "a.json"; }
     std::string B() const { return dir / "b.json"; }
