@@ -179,9 +179,14 @@ void SliderController::MoveDownUp() {
     TweenSystem& tweens = GetEngine().GetTweens();
     const float low = node.Position().y - kDipDistance;
     Ref<Node> conveyor(&node);
-    tweens.MoveY(node, low, kDipSeconds).OnComplete([&tweens, conveyor, low] {
+    // The second half reaches the tweens through the conveyor's handle: gone, it does nothing.
+    tweens.MoveY(node, low, kDipSeconds).OnComplete([conveyor, low] {
         if (Node* n = conveyor.Get())
-            tweens.MoveY(*n, low + kDipDistance, kDipSeconds).SetDelay(kDipHoldSeconds);
+            n->GetScene()
+                .GetEngine()
+                .GetTweens()
+                .MoveY(*n, low + kDipDistance, kDipSeconds)
+                .SetDelay(kDipHoldSeconds);
     });
 }
 
