@@ -16,13 +16,15 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderer.h"
 #include "platform/storage/Analytics.h"
+#include "platform/storage/FileWriter.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/storage/UsageData.h"
 
 namespace boxpack {
 
 Engine::Engine()
-    : scheduler_(clock_, log_),
+    : writer_(std::make_unique<FileWriter>(log_)),
+      scheduler_(clock_, log_),
       tweens_(std::make_unique<TweenSystem>(clock_, random_)),
       physics_(std::make_unique<Physics>()),
       input_(std::make_unique<Input>()),
@@ -199,6 +201,22 @@ void Engine::Frame(float seconds) {
         Running& operator=(const Running&) = delete;
     };
     std::optional<Running> running(std::in_place, frameRunning_);
+    // The frame's writes wait for its end, and then go as one job per file.
+    struct Held {
+        FileWriter& writer;
+        bool held = true;
+        explicit Held(FileWriter& w) : writer(w) { writer.Hold(); }
+        ~Held() {
+            // Only when a step threw: the writes go once the writer is next asked for one.
+            if (held) writer.Unhold();
+        }
+        void Release() {
+            held = false;
+            writer.Release();
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+    } held(*writer_);
     clock_.BeginFrame(seconds);
     Scene& scene = *scene_;
 
@@ -226,6 +244,7 @@ void Engine::Frame(float seconds) {
         std::string error;
         if (!LoadBuildScene(index, &error)) log_.Write("LoadScene: " + error);
     }
+    held.Release();
     renderer_->Draw(*scene_);
 }
 

@@ -21,6 +21,7 @@ namespace boxpack {
 // The services of the rooms above core; a file that uses one includes its header.
 class Analytics;
 class AudioDevice;
+class FileWriter;
 class Input;
 class KeyValueStore;
 class Physics;
@@ -38,8 +39,8 @@ struct BuildList;
 //   3. pending Starts, then Update of every running component in scene order;
 //   4. due delayed calls and routine resumptions;
 //   5. tweens advance;
-//   6. destroyed objects reclaimed; a scene load asked for this frame happens; the frame is
-//      drawn.
+//   6. destroyed objects reclaimed; a scene load asked for this frame happens; the frame's
+//      writes to the store and the analytics go to the file writer; the frame is drawn.
 class Engine {
 public:
     Engine();
@@ -56,6 +57,11 @@ public:
     Random& GetRandom() { return random_; }
     ErrorLog& GetErrorLog() { return log_; }
     TemplateCache& GetTemplates() { return *templates_; }
+    // The writer of the files of the store and the analytics queue a runner gives the engine
+    // (FileWriter::DefaultMode: a thread of its own natively). It is held while a frame runs,
+    // so a frame's changes go out as one write per file, after the frame's steps, while it is
+    // drawn; it outlives the store and the analytics, which write what is left as they go.
+    FileWriter& GetFileWriter() { return *writer_; }
 
     // Shared assets (materials, meshes, sounds) by key, loaded once per engine. FindAsset gives
     // null for a key never added, and for one added as another type.
@@ -145,6 +151,7 @@ private:
 
     Clock clock_;
     ErrorLog log_;
+    std::unique_ptr<FileWriter> writer_;
     Random random_;
     Scheduler scheduler_;
     std::unique_ptr<TweenSystem> tweens_;

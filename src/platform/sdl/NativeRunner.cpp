@@ -193,7 +193,8 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     engine.SetRenderer(std::make_unique<GatedRenderer>(std::move(renderer), drawing_));
 
     const std::filesystem::path dir(dataDir_);
-    engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log));
+    engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log, FileOps::System(),
+                                                &engine.GetFileWriter()));
     auto queue =
         std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, FileOps::System(),
                                          std::chrono::system_clock::now, options_.build);

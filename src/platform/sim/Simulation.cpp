@@ -75,7 +75,8 @@ int Simulation::Run(const Options& options, std::ostream& out, std::ostream& err
     engine.GetRandom().Seed(options.seed);
     engine.GetErrorLog().SetListener([&err](const std::string& line) { err << line << '\n'; });
     if (!options.storePath.empty())
-        engine.SetStore(std::make_unique<FileStore>(options.storePath, engine.GetErrorLog()));
+        engine.SetStore(std::make_unique<FileStore>(options.storePath, engine.GetErrorLog(),
+                                                    FileOps::System(), &engine.GetFileWriter()));
 
     InputScript input;
     std::string error;

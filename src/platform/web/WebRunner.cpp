@@ -144,7 +144,8 @@ bool WebRunner::Start(std::string* error) {
 
     const std::filesystem::path dir(options_.dataDir);
     WebStorage& files = WebStorage::Files();
-    engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log, files));
+    engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log, files,
+                                                &engine.GetFileWriter()));
     auto queue = std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, files,
                                                   std::chrono::system_clock::now, options_.build);
     AnalyticsQueue& analytics = *queue;
