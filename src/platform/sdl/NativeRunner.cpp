@@ -195,9 +195,9 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     const std::filesystem::path dir(dataDir_);
     engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log, FileOps::System(),
                                                 &engine.GetFileWriter()));
-    auto queue =
-        std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, FileOps::System(),
-                                         std::chrono::system_clock::now, options_.build);
+    auto queue = std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log,
+                                                  FileOps::System(), std::chrono::system_clock::now,
+                                                  options_.build, &engine.GetFileWriter());
     AnalyticsQueue& analytics = *queue;
     engine.SetAnalytics(std::move(queue));
     // The sound device opens after the first frame (OpenSound): asking the system for one can

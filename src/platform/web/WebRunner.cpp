@@ -147,7 +147,8 @@ bool WebRunner::Start(std::string* error) {
     engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log, files,
                                                 &engine.GetFileWriter()));
     auto queue = std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, files,
-                                                  std::chrono::system_clock::now, options_.build);
+                                                  std::chrono::system_clock::now, options_.build,
+                                                  &engine.GetFileWriter());
     AnalyticsQueue& analytics = *queue;
     engine.SetAnalytics(std::move(queue));
     auto audio = std::make_unique<WebAudioDevice>(log);
