@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/core/ErrorLog.h"
+#include "platform/storage/FileStore.h"
+#include "platform/storage/SimulatedFileOps.h"
+#include "support/EngineFixture.h"
 
 namespace boxpack::test {
 namespace {
@@ -154,6 +157,50 @@ TEST(FileWriterTest, ReportsReachTheLogOnTheOwnersThreadAndAFailedJobIsRethrownO
                  std::runtime_error);
     inlineWriter.Request(kA, [&] { trail.Add("after"); });
     EXPECT_EQ(trail.Steps().back(), "after");
+}
+
+// Lands a coin a time, as the piggy bank's coins do, `perFrame` of them in each Update.
+class CoinCounter : public Component {
+public:
+    explicit CoinCounter(int perFrame) : perFrame_(perFrame) {}
+    void Update() override {
+        KeyValueStore& store = GetEngine().GetStore();
+        for (int i = 0; i < perFrame_; ++i) {
+            const int gold = store.GetInt("Gold", 0) + 1;
+            store.SetInt("Gold", gold);
+            if (store.GetInt("Gold", 0) != gold) ++misreads;
+        }
+    }
+    int misreads = 0;
+
+private:
+    int perFrame_;
+};
+
+// The engine holds its writer through a frame's steps: however many changes a frame makes, the
+// store's file gets one rewrite for it, of the frame's last values, while reads in the frame see
+// each change at once.
+TEST(FileWriterEngineTest, AFramesChangesToTheStoreAreOneRewrite) {
+    Engine engine;
+    SimulatedFileOps disk;
+    engine.SetStore(std::make_unique<FileStore>("store.json", engine.GetErrorLog(), disk,
+                                                &engine.GetFileWriter()));
+    Scene& scene = engine.ResetScene();
+    CoinCounter* counter = scene.CreateNode("Coins")->AddComponent<CoinCounter>(60);
+    const auto renames = [&] {
+        engine.GetFileWriter().Flush();
+        int n = 0;
+        for (const std::string& step : disk.Journal()) n += step.starts_with("rename");
+        return n;
+    };
+    for (int frame = 1; frame <= 3; ++frame) {
+        engine.Frame(kFrame);
+        EXPECT_EQ(renames(), frame);
+        EXPECT_EQ(disk.FileData("store.json"), "{\"Gold\": " + std::to_string(60 * frame) + "}\n");
+    }
+    EXPECT_EQ(counter->misreads, 0);
+    EXPECT_TRUE(engine.GetErrorLog().Lines().empty());
+    engine.ResetScene();
 }
 
 }  // namespace
