@@ -20,6 +20,7 @@
 #include "platform/sim/StateDump.h"
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileStore.h"
+#include "platform/storage/FileWriter.h"
 #include "platform/storage/InstallId.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/web/FetchTransport.h"
@@ -208,6 +209,8 @@ void WebRunner::Show(bool visible) {
         audio_->Pause();
         // No frame polls the upload while hidden, and the page may never come back.
         if (uploader_) uploader_->Beacon();
+        // Nothing waits in the writer between frames; should anything, it is written first.
+        engine_->GetFileWriter().Flush();
         WebStorage::Flush();
     }
 }
