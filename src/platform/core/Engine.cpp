@@ -130,6 +130,22 @@ void Engine::Frame(float seconds) {
         Running& operator=(const Running&) = delete;
     };
     std::optional<Running> running(std::in_place, frameRunning_);
+    // The frame's writes wait for its end, and then go as one job per file.
+    struct Held {
+        EngineServices& services;
+        bool held = true;
+        explicit Held(EngineServices& s) : services(s) { services.HoldWrites(); }
+        ~Held() {
+            // Only when a step threw: the writes go once the writer is next asked for one.
+            if (held) services.AbandonWrites();
+        }
+        void Release() {
+            held = false;
+            services.ReleaseWrites();
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+    } held(*services_);
     clock_.BeginFrame(seconds);
     Scene& scene = *scene_;
 
@@ -157,6 +173,7 @@ void Engine::Frame(float seconds) {
         std::string error;
         if (!LoadBuildScene(index, &error)) log_.Write("LoadScene: " + error);
     }
+    held.Release();
     services_->Draw(*scene_);
 }
 

@@ -29,8 +29,8 @@ namespace boxpack {
 //   3. pending Starts, then Update of every running component in scene order;
 //   4. due delayed calls and routine resumptions;
 //   5. tweens advance;
-//   6. destroyed objects reclaimed; a scene load asked for this frame happens; the frame is
-//      drawn.
+//   6. destroyed objects reclaimed; a scene load asked for this frame happens; the frame's
+//      writes to the store and the analytics go to the file writer; the frame is drawn.
 class Engine {
 public:
     // Makes the services of the rooms above core for the engine being built (its clock, random
@@ -50,6 +50,11 @@ public:
     Random& GetRandom() { return random_; }
     ErrorLog& GetErrorLog() { return log_; }
     TemplateCache& GetTemplates() { return services_->Templates(); }
+    // The writer of the files of the store and the analytics queue a runner gives the engine
+    // (FileWriter::DefaultMode: a thread of its own natively). It is held while a frame runs,
+    // so a frame's changes go out as one write per file, after the frame's steps, while it is
+    // drawn; it outlives the store and the analytics, which write what is left as they go.
+    FileWriter& GetFileWriter() { return services_->Writer(); }
 
     // Shared assets (materials, meshes, sounds) by key, loaded once per engine. FindAsset gives
     // null for a key never added, and for one added as another type.

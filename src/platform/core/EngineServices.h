@@ -12,6 +12,7 @@ namespace boxpack {
 class Analytics;
 class AudioDevice;
 class Engine;
+class FileWriter;
 class Input;
 class KeyValueStore;
 class Node;
@@ -44,6 +45,9 @@ public:
     virtual void SetStore(std::unique_ptr<KeyValueStore>&& store) = 0;
     virtual Analytics& GetAnalytics() = 0;
     virtual void SetAnalytics(std::unique_ptr<Analytics>&& analytics) = 0;
+    // The writer of the store's and the analytics queue's files (Engine::GetFileWriter); made
+    // before the store and the analytics and gone after them.
+    virtual FileWriter& Writer() = 0;
     virtual bool UsageDataOn() const = 0;
     virtual void SetUsageDataOn(bool on) = 0;
 
@@ -57,6 +61,12 @@ public:
     virtual const std::string& SceneFile(int buildIndex) const = 0;
 
     // --- the steps of a frame, in Engine.h's order ---
+    // From the start of a frame's steps to the end of its scene load, the file writer holds the
+    // writes asked for (FileWriter::Hold); then they go, one job per file (ReleaseWrites), or, when
+    // a step threw, wait for the writer's next request (AbandonWrites: FileWriter::Unhold).
+    virtual void HoldWrites() = 0;
+    virtual void ReleaseWrites() = 0;
+    virtual void AbandonWrites() = 0;
     // 1. One physics simulation step of Clock::kFixedDeltaTime, trigger entries included.
     virtual void StepPhysics(Scene& scene) = 0;
     // 2. Pointer state latched, pointer events dispatched.

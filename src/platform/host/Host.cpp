@@ -12,6 +12,7 @@
 #include "platform/storage/AnalyticsQueue.h"
 #include "platform/storage/FileOps.h"
 #include "platform/storage/FileStore.h"
+#include "platform/storage/FileWriter.h"
 #include "platform/storage/InstallId.h"
 
 namespace boxpack {
@@ -37,15 +38,18 @@ bool Host::Open(std::string* error) {
     if (!options_.inputPath.empty() && !InputScript::Read(options_.inputPath, script_, error))
         return false;
     ErrorLog& log = engine_->GetErrorLog();
+    // The files are written off the frame, by the engine's writer (FileWriter).
+    FileWriter* writer = &engine_->GetFileWriter();
     const std::filesystem::path dir(options_.dataDir);
     if (!options_.storePath.empty())
-        engine_->SetStore(std::make_unique<FileStore>(options_.storePath, log, Files()));
+        engine_->SetStore(std::make_unique<FileStore>(options_.storePath, log, Files(), writer));
     else if (!options_.dataDir.empty())
-        engine_->SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log, Files()));
+        engine_->SetStore(
+            std::make_unique<FileStore>((dir / kStoreFile).string(), log, Files(), writer));
     if (!options_.dataDir.empty()) {
-        auto queue =
-            std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, Files(),
-                                             std::chrono::system_clock::now, options_.build);
+        auto queue = std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, Files(),
+                                                      std::chrono::system_clock::now,
+                                                      options_.build, writer);
         queue_ = queue.get();
         engine_->SetAnalytics(std::move(queue));
     }

@@ -22,6 +22,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/storage/Analytics.h"
+#include "platform/storage/FileWriter.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/storage/UsageData.h"
 #include "platform/ui/Button.h"
@@ -56,7 +57,8 @@ void HostServices::RegisterEngineComponents() {
 }
 
 HostServices::HostServices(Engine& engine)
-    : tweens_(std::make_unique<TweenSystem>(engine.GetClock(), engine.GetRandom())),
+    : writer_(std::make_unique<FileWriter>(engine.GetErrorLog())),
+      tweens_(std::make_unique<TweenSystem>(engine.GetClock(), engine.GetRandom())),
       physics_(std::make_unique<Physics>()),
       input_(std::make_unique<Input>()),
       templates_(std::make_unique<TemplateCache>()),
@@ -72,6 +74,16 @@ HostServices::~HostServices() = default;
 
 std::unique_ptr<EngineServices> HostServices::Make(Engine& engine) {
     return std::make_unique<HostServices>(engine);
+}
+
+void HostServices::HoldWrites() {
+    writer_->Hold();
+}
+void HostServices::ReleaseWrites() {
+    writer_->Release();
+}
+void HostServices::AbandonWrites() {
+    writer_->Unhold();
 }
 
 void HostServices::SetRenderer(std::unique_ptr<Renderer>&& renderer) {

@@ -34,6 +34,7 @@ public:
     void SetStore(std::unique_ptr<KeyValueStore>&& store) override;
     Analytics& GetAnalytics() override { return *analytics_; }
     void SetAnalytics(std::unique_ptr<Analytics>&& analytics) override;
+    FileWriter& Writer() override { return *writer_; }
     bool UsageDataOn() const override;
     void SetUsageDataOn(bool on) override;
 
@@ -43,6 +44,9 @@ public:
     int SceneCount() const override;
     const std::string& SceneFile(int buildIndex) const override;
 
+    void HoldWrites() override;
+    void ReleaseWrites() override;
+    void AbandonWrites() override;
     void StepPhysics(Scene& scene) override;
     void DispatchInput(Engine& engine) override;
     void AdvanceTweens(float seconds) override;
@@ -58,6 +62,8 @@ public:
                       const std::pair<Vec3, Quat>* pose) override;
 
 private:
+    // First, so that it goes last: the store and the analytics write what is left through it.
+    std::unique_ptr<FileWriter> writer_;
     std::unique_ptr<TweenSystem> tweens_;
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Input> input_;

@@ -190,14 +190,28 @@ Scan ScanText(std::string_view text, uint64_t offset = 0) {
 }  // namespace
 
 AnalyticsQueue::AnalyticsQueue(std::string path, ErrorLog& log, FileOps& files, WallClock clock,
-                               std::string build)
+                               std::string build, FileWriter* writer)
     : path_(std::move(path)),
       log_(log),
       files_(files),
       clock_(std::move(clock)),
       build_(std::move(build)),
-      session_(NewId()) {
+      session_(NewId()),
+      ownWriter_(writer ? nullptr : std::make_unique<FileWriter>(log, FileWriter::Mode::Inline)),
+      writer_(writer ? *writer : *ownWriter_) {
     Load();
+}
+
+AnalyticsQueue::~AnalyticsQueue() {
+    try {
+        writer_.Flush();
+    } catch (...) {
+        // A job's failure has nowhere to go from here: the file stands as the last write left it.
+    }
+}
+
+void AnalyticsQueue::Flush() {
+    writer_.Flush();
 }
 
 void AnalyticsQueue::Load() {
@@ -303,9 +317,9 @@ void AnalyticsQueue::Record(const AnalyticsEvent& event) {
         Rewrite();
         return;
     }
-    pending_ += ToJson(queued) + "\n";
+    std::string line = ToJson(queued) + "\n";
     queued_.push_back(std::move(queued));
-    Flush();
+    Append(std::move(line));
 }
 
 void AnalyticsQueue::Remove(const std::vector<std::string>& ids) {
@@ -317,14 +331,46 @@ void AnalyticsQueue::Remove(const std::vector<std::string>& ids) {
     if (queued_.size() != before && usable_) Rewrite();
 }
 
+void AnalyticsQueue::Append(std::string line) {
+    {
+        std::lock_guard lock(outMutex_);
+        outLines_ += line;
+    }
+    writer_.Request(this, [this] { WriteOut(); });
+}
+
 void AnalyticsQueue::Rewrite() {
     std::string text = "{\"next_seq\": " + std::to_string(nextSeq_) + "}\n";
     for (const QueuedEvent& q : queued_) text += ToJson(q) + "\n";
+    {
+        std::lock_guard lock(outMutex_);
+        outRewrite_ = std::move(text);
+        // Their events are in the new file.
+        outLines_.clear();
+    }
+    writer_.Request(this, [this] { WriteOut(); });
+}
+
+void AnalyticsQueue::WriteOut() {
+    std::optional<std::string> rewrite;
+    std::string lines;
+    {
+        std::lock_guard lock(outMutex_);
+        rewrite.swap(outRewrite_);
+        lines.swap(outLines_);
+    }
+    if (rewrite) WriteWhole(*rewrite);
+    if (lines.empty()) return;
+    pending_ += lines;
+    WritePending();
+}
+
+void AnalyticsQueue::WriteWhole(const std::string& text) {
     if (FileResult r = files_.ReplaceFile(path_, text); !r.Ok()) {
         // The old file stands as it was: what it holds goes out again after a restart, and a
         // collector drops the copies by id.
-        log_.Write("AnalyticsQueue: could not rewrite " + PathExcerpt(path_) + " (" + r.Describe() +
-                   ")");
+        writer_.Report("AnalyticsQueue: could not rewrite " + PathExcerpt(path_) + " (" +
+                       r.Describe() + ")");
         return;
     }
     goodSize_ = text.size();
@@ -333,15 +379,15 @@ void AnalyticsQueue::Rewrite() {
     nameDurable_ = true;
 }
 
-void AnalyticsQueue::Flush() {
+void AnalyticsQueue::WritePending() {
     const auto waiting = [&] {
         const auto lines = std::count(pending_.begin(), pending_.end(), '\n');
         return std::to_string(lines) + (lines == 1 ? " event waits" : " events wait");
     };
     if (repairNeeded_) {
         if (FileResult r = files_.TruncateFile(path_, goodSize_); !r.Ok()) {
-            log_.Write("AnalyticsQueue: could not repair " + PathExcerpt(path_) + " (" +
-                       r.Describe() + "); " + waiting() + " in memory for the next write");
+            writer_.Report("AnalyticsQueue: could not repair " + PathExcerpt(path_) + " (" +
+                           r.Describe() + "); " + waiting() + " in memory for the next write");
             return;
         }
         repairNeeded_ = false;
@@ -349,8 +395,8 @@ void AnalyticsQueue::Flush() {
     if (FileResult r = files_.AppendFile(path_, pending_, !nameDurable_); !r.Ok()) {
         // Part of the lines may have landed: cut back to the last whole line before retrying.
         repairNeeded_ = true;
-        log_.Write("AnalyticsQueue: could not write to " + PathExcerpt(path_) + " (" +
-                   r.Describe() + "); " + waiting() + " in memory for the next write");
+        writer_.Report("AnalyticsQueue: could not write to " + PathExcerpt(path_) + " (" +
+                       r.Describe() + "); " + waiting() + " in memory for the next write");
         return;
     }
     goodSize_ += pending_.size();

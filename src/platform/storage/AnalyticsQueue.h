@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/Analytics.h"
 #include "platform/storage/FileOps.h"
+#include "platform/storage/FileWriter.h"
 
 namespace boxpack {
 
@@ -26,7 +30,9 @@ struct QueuedEvent {
 
 // The analytics back end that keeps a durable local queue for an uploader to drain: one JSON
 // line per event, {"id": "…", "seq": 7, "time": "…", "session": "…", "build": "…", "kind":
-// "level_started", "level": 3}, appended and fsynced before Send returns. An uploader takes the
+// "level_started", "level": 3}, appended and fsynced through a FileWriter: before Send returns
+// without one given; with one, as the writer runs the job (the engine's on a thread of its own,
+// a frame's events in one append). The events in memory are the truth. An uploader takes the
 // oldest events (Queued), and Remove()s them once the collector has them; the id lets a
 // collector drop the copies a retry makes. The queue keeps at most kMaxEvents events: past that
 // the oldest are dropped, kDropBatch at a time, with one log line.
@@ -50,9 +56,13 @@ public:
     // above the highest seq it holds. An incomplete last line (cut off by a crash) is reported to
     // log and removed; other lines that are not events are reported and skipped. A file that
     // cannot be read is reported and left alone: this run's events then only reach Sent(). build
-    // names the game's build in every event sent. log and files must outlive the queue.
+    // names the game's build in every event sent. log, files and writer must outlive the queue;
+    // without a writer, every write is done before the call returns.
     AnalyticsQueue(std::string path, ErrorLog& log, FileOps& files = FileOps::System(),
-                   WallClock clock = std::chrono::system_clock::now, std::string build = {});
+                   WallClock clock = std::chrono::system_clock::now, std::string build = {},
+                   FileWriter* writer = nullptr);
+    // Writes what has not been written yet.
+    ~AnalyticsQueue() override;
 
     // What this object was sent, in order (whether or not it reached the file).
     const std::vector<AnalyticsEvent>& Sent() const override { return sent_; }
@@ -62,8 +72,11 @@ public:
     // Takes the events with these ids out of the queue and rewrites the file without them
     // (FileOps::ReplaceFile: a crash leaves them all in or all out). Ids not queued are ignored.
     void Remove(const std::vector<std::string>& ids);
+    // Returns once every write so far is done (or its failure reported).
+    void Flush();
 
-    // Every event in the file, in file order; lines that are not events are left out.
+    // Every event in the file, in file order; lines that are not events are left out. The file
+    // holds every event sent once the writer has written them (Flush).
     std::vector<QueuedEvent> ReadAll() const;
     // The seq the next event gets.
     std::int64_t NextSeq() const { return nextSeq_; }
@@ -85,11 +98,18 @@ protected:
 
 private:
     void Load();
-    // Writes the pending lines, first cutting the file back to its last good byte if a failed
-    // write may have left a part of a line there.
-    void Flush();
-    // Rewrites the whole file from queued_ (with a first line that carries the sequence on).
+    // Hands a new line to the writer.
+    void Append(std::string line);
+    // Has the whole file rewritten from queued_ (with a first line that carries the sequence
+    // on), and the lines handed over before it written with it.
     void Rewrite();
+    // The writer's job: the rewrite and the lines handed over since its last run.
+    void WriteOut();
+    // On the writer's side: replaces the file with text.
+    void WriteWhole(const std::string& text);
+    // On the writer's side: writes the pending lines, first cutting the file back to its last
+    // good byte if a failed write may have left a part of a line there.
+    void WritePending();
 
     std::string path_;
     ErrorLog& log_;
@@ -100,11 +120,20 @@ private:
     std::vector<AnalyticsEvent> sent_;
     std::deque<QueuedEvent> queued_;
     std::int64_t nextSeq_ = 1;
+    bool usable_ = true;                     // false when the file could not be read at open
+    std::unique_ptr<FileWriter> ownWriter_;  // when none is given: Inline, at once
+    FileWriter& writer_;
+
+    // Handed from the queue to the writer.
+    std::mutex outMutex_;
+    std::optional<std::string> outRewrite_;  // the file's whole next contents
+    std::string outLines_;                   // lines to append (after outRewrite_)
+
+    // The file as the writer knows it: only its jobs touch these once the queue is open.
     uint64_t goodSize_ = 0;      // bytes of the file that hold whole lines
     std::string pending_;        // stamped lines not yet durable in the file
     bool repairNeeded_ = false;  // the file may hold bytes past goodSize_
     bool nameDurable_ = true;    // false until a new file's directory entry is synced
-    bool usable_ = true;         // false when the file could not be read at open
 };
 
 }  // namespace boxpack

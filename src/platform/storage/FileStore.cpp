@@ -78,9 +78,25 @@ std::optional<std::map<std::string, int>> Parse(const std::string& text, std::st
 
 }  // namespace
 
-FileStore::FileStore(std::string path, ErrorLog& log, FileOps& files)
-    : path_(std::move(path)), log_(log), files_(files) {
+FileStore::FileStore(std::string path, ErrorLog& log, FileOps& files, FileWriter* writer)
+    : path_(std::move(path)),
+      log_(log),
+      files_(files),
+      ownWriter_(writer ? nullptr : std::make_unique<FileWriter>(log, FileWriter::Mode::Inline)),
+      writer_(writer ? *writer : *ownWriter_) {
     Load();
+}
+
+FileStore::~FileStore() {
+    try {
+        writer_.Flush();
+    } catch (...) {
+        // A job's failure has nowhere to go from here: the file stands as the last write left it.
+    }
+}
+
+void FileStore::Flush() {
+    writer_.Flush();
 }
 
 int FileStore::GetInt(const std::string& key, int defaultValue) const {
@@ -160,10 +176,26 @@ void FileStore::SetAside(const std::string& problem) {
 
 void FileStore::Save() {
     if (!canSave_) return;
-    FileResult result = files_.ReplaceFile(path_, Serialize(values_));
+    {
+        std::lock_guard lock(unsavedMutex_);
+        unsaved_ = Serialize(values_);
+    }
+    writer_.Request(this, [this] { WriteOut(); });
+}
+
+void FileStore::WriteOut() {
+    std::string text;
+    {
+        std::lock_guard lock(unsavedMutex_);
+        if (!unsaved_) return;
+        text = std::move(*unsaved_);
+        unsaved_.reset();
+    }
+    FileResult result = files_.ReplaceFile(path_, text);
     if (!result.Ok())
-        log_.Write("FileStore: could not save " + PathExcerpt(path_) + " (" + result.Describe() +
-                   "); the values stay in memory and go out with the next save");
+        writer_.Report("FileStore: could not save " + PathExcerpt(path_) + " (" +
+                       result.Describe() +
+                       "); the values stay in memory and go out with the next save");
 }
 
 }  // namespace boxpack

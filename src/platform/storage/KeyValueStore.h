@@ -5,7 +5,8 @@
 
 namespace boxpack {
 
-// The persistent store of 32-bit integers. Every write is durable when SetInt returns.
+// The persistent store of 32-bit integers. A read sees every write at once; a store kept in a
+// file writes it out as its kind says (FileStore), and Flush waits for that.
 class KeyValueStore {
 public:
     virtual ~KeyValueStore() = default;
@@ -15,6 +16,8 @@ public:
     virtual void DeleteKey(const std::string& key) = 0;
     // Every key and value, sorted by key (for dumps).
     virtual std::map<std::string, int> All() const = 0;
+    // Returns once every write so far is as durable as the store makes it.
+    virtual void Flush() {}
 };
 
 // A store that lives only as long as the process (tests, runs without --store).

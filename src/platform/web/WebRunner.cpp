@@ -19,6 +19,7 @@
 #include "platform/net/AnalyticsUploader.h"
 #include "platform/render/Camera.h"
 #include "platform/sim/StateDump.h"
+#include "platform/storage/FileWriter.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/web/FetchTransport.h"
 #include "platform/web/WebAudioDevice.h"
@@ -199,6 +200,8 @@ void WebRunner::Show(bool visible) {
         audio_->Pause();
         // No frame polls the upload while hidden, and the page may never come back.
         if (AnalyticsUploader* uploader = host_->Uploader()) uploader->Beacon();
+        // Nothing waits in the writer between frames; should anything, it is written first.
+        host_->GetEngine().GetFileWriter().Flush();
         WebStorage::Flush();
     }
 }

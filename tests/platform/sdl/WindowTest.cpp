@@ -20,6 +20,7 @@
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/storage/Analytics.h"
+#include "platform/storage/FileWriter.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -305,8 +306,9 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheLoop) {
 
 TEST_F(WindowTest, TheStoreAndTheAnalyticsQueueLiveInTheDataDirectory) {
     engine->GetStore().SetInt("Level", 4);
-    EXPECT_TRUE(fs::exists(data / "progress.json"));
     engine->GetAnalytics().LevelStarted(4);
+    engine->GetFileWriter().Flush();
+    EXPECT_TRUE(fs::exists(data / "progress.json"));
     EXPECT_TRUE(fs::exists(data / "analytics.jsonl"));
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
+#include "platform/storage/FileWriter.h"
 #include "support/FifoGuard.h"
 #include "support/SimulatedFileOps.h"
 #include "support/TempDir.h"
@@ -135,49 +136,64 @@ TEST_F(AnalyticsQueueTest, CrashAtAnyStepOfASendKeepsTheEarlierEvents) {
         }
         ASSERT_GE(steps, 3);
 
-        for (CrashKeeps keeps : kAllCrashKinds) {
-            for (int k = 0; k <= steps; ++k) {
-                SCOPED_TRACE(std::to_string(earlier) + " earlier events, crash mode " +
-                             std::to_string(static_cast<int>(keeps)) + ", after step " +
-                             std::to_string(k) + " of " + std::to_string(steps));
-                SimulatedFileOps disk;
-                std::vector<QueuedEvent> before;
-                {
-                    ErrorLog firstRun;
-                    AnalyticsQueue queue(kPath, firstRun, disk, SteppingClock());
-                    for (int i = 0; i < earlier; ++i) queue.LevelStarted(i);
-                    before = queue.ReadAll();
-                    disk.CrashAfter(k);
-                    if (k < steps)
-                        EXPECT_THROW(queue.Send(next), SimulatedCrash);
-                    else
-                        queue.Send(next);
-                }
-                disk.Restart(keeps);
+        // Written before the send returns, and by a writer's thread after it.
+        for (bool background : {false, true})
+            for (CrashKeeps keeps : kAllCrashKinds) {
+                for (int k = 0; k <= steps; ++k) {
+                    SCOPED_TRACE(std::to_string(earlier) + " earlier events" +
+                                 (background ? ", on the writer's thread" : "") + ", crash mode " +
+                                 std::to_string(static_cast<int>(keeps)) + ", after step " +
+                                 std::to_string(k) + " of " + std::to_string(steps));
+                    SimulatedFileOps disk;
+                    std::vector<QueuedEvent> before;
+                    {
+                        ErrorLog firstRun;
+                        FileWriter writer(firstRun, FileWriter::Mode::Background);
+                        AnalyticsQueue queue(kPath, firstRun, disk, SteppingClock(), {},
+                                             background ? &writer : nullptr);
+                        for (int i = 0; i < earlier; ++i) queue.LevelStarted(i);
+                        queue.Flush();
+                        before = queue.ReadAll();
+                        disk.CrashAfter(k);
+                        if (background) {
+                            queue.Send(next);
+                            if (k < steps)
+                                EXPECT_THROW(queue.Flush(), SimulatedCrash);
+                            else
+                                queue.Flush();
+                        } else if (k < steps) {
+                            EXPECT_THROW(queue.Send(next), SimulatedCrash);
+                        } else {
+                            queue.Send(next);
+                        }
+                    }
+                    disk.Restart(keeps);
 
-                ErrorLog secondRun;
-                AnalyticsQueue queue(kPath, secondRun, disk, SteppingClock());
-                auto after = queue.ReadAll();
-                ASSERT_GE(after.size(), before.size());
-                ASSERT_LE(after.size(), before.size() + 1);
-                EXPECT_EQ(std::vector<QueuedEvent>(after.begin(), after.begin() + earlier), before);
-                if (after.size() > before.size()) {
-                    EXPECT_EQ(after.back().event, next);
-                    EXPECT_EQ(after.back().seq, earlier + 1);
-                }
-                if (k == steps) {
-                    EXPECT_EQ(after.size(), before.size() + 1) << "a finished send must be durable";
-                }
-                for (const auto& line : secondRun.Lines())
-                    EXPECT_NE(line.find("is incomplete"), std::string::npos) << line;
+                    ErrorLog secondRun;
+                    AnalyticsQueue queue(kPath, secondRun, disk, SteppingClock());
+                    auto after = queue.ReadAll();
+                    ASSERT_GE(after.size(), before.size());
+                    ASSERT_LE(after.size(), before.size() + 1);
+                    EXPECT_EQ(std::vector<QueuedEvent>(after.begin(), after.begin() + earlier),
+                              before);
+                    if (after.size() > before.size()) {
+                        EXPECT_EQ(after.back().event, next);
+                        EXPECT_EQ(after.back().seq, earlier + 1);
+                    }
+                    if (k == steps) {
+                        EXPECT_EQ(after.size(), before.size() + 1)
+                            << "a finished send must be durable";
+                    }
+                    for (const auto& line : secondRun.Lines())
+                        EXPECT_NE(line.find("is incomplete"), std::string::npos) << line;
 
-                queue.LevelCompleted();
-                after = queue.ReadAll();
-                ASSERT_FALSE(after.empty());
-                EXPECT_EQ(after.back().seq, static_cast<int64_t>(after.size()));
-                EXPECT_EQ(after.back().event.kind, Kind::LevelCompleted);
+                    queue.LevelCompleted();
+                    after = queue.ReadAll();
+                    ASSERT_FALSE(after.empty());
+                    EXPECT_EQ(after.back().seq, static_cast<int64_t>(after.size()));
+                    EXPECT_EQ(after.back().event.kind, Kind::LevelCompleted);
+                }
             }
-        }
     }
 }
 
@@ -269,6 +285,55 @@ TEST_F(AnalyticsQueueTest, IdsAreUniqueAcrossHundredsOfEventsAndRestarts) {
 
 // A failure at any step of a send is reported; the event waits and goes out with the next one,
 // so the file ends up with each event exactly once, in order, with its first id.
+// A frame's events, and an uploader's removal among them, reach the file as one job of the
+// writer when the frame ends: the rewrite without the removed events, then the events after it,
+// in the order they were sent. Until then the queue in memory has them all.
+TEST_F(AnalyticsQueueTest, AFramesEventsAndRemovalsGoOutAsOneWriteInOrder) {
+    for (FileWriter::Mode mode : {FileWriter::Mode::Background, FileWriter::Mode::Inline}) {
+        SCOPED_TRACE(mode == FileWriter::Mode::Background ? "background" : "inline");
+        SimulatedFileOps disk;
+        ErrorLog errors;
+        FileWriter writer(errors, mode);
+        AnalyticsQueue queue(kPath, errors, disk, SteppingClock(), {}, &writer);
+        queue.LevelStarted(1);
+        queue.LevelStarted(2);
+        queue.Flush();
+        const int stepsBefore = disk.StepsTaken();
+
+        writer.Hold();
+        queue.LevelStarted(3);
+        queue.Remove({queue.Queued()[0].id});
+        queue.LevelStarted(4);
+        queue.LevelStarted(5);
+        ASSERT_EQ(queue.Queued().size(), 4u);
+        EXPECT_EQ(queue.Queued().back().event.level, 5);
+        if (mode == FileWriter::Mode::Inline) {
+            EXPECT_EQ(disk.StepsTaken(), stepsBefore);
+        }
+        writer.Release();
+        queue.Flush();
+
+        std::vector<int> levels;
+        for (const QueuedEvent& q : queue.ReadAll()) levels.push_back(q.event.level);
+        EXPECT_EQ(levels, (std::vector<int>{2, 3, 4, 5}));
+        int renames = 0, appends = 0;
+        const auto& journal = disk.Journal();
+        for (size_t i = static_cast<size_t>(stepsBefore); i < journal.size(); ++i) {
+            renames += journal[i].starts_with("rename");
+            appends +=
+                journal[i].starts_with("open") && journal[i].find(".tmp") == std::string::npos;
+        }
+        EXPECT_EQ(renames, 1);
+        EXPECT_EQ(appends, 1) << "the frame's last two events, after its rewrite";
+        EXPECT_TRUE(errors.Lines().empty()) << Lines(errors);
+
+        ErrorLog reopenLog;
+        AnalyticsQueue reopened(kPath, reopenLog, disk);
+        EXPECT_EQ(reopened.NextSeq(), 6);
+        EXPECT_TRUE(reopenLog.Lines().empty()) << Lines(reopenLog);
+    }
+}
+
 TEST_F(AnalyticsQueueTest, FailedWriteIsRetriedWithoutLossOrDoubles) {
     const int steps = 3;  // open, write, fsync for a file that already exists
     for (int k = 0; k <= steps; ++k) {

@@ -1,6 +1,9 @@
 #include "platform/storage/FileStore.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,7 @@
 
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
+#include "platform/storage/FileWriter.h"
 #include "support/FifoGuard.h"
 #include "support/SimulatedFileOps.h"
 #include "support/TempDir.h"
@@ -105,6 +109,52 @@ TEST_F(FileStoreTest, FileIsAJsonObjectWithSortedKeys) {
     EXPECT_EQ(files.Files(), std::vector<std::string>{kPath});
 }
 
+// Changes made while the writer is held (a frame) are read back at once and go out as one
+// write of the last values when it lets go; the file is whole at every moment in between.
+TEST_F(FileStoreTest, ABurstOfChangesInOneFrameIsOneWriteOfTheLastValues) {
+    for (FileWriter::Mode mode : {FileWriter::Mode::Background, FileWriter::Mode::Inline}) {
+        SimulatedFileOps disk;
+        disk.MakeDirectory("save");
+        disk.PutFile(kPath, "{\"Gold\": 1}\n");
+        FileWriter writer(log, mode);
+        FileStore store(kPath, log, disk, &writer);
+        writer.Hold();
+        for (int gold = 2; gold <= 80; ++gold) {
+            store.SetInt("Gold", gold);
+            EXPECT_EQ(store.GetInt("Gold", 0), gold);
+        }
+        store.SetInt("Level", 2);
+        store.DeleteKey("Level");
+        if (mode == FileWriter::Mode::Inline) {
+            EXPECT_EQ(disk.FileData(kPath), "{\"Gold\": 1}\n");
+        }
+        writer.Release();
+        store.Flush();
+        EXPECT_EQ(disk.FileData(kPath), "{\"Gold\": 80}\n");
+        int renames = 0;
+        for (const std::string& step : disk.Journal()) renames += step.starts_with("rename");
+        EXPECT_EQ(renames, 1);
+    }
+    EXPECT_TRUE(log.Lines().empty()) << Lines(log);
+}
+
+// A save that fails on the writer's thread is reported on the store's, at the next flush, and the
+// next save carries the change.
+TEST_F(FileStoreTest, ASaveThatFailsOnTheWritersThreadIsReported) {
+    FileWriter writer(log, FileWriter::Mode::Background);
+    FileStore store(kPath, log, files, &writer);
+    files.FailEvery(FileStep::Sync, std::make_error_code(std::errc::io_error));
+    store.SetInt("Gold", 2);
+    store.Flush();
+    ASSERT_EQ(log.Lines().size(), 1u) << Lines(log);
+    EXPECT_TRUE(log.Contains("could not save save/store.json (fsync save/store.json.tmp"))
+        << Lines(log);
+    files.FailEvery(FileStep::Sync, {});
+    store.SetInt("Level", 4);
+    store.Flush();
+    EXPECT_EQ(files.FileData(kPath), "{\"Gold\": 2, \"Level\": 4}\n");
+}
+
 // For every change, every kind of crash and every step the change takes: the program stops dead
 // after k steps, comes back, and the store reads as before or after the change, never broken.
 TEST_F(FileStoreTest, CrashAtAnyStepLeavesTheOldOrTheNewValues) {
@@ -138,35 +188,47 @@ TEST_F(FileStoreTest, CrashAtAnyStepLeavesTheOldOrTheNewValues) {
         ASSERT_NE(oldValues, newValues) << c.name;
         ASSERT_GE(steps, 4) << c.name;
 
-        for (CrashKeeps keeps : kAllCrashKinds) {
-            for (int k = 0; k <= steps; ++k) {
-                SCOPED_TRACE(std::string(c.name) + ", crash keeps " + CrashName(keeps) +
-                             ", after step " + std::to_string(k) + " of " + std::to_string(steps));
-                SimulatedFileOps disk;
-                disk.MakeDirectory("save");
-                if (c.before) disk.PutFile(kPath, *c.before);
-                {
-                    ErrorLog firstRun;
-                    FileStore store(kPath, firstRun, disk);
-                    disk.CrashAfter(k);
-                    if (k < steps)
-                        EXPECT_THROW(c.change(store), SimulatedCrash);
-                    else
-                        c.change(store);
-                }
-                disk.Restart(keeps);
+        // Written before the change returns, and by a writer's thread after it.
+        for (bool background : {false, true})
+            for (CrashKeeps keeps : kAllCrashKinds) {
+                for (int k = 0; k <= steps; ++k) {
+                    SCOPED_TRACE(std::string(c.name) +
+                                 (background ? ", on the writer's thread" : "") + ", crash keeps " +
+                                 CrashName(keeps) + ", after step " + std::to_string(k) + " of " +
+                                 std::to_string(steps));
+                    SimulatedFileOps disk;
+                    disk.MakeDirectory("save");
+                    if (c.before) disk.PutFile(kPath, *c.before);
+                    {
+                        ErrorLog firstRun;
+                        FileWriter writer(firstRun, FileWriter::Mode::Background);
+                        FileStore store(kPath, firstRun, disk, background ? &writer : nullptr);
+                        disk.CrashAfter(k);
+                        if (background) {
+                            c.change(store);
+                            if (k < steps)
+                                EXPECT_THROW(store.Flush(), SimulatedCrash);
+                            else
+                                store.Flush();
+                        } else if (k < steps) {
+                            EXPECT_THROW(c.change(store), SimulatedCrash);
+                        } else {
+                            c.change(store);
+                        }
+                    }
+                    disk.Restart(keeps);
 
-                ErrorLog secondRun;
-                FileStore reopened(kPath, secondRun, disk);
-                EXPECT_TRUE(secondRun.Lines().empty()) << Lines(secondRun);
-                const auto values = reopened.All();
-                EXPECT_TRUE(values == oldValues || values == newValues);
-                if (k == steps) {
-                    EXPECT_EQ(values, newValues) << "a finished change must be durable";
+                    ErrorLog secondRun;
+                    FileStore reopened(kPath, secondRun, disk);
+                    EXPECT_TRUE(secondRun.Lines().empty()) << Lines(secondRun);
+                    const auto values = reopened.All();
+                    EXPECT_TRUE(values == oldValues || values == newValues);
+                    if (k == steps) {
+                        EXPECT_EQ(values, newValues) << "a finished change must be durable";
+                    }
+                    EXPECT_FALSE(HasTemporary(disk)) << "stray temporary left after open";
                 }
-                EXPECT_FALSE(HasTemporary(disk)) << "stray temporary left after open";
             }
-        }
     }
 }
 
@@ -369,6 +431,70 @@ TEST(FileStoreOnDisk, ValuesSurviveARestart) {
     EXPECT_EQ(reopened.GetInt("Gold", 0), 12);
     EXPECT_EQ(reopened.GetInt("Level", 0), 3);
     EXPECT_TRUE(log.Lines().empty()) << Lines(log);
+}
+
+// `boxpack play` killed (SIGKILL) while its writer's thread saves frame after frame: each run
+// plays frames that set three keys to the frame's number, flushing now and then and telling the
+// test the number it flushed; the test kills it right after it hears a number, in the middle of
+// a burst of writes. What a run leaves is always one whole state, at least as new as the last
+// flushed one, and the next run goes on from it.
+TEST(FileStoreOnDisk, AKillWhileTheWriterSavesLeavesAWholeStateNoOlderThanTheLastFlush) {
+    TempDir dir("store-kill");
+    const std::string path = dir / "store.json";
+    constexpr int kKills = 20;
+    constexpr int kFramesPerFlush = 40;
+    int flushed = 0;  // the last number a run said was durable
+    for (int run = 0; run < kKills; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(pipeFds[0]);
+            ErrorLog log;
+            FileWriter writer(log, FileWriter::Mode::Background);
+            FileStore store(path, log, FileOps::System(), &writer);
+            int n = store.GetInt("A", 0);
+            for (int frame = 1;; ++frame) {
+                writer.Hold();
+                ++n;
+                for (const char* key : {"A", "B", "C"}) store.SetInt(key, n);
+                writer.Release();
+                if (frame % kFramesPerFlush == 0) {
+                    store.Flush();
+                    if (!log.Lines().empty() || write(pipeFds[1], &n, sizeof n) != sizeof n)
+                        _exit(1);
+                }
+            }
+        }
+        close(pipeFds[1]);
+        // The kill comes right after the third flush this run: the writes of the frames after it
+        // are under way.
+        int heard = 0;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(read(pipeFds[0], &heard, sizeof heard), static_cast<ssize_t>(sizeof heard))
+                << "the run ended early";
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        close(pipeFds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        ASSERT_GT(heard, flushed);
+        flushed = heard;
+
+        ErrorLog log;
+        FileStore reopened(path, log);
+        EXPECT_TRUE(log.Lines().empty()) << Lines(log);
+        const auto values = reopened.All();
+        ASSERT_EQ(values.size(), 3u) << ReadText(path);
+        const int n = values.at("A");
+        EXPECT_EQ(values.at("B"), n);
+        EXPECT_EQ(values.at("C"), n);
+        EXPECT_GE(n, flushed) << "a flushed state was lost";
+        EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+    }
 }
 
 TEST(FileStoreOnDisk, KeysAreDataNotPaths) {
