@@ -211,6 +211,7 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
         transport_ = std::make_unique<CurlTransport>("boxpack/" + options_.build);
         AnalyticsUploader::Options upload;
         upload.url = url;
+        upload.key = engine.GetBuildList().analyticsKey;
         upload.installId = InstallId::Load((dir / kInstallIdFile).string(), log);
         uploader_ = std::make_unique<AnalyticsUploader>(analytics, *transport_, log, upload);
     }

@@ -165,6 +165,7 @@ bool WebRunner::Start(std::string* error) {
         transport_ = std::make_unique<FetchTransport>();
         AnalyticsUploader::Options upload;
         upload.url = url;
+        upload.key = engine.GetBuildList().analyticsKey;
         upload.installId = InstallId::Load((dir / kInstallIdFile).string(), log, files);
         uploader_ = std::make_unique<AnalyticsUploader>(analytics, *transport_, log, upload);
     }
