@@ -75,10 +75,10 @@ bool JsonOrText(const std::string& type) {
 
 }  // namespace
 
-CollectorServer::CollectorServer(Options options, EventStore& store, std::ostream& log)
+CollectorServer::CollectorServer(Options options, EventStore& store, Log log)
     : options_(std::move(options)),
       store_(store),
-      log_(log),
+      log_(std::move(log)),
       server_(std::make_unique<httplib::Server>()) {
     httplib::Server& s = *server_;
     const int threads = options_.threads > 0 ? options_.threads : 1;
@@ -113,7 +113,9 @@ CollectorServer::CollectorServer(Options options, EventStore& store, std::ostrea
         const EventBatch::Result batch = EventBatch::Parse(req.body);
         if (batch.status != 200) return Answer(res, batch.status, batch.error);
         const EventStore::Result stored = store_.Store(batch.events);
-        const std::string count = std::to_string(batch.events.size()) + " events";
+        const std::string count = batch.events.size() == 1
+                                      ? std::string("1 event")
+                                      : std::to_string(batch.events.size()) + " events";
         switch (stored.outcome) {
             case EventStore::Outcome::Stored:
                 res.status = 200;
@@ -154,7 +156,7 @@ CollectorServer::CollectorServer(Options options, EventStore& store, std::ostrea
             line += ": " + note.summary;
         else if (res.status == 413)
             line += ": the body is larger than " + std::to_string(EventBatch::kMaxBody) + " bytes";
-        Log(line);
+        log_(line);
         note = {};
     });
 }
@@ -178,11 +180,6 @@ void CollectorServer::Run() {
 
 void CollectorServer::Stop() {
     server_->stop();
-}
-
-void CollectorServer::Log(const std::string& line) {
-    std::lock_guard lock(logMutex_);
-    log_ << line << std::endl;
 }
 
 }  // namespace boxpack::collector

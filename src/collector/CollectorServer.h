@@ -1,8 +1,7 @@
 #pragma once
 
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <ostream>
 #include <string>
 
 #include "collector/EventStore.h"
@@ -30,7 +29,10 @@ public:
         int retryAfterSeconds = 5;  // the wait a 503 asks for
     };
 
-    CollectorServer(Options options, EventStore& store, std::ostream& log);
+    // Each request's log line goes to log, from the thread that served it (log serialises).
+    using Log = std::function<void(const std::string& line)>;
+
+    CollectorServer(Options options, EventStore& store, Log log);
     ~CollectorServer();
     CollectorServer(const CollectorServer&) = delete;
     CollectorServer& operator=(const CollectorServer&) = delete;
@@ -42,12 +44,9 @@ public:
     void Stop();
 
 private:
-    void Log(const std::string& line);
-
     Options options_;
     EventStore& store_;
-    std::ostream& log_;
-    std::mutex logMutex_;
+    Log log_;
     std::unique_ptr<httplib::Server> server_;
 };
 

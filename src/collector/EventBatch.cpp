@@ -103,7 +103,10 @@ bool IsStorableText(const Json& j) {
 }
 
 bool IsIntegerIn(const Json& j, int64_t min, int64_t max) {
-    if (j.is_number_unsigned()) return j.get<uint64_t>() <= static_cast<uint64_t>(max);
+    // The parser reads every integer from 0 up as unsigned.
+    if (j.is_number_unsigned())
+        return j.get<uint64_t>() <= static_cast<uint64_t>(max) &&
+               (min <= 0 || j.get<uint64_t>() >= static_cast<uint64_t>(min));
     return j.is_number_integer() && j.get<int64_t>() >= min && j.get<int64_t>() <= max;
 }
 
@@ -214,6 +217,9 @@ EventBatch::Result EventBatch::Parse(std::string_view body) {
     } catch (const Json::parse_error& e) {
         // The parser's byte offset, not its message, which may quote the input raw.
         return Refuse("the body is not JSON in UTF-8 (at byte " + std::to_string(e.byte) + ")");
+    } catch (const Json::exception&) {
+        // A number too large for a double (1e999).
+        return Refuse("the body holds a number out of range");
     }
     if (!data.is_object())
         return Refuse("the body: expected {\"events\": [...]}, got " + Describe(data));

@@ -71,6 +71,7 @@ WITH numbered AS (
 )
 SELECT install, session, play,
        max(level) AS level,
+       min(seq) AS first_seq,
        min(time) AS started,
        max(time) AS ended,
        CASE WHEN bool_or(kind = 'level_completed') THEN 'passed'
@@ -82,16 +83,17 @@ GROUP BY install, session, play;
 
 -- Per level as played: starts, passes, fails, the pass rate (passes over plays that ended), the
 -- players, and the plays an install needed before its first pass (0: passed at once), averaged
--- over the installs that passed.
+-- over the installs that passed. An install's plays are ordered by seq, which its device never
+-- repeats nor turns back, where the times of its clock may tie or jump.
 CREATE VIEW level_stats AS
 WITH firsts AS (
-    SELECT install, level, min(started) FILTER (WHERE outcome = 'passed') AS first_pass
+    SELECT install, level, min(first_seq) FILTER (WHERE outcome = 'passed') AS first_pass
     FROM level_plays GROUP BY install, level
 ), retries AS (
     SELECT f.level, count(p.play) AS before_pass
     FROM firsts f
     LEFT JOIN level_plays p
-           ON p.install = f.install AND p.level = f.level AND p.started < f.first_pass
+           ON p.install = f.install AND p.level = f.level AND p.first_seq < f.first_pass
     WHERE f.first_pass IS NOT NULL
     GROUP BY f.level, f.install
 )

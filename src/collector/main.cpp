@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,7 +104,11 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    CollectorServer server(options, store, std::cout);
+    std::mutex logMutex;
+    CollectorServer server(options, store, [&logMutex](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        std::cout << line << std::endl;
+    });
     int port = 0;
     try {
         port = server.Bind();
