@@ -1,6 +1,7 @@
 #include "collector/CollectorServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -86,7 +87,18 @@ CollectorServer::CollectorServer(Options options, EventStore& store, Log log)
     s.set_payload_max_length(EventBatch::kMaxBody);
     s.set_read_timeout(20, 0);
     s.set_write_timeout(20, 0);
-    s.set_keep_alive_max_count(1000);
+    s.set_keep_alive_max_count(100);
+    s.set_keep_alive_timeout(1);
+    // The library listens with a backlog of 5: devices coming back together would have their
+    // connections dropped and tried again a second later. The listening socket is kept here to
+    // listen again, with the system's largest backlog, once bound.
+    s.set_socket_options([this](int sock) {
+        httplib::default_socket_options(sock);
+        listener_ = sock;
+    });
+    // The answer's head and body go in separate writes: without this the second waits for the
+    // client's delayed acknowledgement of the first (some 40 ms).
+    s.set_tcp_nodelay(true);
 
     s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         note.start = std::chrono::steady_clock::now();
@@ -171,6 +183,7 @@ int CollectorServer::Bind() {
     if (port < 0)
         throw std::runtime_error("cannot listen on " + options_.host + ":" +
                                  std::to_string(options_.port));
+    if (listener_ >= 0) ::listen(listener_, SOMAXCONN);
     return port;
 }
 

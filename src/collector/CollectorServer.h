@@ -48,6 +48,7 @@ private:
     EventStore& store_;
     Log log_;
     std::unique_ptr<httplib::Server> server_;
+    int listener_ = -1;  // the listening socket, once made
 };
 
 }  // namespace boxpack::collector

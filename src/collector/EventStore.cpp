@@ -52,7 +52,7 @@ std::string Message(PGconn* conn, const PGresult* r) {
     std::string m = r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r) : PQerrorMessage(conn);
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
     for (char& c : m)
-        if (c == '\n') c = ' ';
+        if (c == '\n' || c == '\t' || c == '\r') c = ' ';
     return m;
 }
 
@@ -69,6 +69,18 @@ bool Exec(PGconn* conn, const char* sql, std::string& error) {
     if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) return true;
     error = Message(conn, r.get());
     return false;
+}
+
+// The server's notices (a migration's "already exists, skipping") are not the collector's log.
+void Quiet(void*, const PGresult*) {}
+
+PGconn* Connect(const std::string& url) {
+    // The URL's own connect_timeout, if it names one, comes later and wins.
+    const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+    const char* values[] = {"3", "boxpack-collector", url.c_str(), nullptr};
+    PGconn* c = PQconnectdbParams(keys, values, 1);
+    if (c) PQsetNoticeReceiver(c, Quiet, nullptr);
+    return c;
 }
 
 int64_t Ticks(std::chrono::steady_clock::time_point t) {
@@ -98,10 +110,7 @@ PGconn* EventStore::Acquire(std::string& error) {
         }
         ++open_;
     }
-    // The URL's own connect_timeout, if it names one, comes later and wins.
-    const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"3", "boxpack-collector", url_.c_str(), nullptr};
-    PGconn* c = PQconnectdbParams(keys, values, 1);
+    PGconn* c = Connect(url_);
     std::string why;
     if (!c || PQstatus(c) != CONNECTION_OK || !Exec(c, kSessionSetup, why)) {
         error = c ? (why.empty() ? Message(c, nullptr) : why) : "out of memory";
@@ -136,9 +145,7 @@ bool EventStore::Migrate(std::string& error) {
     if (migrated_) return true;
     std::lock_guard guard(migrateMutex_);
     if (migrated_) return true;
-    const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"3", "boxpack-collector", url_.c_str(), nullptr};
-    std::unique_ptr<PGconn, void (*)(PGconn*)> conn{PQconnectdbParams(keys, values, 1), PQfinish};
+    std::unique_ptr<PGconn, void (*)(PGconn*)> conn{Connect(url_), PQfinish};
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK) {
         error = conn ? Message(conn.get(), nullptr) : "out of memory";
         return false;

@@ -22,7 +22,9 @@ Connection Connect(const std::string& url) {
     return c;
 }
 
-std::vector<std::string> Query(const std::string& url, const std::string& sql) {
+}  // namespace
+
+std::vector<std::string> TestDatabase::Query(const std::string& url, const std::string& sql) {
     Connection c = Connect(url);
     std::unique_ptr<PGresult, void (*)(PGresult*)> r{PQexec(c.get(), sql.c_str()), PQclear};
     const ExecStatusType s = PQresultStatus(r.get());
@@ -39,8 +41,6 @@ std::vector<std::string> Query(const std::string& url, const std::string& sql) {
     }
     return rows;
 }
-
-}  // namespace
 
 std::string TestDatabase::ClusterDir() {
     const char* dir = std::getenv("BOXPACK_TEST_DB_DIR");

@@ -22,6 +22,8 @@ public:
     // The one value of a query that gives one.
     std::string Value(const std::string& sql) const;
 
+    // The rows of a query on the database at url.
+    static std::vector<std::string> Query(const std::string& url, const std::string& sql);
     // The folder of the tests' cluster, and the URL of a database on it.
     static std::string ClusterDir();
     static std::string ClusterUrl(const std::string& database);
