@@ -6,9 +6,11 @@
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "app/CheckReport.h"
+#include "app/ObservedRates.h"
 #include "bot/LevelCheck.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Excerpt.h"
@@ -57,11 +59,14 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
             out.layer = static_cast<int>(layer);
         } else {
             if (v.empty()) return a + ": expected a directory";
-            (a == "--report" ? out.reportDir : out.recordDir) = v;
+            (a == "--report"   ? out.reportDir
+             : a == "--record" ? out.recordDir
+                               : out.observedUrl) = v;
         }
         return {};
     };
-    if (!WalkArguments(args, {}, {"--layer", "--report", "--record"}, take, out.path, error))
+    if (!WalkArguments(args, {}, {"--layer", "--report", "--record", "--observed"}, take, out.path,
+                       error))
         return false;
     if (out.path.empty()) out.path = NativeRunner::DefaultPath();
     return true;
@@ -108,6 +113,14 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
             return 1;
         }
         out << "report: " << PathExcerpt(options.reportDir + "/index.html") << std::endl;
+    }
+    if (!options.observedUrl.empty()) {
+        std::map<int, ObservedRates::Observed> observed;
+        if (!ObservedRates::Read(options.observedUrl, observed, &error)) {
+            err << "boxpack check: " << error << '\n';
+            return 1;
+        }
+        ObservedRates::Print(check.Levels(), observed, out);
     }
     return bad == 0 && layers > 0 ? 0 : 1;
 }
