@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/ObservedRates.h"
 #include "collector/EventStore.h"
 #include "collector/RunningCollector.h"
 #include "collector/TestDatabase.h"
@@ -188,6 +189,26 @@ TEST_F(CollectorTest, ViewsCountPlaysPassesAndRetries) {
               (std::vector<std::string>{"2026-12-24|2|1|7", "2026-12-25|1|1|1"}));
     EXPECT_EQ(db.Rows("SELECT install, seconds, events FROM session_lengths ORDER BY install"),
               (std::vector<std::string>{a + "|120|5", b + "|39172.877|3"}));
+}
+
+// What `boxpack check --observed` reads of the same view.
+TEST_F(CollectorTest, CheckReadsEachLevelsPlaysFromTheDatabase) {
+    const std::string a(32, 'a'), b(32, 'b');
+    auto r = Post(Batch({Event(1, "level_started", 4, a), Event(2, "level_failed", 4, a),
+                         Event(3, "level_started", 4, a), Event(4, "level_completed", 4, a),
+                         Event(10, "level_started", 7, b)}));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    std::map<int, ObservedRates::Observed> observed;
+    std::string error;
+    ASSERT_TRUE(ObservedRates::Read(db.Url(), observed, &error)) << error;
+    ASSERT_EQ(observed.size(), 2u);
+    EXPECT_EQ(observed[4].starts, 2);
+    EXPECT_EQ(observed[4].passes, 1);
+    EXPECT_EQ(observed[4].fails, 1);
+    EXPECT_EQ(observed[4].Rate(), 0.5);
+    EXPECT_EQ(observed[7].starts, 1);
+    EXPECT_EQ(observed[7].Rate(), std::nullopt);
 }
 
 // Collectors starting together on a new database: one applies the migrations, the others find
