@@ -87,7 +87,12 @@ CollectorServer::CollectorServer(Options options, EventStore& store, Log log)
     s.set_payload_max_length(EventBatch::kMaxBody);
     s.set_read_timeout(20, 0);
     s.set_write_timeout(20, 0);
-    s.set_keep_alive_max_count(100);
+    // One request a connection, closed by the collector once answered: the library gives each
+    // connection a thread of its own, and a connection kept open waiting for a next request
+    // (which the game never sends: it reuses none) held that thread. Under load, with devices
+    // slow to close theirs, every thread sat waiting on an idle connection while answered
+    // requests queued: 200 devices took 14 s instead of about 1 s, a batch's p99 12 s.
+    s.set_keep_alive_max_count(1);
     s.set_keep_alive_timeout(1);
     // The library listens with a backlog of 5: devices coming back together would have their
     // connections dropped and tried again a second later. The listening socket is kept here to
