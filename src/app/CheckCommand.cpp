@@ -57,11 +57,14 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
             if (!ParseInt(v, 1, std::numeric_limits<int>::max(), layer))
                 return "--layer: expected a layer number from 1, got " + Quoted(v);
             out.layer = static_cast<int>(layer);
+        } else if (a == "--observed") {
+            // The URL is not quoted back: it may hold a password.
+            if (!v.starts_with("postgresql://") && !v.starts_with("postgres://"))
+                return "--observed: expected the collector's database as a postgresql:// URL";
+            out.observedUrl = v;
         } else {
             if (v.empty()) return a + ": expected a directory";
-            (a == "--report"   ? out.reportDir
-             : a == "--record" ? out.recordDir
-                               : out.observedUrl) = v;
+            (a == "--report" ? out.reportDir : out.recordDir) = v;
         }
         return {};
     };

@@ -122,6 +122,22 @@ TEST_F(CollectorTest, RefusesWithTheStatusTheGameActsOnAndStoresNothing) {
     EXPECT_EQ(Count(), 0);
 }
 
+// A page on another origin may post, with the key's header, and read Retry-After.
+TEST_F(CollectorTest, AnswersABrowsersPreflight) {
+    auto r = client.Options("/events",
+                            {{"Origin", "https://game.example"},
+                             {"Access-Control-Request-Method", "POST"},
+                             {"Access-Control-Request-Headers", "content-type,x-ingest-key"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 204);
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Methods"), "POST");
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Headers"), "Content-Type, X-Ingest-Key");
+    r = Post(Batch({Event(1)}));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Access-Control-Expose-Headers"), "Retry-After");
+}
+
 // One line per request, naming what was done and never the key.
 TEST_F(CollectorTest, LogsOneLinePerRequestWithoutTheKey) {
     ASSERT_TRUE(Post(Batch({Event(1), Event(2)})));
