@@ -3,7 +3,9 @@
 // is restarted: every event is stored exactly once, none lost. Scaled for CI; the environment
 // scales it up (bench/collector-load runs it with 200 devices and reports the figures):
 //   BOXPACK_LOAD_DEVICES (default 20), BOXPACK_LOAD_EVENTS per device (default 300),
-//   BOXPACK_LOAD_FAULTS (default 1; 0 for a run without faults, to measure throughput).
+//   BOXPACK_LOAD_FAULTS (default 1; 0 for a run without faults, to measure throughput),
+//   BOXPACK_LOAD_THREADS (default 4: the threads that poll the devices), and BOXPACK_LOAD_KEEP
+//   to keep the folder with the database and the collectors' logs.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +24,7 @@
 #include <set>
 #include <thread>
 
+#include "collector/OwnCluster.h"
 #include "collector/TestDatabase.h"
 #include "platform/core/ErrorLog.h"
 #include "platform/curl/CurlTransport.h"
@@ -147,19 +150,10 @@ TEST(CollectorLoadTest, EveryEventOnceThroughKilledCollectorsAndARestartedDataba
     const int perDevice = std::min(EnvOr("BOXPACK_LOAD_EVENTS", 300), 1000);
     const bool faults = EnvOr("BOXPACK_LOAD_FAULTS", 1) != 0;
 
-    const fs::path dir = fs::path(BOXPACK_BINARY_DIR) / "collector-load" / std::to_string(getpid());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string script = std::string(BOXPACK_SOURCE_DIR) + "/scripts/db-cluster";
-    const auto cluster = [&](const std::string& action) {
-        const std::string command = script + " " + action + " " + (dir / "db").string() +
-                                    (action == "start" ? " --fast" : "") + " >/dev/null";
-        return std::system(command.c_str()) == 0;
-    };
-    ASSERT_TRUE(cluster("start"));
-    std::string port;
-    std::ifstream(dir / "db" / "port") >> port;
-    const std::string url = "postgresql://boxpack@127.0.0.1:" + port + "/boxpack";
+    OwnCluster cluster("collector-load");
+    if (std::getenv("BOXPACK_LOAD_KEEP")) cluster.Keep();
+    const fs::path dir = cluster.Folder();
+    const std::string url = cluster.Url();
 
     CollectorProcess collectors[] = {{url, dir / "collector-0.log"},
                                      {url, dir / "collector-1.log"}};
@@ -247,7 +241,7 @@ TEST(CollectorLoadTest, EveryEventOnceThroughKilledCollectorsAndARestartedDataba
             f.done = true;
             const Clock::time_point began = Clock::now();
             if (f.collector < 0) {
-                if (!cluster("restart")) {
+                if (!cluster.Restart()) {
                     ADD_FAILURE() << "the database did not restart";
                     stop = true;
                 }
@@ -298,10 +292,6 @@ TEST(CollectorLoadTest, EveryEventOnceThroughKilledCollectorsAndARestartedDataba
         devices, total, requests, lost, faults ? "on" : "off", seconds,
         static_cast<double>(total) / seconds, ms(acks[acks.size() / 2]),
         ms(acks[acks.size() * 99 / 100]));
-
-    for (CollectorProcess& c : collectors) c.Kill();
-    cluster("stop");
-    if (!std::getenv("BOXPACK_LOAD_KEEP")) fs::remove_all(dir);
 }
 
 }  // namespace

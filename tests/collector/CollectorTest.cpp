@@ -12,6 +12,7 @@
 
 #include "app/ObservedRates.h"
 #include "collector/EventStore.h"
+#include "collector/OwnCluster.h"
 #include "collector/RunningCollector.h"
 #include "collector/TestDatabase.h"
 
@@ -258,21 +259,9 @@ TEST(CollectorMigrationTest, MigratesOnceHoweverManyStartTogether) {
 // says so, and once it is back the same collector stores again, its pooled connections renewed.
 // A collector may even start before its database.
 TEST(CollectorOutageTest, Answers503WhileTheDatabaseIsAwayAndRecovers) {
-    const fs::path dir =
-        fs::path(BOXPACK_BINARY_DIR) / "collector-outage-db" / std::to_string(::getpid());
-    fs::remove_all(dir);
-    const std::string script = std::string(BOXPACK_SOURCE_DIR) + "/scripts/db-cluster";
-    const auto cluster = [&](const std::string& action) {
-        const std::string command = script + " " + action + " " + dir.string() +
-                                    (action == "start" ? " --fast" : "") + " >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    };
-    cluster("start");
-    std::ifstream portFile(dir / "port");
-    std::string port;
-    portFile >> port;
-    const std::string url = "postgresql://boxpack@127.0.0.1:" + port + "/boxpack";
-    cluster("stop");
+    OwnCluster cluster("collector-outage-db");
+    const std::string url = cluster.Url();
+    ASSERT_TRUE(cluster.Stop());
 
     RunningCollector collector{url};
     httplib::Client client{"127.0.0.1", collector.Port()};
@@ -286,19 +275,19 @@ TEST(CollectorOutageTest, Answers503WhileTheDatabaseIsAwayAndRecovers) {
     EXPECT_EQ(r->get_header_value("Retry-After"), "7");
     EXPECT_EQ(client.Get("/health")->status, 503);
 
-    cluster("restart");
+    ASSERT_TRUE(cluster.Start());
     r = post(1);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200) << r->body;
     EXPECT_EQ(client.Get("/health")->status, 200);
 
-    cluster("stop");
+    ASSERT_TRUE(cluster.Stop());
     r = post(2);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 503) << r->body;
     EXPECT_EQ(r->get_header_value("Retry-After"), "7");
 
-    cluster("restart");
+    ASSERT_TRUE(cluster.Start());
     for (int n : {2, 3}) {
         r = post(n);
         ASSERT_TRUE(r);
@@ -312,8 +301,8 @@ TEST(CollectorOutageTest, Answers503WhileTheDatabaseIsAwayAndRecovers) {
     r = post(1);
     ASSERT_TRUE(r);
     EXPECT_EQ(Json::parse(r->body)["new"], 0);
-    cluster("stop");
-    fs::remove_all(dir);
+    EXPECT_EQ(TestDatabase::Query(url, "SELECT count(*) FROM events"),
+              (std::vector<std::string>{"3"}));
 }
 
 }  // namespace
