@@ -6,9 +6,11 @@
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "app/CheckReport.h"
+#include "app/ObservedRates.h"
 #include "bot/LevelCheck.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Excerpt.h"
@@ -55,13 +57,19 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
             if (!ParseInt(v, 1, std::numeric_limits<int>::max(), layer))
                 return "--layer: expected a layer number from 1, got " + Quoted(v);
             out.layer = static_cast<int>(layer);
+        } else if (a == "--observed") {
+            // The URL is not quoted back: it may hold a password.
+            if (!v.starts_with("postgresql://") && !v.starts_with("postgres://"))
+                return "--observed: expected the collector's database as a postgresql:// URL";
+            out.observedUrl = v;
         } else {
             if (v.empty()) return a + ": expected a directory";
             (a == "--report" ? out.reportDir : out.recordDir) = v;
         }
         return {};
     };
-    if (!WalkArguments(args, {}, {"--layer", "--report", "--record"}, take, out.path, error))
+    if (!WalkArguments(args, {}, {"--layer", "--report", "--record", "--observed"}, take, out.path,
+                       error))
         return false;
     if (out.path.empty()) out.path = NativeRunner::DefaultPath();
     return true;
@@ -108,6 +116,14 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
             return 1;
         }
         out << "report: " << PathExcerpt(options.reportDir + "/index.html") << std::endl;
+    }
+    if (!options.observedUrl.empty()) {
+        std::map<int, ObservedRates::Observed> observed;
+        if (!ObservedRates::Read(options.observedUrl, observed, &error)) {
+            err << "boxpack check: " << error << '\n';
+            return 1;
+        }
+        ObservedRates::Print(check.Levels(), observed, out);
     }
     return bad == 0 && layers > 0 ? 0 : 1;
 }

@@ -6,7 +6,8 @@
 
 namespace boxpack {
 
-// `boxpack check [build list or scene] [--layer N] [--report DIR] [--record DIR]`: proves every
+// `boxpack check [build list or scene] [--layer N] [--report DIR] [--record DIR]
+// [--observed URL]`: proves every
 // layer of every level scene (bot::LevelCheck) and prints one line per layer; with --report it
 // also writes the designer's page (CheckReport), with --record each layer's pass as the bot
 // played it: `<scene>-layer<N>.json`, an input script, and `<scene>-layer<N>-store.json`, the
@@ -18,6 +19,9 @@ public:
         int layer = 0;          // from 1; 0: every layer
         std::string reportDir;  // empty: no report
         std::string recordDir;  // empty: no recordings
+        // The collector's database (postgresql://…): each level's observed pass rate beside the
+        // bot's score (ObservedRates); empty: none.
+        std::string observedUrl;
     };
 
     // Parses `check` arguments (without the "check" word). False with a message on bad ones.

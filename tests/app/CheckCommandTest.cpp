@@ -36,6 +36,11 @@ TEST(CheckArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
         {{"--layer"}, false, "--layer needs a value", 0, ""},
         {{"--report", ""}, false, "--report: expected a directory", 0, ""},
         {{"--record", ""}, false, "--record: expected a directory", 0, ""},
+        {{"--observed", "db.example:5432"},
+         false,
+         "--observed: expected the collector's database as a postgresql:// URL",
+         0,
+         ""},
         {{"a.json", "b.json"}, false, "more than one build or scene file: 'b.json'", 0, ""},
         {{"--fast"}, false, "unknown option '--fast'", 0, ""},
     };
@@ -60,6 +65,9 @@ TEST(CheckArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
     ASSERT_TRUE(CheckCommand::ParseArguments({"a.json", "--record", "passes"}, options, nullptr));
     EXPECT_EQ(options.recordDir, "passes");
     EXPECT_EQ(options.reportDir, "");
+    ASSERT_TRUE(CheckCommand::ParseArguments({"--observed", "postgresql://r@db/boxpack"}, options,
+                                             nullptr));
+    EXPECT_EQ(options.observedUrl, "postgresql://r@db/boxpack");
 }
 
 class CheckCommandTest : public ::testing::Test {

@@ -176,7 +176,8 @@ void Collector::Handle(int client) {
                     SendAll(client,
                             "HTTP/1.1 204 No Content\r\nAccess-Control-Allow-Origin: *\r\n"
                             "Access-Control-Allow-Methods: POST\r\nAccess-Control-Allow-Headers: "
-                            "Content-Type\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                            "Content-Type, X-Ingest-Key\r\nContent-Length: 0\r\nConnection: "
+                            "close\r\n\r\n");
                     return;
                 }
                 std::lock_guard lock(mutex_);

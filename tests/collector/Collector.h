@@ -13,11 +13,12 @@
 
 namespace boxpack::test {
 
-// A small analytics collector over HTTP on 127.0.0.1, for the uploader's tests and for
-// developers (scripts/collector). It takes POSTs of {"events": [...]} and answers each request as
-// its script says: acknowledge, answer with a status, answer late, cut the answer off in the
-// middle, or acknowledge twice on the same connection; it lets pages of any origin post to it
-// and read its Retry-After (CORS). It serves one connection at a time, on its own thread.
+// A small stand-in analytics collector over HTTP on 127.0.0.1, for the uploader's tests and for
+// developers who want to watch retries (boxpack_collector; the real one is boxpack-collector). It
+// takes POSTs of {"events": [...]} and answers each request as its script says: acknowledge, answer
+// with a status, answer late, cut the answer off in the middle, or acknowledge twice on the same
+// connection; it lets pages of any origin post to it and read its Retry-After (CORS). It serves one
+// connection at a time, on its own thread.
 class Collector {
 public:
     enum class Answer {

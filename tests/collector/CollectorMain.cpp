@@ -1,5 +1,6 @@
 // boxpack_collector [PORT] [--statuses S,S,...] [--delay MS]: an analytics collector on 127.0.0.1
-// that prints every batch and event it receives (scripts/collector runs it). Point a build
+// that prints every batch and event it receives, and keeps nothing (scripts/collector runs the
+// real one, over PostgreSQL). Point a build
 // list's "analytics" at the URL it prints to watch the events of a play session. --statuses
 // answers the first requests with these HTTP statuses in turn (their events kept only with a
 // 2xx), then 200, so that the uploader's retries can be watched too; --delay answers every

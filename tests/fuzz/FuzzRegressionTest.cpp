@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BatchTarget.h"
 #include "BundleTarget.h"
 #include "FuzzWorkspace.h"
 #include "LoadTarget.h"
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Replay {
-    std::string target;  // "load" or "bundle"
+    std::string target;  // "load", "bundle" or "batch"
     std::string set;     // "regressions" or "corpus"
     fs::path file;
 };
@@ -39,7 +40,7 @@ void PrintTo(const Replay& replay, std::ostream* out) {
 
 std::vector<Replay> Inputs() {
     std::vector<Replay> inputs;
-    for (const char* target : {"load", "bundle"})
+    for (const char* target : {"load", "bundle", "batch"})
         for (const char* set : {"regressions", "corpus"}) {
             const fs::path dir = fs::path(BOXPACK_SOURCE_DIR) / "fuzz" / set / target;
             std::vector<fs::path> files;
@@ -73,8 +74,9 @@ TEST_P(FuzzRegressionTest, IsHandledSoundly) {
     ASSERT_TRUE(fs::is_regular_file(replay.file)) << replay.file;
     const std::string bytes = ReadBytes(replay.file);
     std::string account;
-    const std::string wrong = replay.target == "load" ? LoadTarget::Run(bytes, &account)
-                                                      : BundleTarget::Run(bytes, &account);
+    const std::string wrong = replay.target == "load"     ? LoadTarget::Run(bytes, &account)
+                              : replay.target == "bundle" ? BundleTarget::Run(bytes, &account)
+                                                          : BatchTarget::Run(bytes);
     std::cout << account;
     EXPECT_EQ(wrong, "") << replay.file.string();
 }

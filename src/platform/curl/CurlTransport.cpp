@@ -84,6 +84,8 @@ bool CurlTransport::Start(const HttpRequest& request) {
     h.error[0] = '\0';
     const std::string type = "Content-Type: " + request.contentType;
     h.headers = curl_slist_append(h.headers, type.c_str());
+    for (const auto& [name, value] : request.headers)
+        h.headers = curl_slist_append(h.headers, (name + ": " + value).c_str());
     // Without this libcurl asks for a "100 Continue" first and waits for it on larger bodies.
     h.headers = curl_slist_append(h.headers, "Expect:");
     const long timeoutMs = static_cast<long>(request.timeoutSeconds * 1000.0);

@@ -46,9 +46,26 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
             return Refuse(error,
                           where + ": expected {\"url\": \"https://...\"}, got " + Describe(*it));
         for (auto key = it->begin(); key != it->end(); ++key)
-            if (key.key() != "url")
-                return Refuse(error,
-                              where + ": unknown key " + Quoted(key.key()) + " (known keys: url)");
+            if (key.key() != "url" && key.key() != "key")
+                return Refuse(error, where + ": unknown key " + Quoted(key.key()) +
+                                         " (known keys: url, key)");
+        if (auto key = it->find("key"); key != it->end()) {
+            // Sent in a header and, by a browser's beacon, in the URL's query: it must need no
+            // escaping in either.
+            const bool clean = key->is_string() &&
+                               key->get_ref<const std::string&>().size() <= 256 &&
+                               std::all_of(key->get_ref<const std::string&>().begin(),
+                                           key->get_ref<const std::string&>().end(), [](char c) {
+                                               return std::isalnum(static_cast<unsigned char>(c)) ||
+                                                      c == '-' || c == '.' || c == '_' || c == '~';
+                                           });
+            if (!clean)
+                return Refuse(error, where +
+                                         ": 'key': expected a text of at most 256 letters, "
+                                         "digits and - . _ ~, got " +
+                                         (key->is_string() ? "other characters" : Describe(*key)));
+            read.analyticsKey = key->get<std::string>();
+        }
         if (auto url = it->find("url"); url != it->end()) {
             if (!url->is_string())
                 return Refuse(error, where + ": 'url': expected a text, got " + Describe(*url));

@@ -13,7 +13,11 @@ struct BuildList {
     // Where the analytics events go (an http:// or https:// URL); empty: nowhere, they stay in
     // the device's queue.
     std::string analyticsUrl;
-    // Reads a build list file: {"scenes": ["boot.json", ...], "analytics": {"url": "..."}},
+    // The collector's ingest key, sent with every batch (letters, digits and - . _ ~, at most
+    // 256); empty: none.
+    std::string analyticsKey;
+    // Reads a build list file: {"scenes": ["boot.json", ...], "analytics": {"url": "...",
+    // "key": "..."}},
     // scene paths relative to the file, "analytics" optional. False with a message naming the
     // file and the place on a broken file.
     static bool Read(const std::string& path, BuildList& out, std::string* error);

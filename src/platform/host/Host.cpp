@@ -67,6 +67,7 @@ bool Host::Load(std::string* error) {
     if (!transport_) return true;
     AnalyticsUploader::Options upload;
     upload.url = url;
+    upload.key = engine_->GetBuildList().analyticsKey;
     upload.installId =
         InstallId::Load((std::filesystem::path(options_.dataDir) / kInstallIdFile).string(),
                         engine_->GetErrorLog(), Files());

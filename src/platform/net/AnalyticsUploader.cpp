@@ -95,6 +95,7 @@ void AnalyticsUploader::Poll() {
     const std::vector<QueuedEvent> batch = NextBatch();
     HttpRequest request{options_.url, BatchBody(batch, options_.installId), "application/json",
                         options_.timeoutSeconds};
+    if (!options_.key.empty()) request.headers.emplace_back("X-Ingest-Key", options_.key);
     if (!transport_.Start(request)) return;
     inFlight_ = true;
     ++stats_.requests;
@@ -160,7 +161,10 @@ void AnalyticsUploader::BackOff(const std::string& why,
 
 void AnalyticsUploader::Beacon() {
     if (options_.url.empty() || !queue_.Enabled() || queue_.Queued().empty()) return;
-    transport_.Beacon({options_.url, BatchBody(NextBatch(), options_.installId), "application/json",
+    std::string url = options_.url;
+    if (!options_.key.empty())
+        url += (url.find('?') == std::string::npos ? "?key=" : "&key=") + options_.key;
+    transport_.Beacon({url, BatchBody(NextBatch(), options_.installId), "application/json",
                        options_.timeoutSeconds});
 }
 

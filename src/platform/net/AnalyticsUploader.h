@@ -30,8 +30,11 @@ public:
     static constexpr size_t kMaxBatch = 50;
 
     struct Options {
-        std::string url;               // the collector's address; empty: nothing is ever sent
-        std::string installId;         // the device's install id (InstallId::Load), in every event
+        std::string url;        // the collector's address; empty: nothing is ever sent
+        std::string installId;  // the device's install id (InstallId::Load), in every event
+        // The collector's ingest key (the build list's), sent as the X-Ingest-Key header, and by a
+        // beacon, which can send no header, as key= in the URL's query; empty: none.
+        std::string key;
         size_t batchSize = kMaxBatch;  // 1 to kMaxBatch
         // The wait after the first failure in a row; it doubles with each further one, up to
         // maxRetry, and each wait is then drawn at random from its upper half.

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace boxpack {
 
@@ -11,6 +13,8 @@ struct HttpRequest {
     std::string body;
     std::string contentType = "application/json";
     double timeoutSeconds = 15.0;  // the whole exchange, connecting included
+    // Further headers (name, value), sent as they are: the caller keeps them free of line breaks.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // How an exchange ended: an answer with its status, or no usable answer and why.

@@ -2,6 +2,9 @@
 
 #include <emscripten.h>
 
+#include <nlohmann/json.hpp>
+#include <string>
+
 namespace boxpack {
 
 namespace {
@@ -11,15 +14,18 @@ namespace {
 // failure kind (HttpResponse::Failure), or -1 while it goes on. (JavaScript: not formatted.)
 // clang-format off
 EM_JS(void, BoxpackFetchStart,
-      (const char* url, const char* body, int length, const char* type, double timeoutMs), {
+      (const char* url, const char* body, int length, const char* type, const char* extra,
+       double timeoutMs), {
     const state = {settled: false, code: -1, detail: "", retryAfter: ""};
     Module.boxpackFetch = state;
     const controller = new AbortController();
     const timer = setTimeout(function() { controller.abort(); }, timeoutMs);
     let answered = false;
+    const headers = JSON.parse(UTF8ToString(extra));
+    headers["Content-Type"] = UTF8ToString(type);
     fetch(UTF8ToString(url), {
         method: "POST",
-        headers: {"Content-Type": UTF8ToString(type)},
+        headers: headers,
         body: HEAPU8.slice(body, body + length),
         signal: controller.signal,
         cache: "no-store",
@@ -73,13 +79,20 @@ EM_JS(int, BoxpackBeacon, (const char* url, const char* body, int length), {
 });
 // clang-format on
 
+// The request's further headers as one JSON object, {"name": "value", ...}.
+std::string HeadersJson(const HttpRequest& request) {
+    nlohmann::json headers = nlohmann::json::object();
+    for (const auto& [name, value] : request.headers) headers[name] = value;
+    return headers.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace
 
 bool FetchTransport::Start(const HttpRequest& request) {
     if (inFlight_) return false;
     BoxpackFetchStart(request.url.c_str(), request.body.data(),
                       static_cast<int>(request.body.size()), request.contentType.c_str(),
-                      request.timeoutSeconds * 1000.0);
+                      HeadersJson(request).c_str(), request.timeoutSeconds * 1000.0);
     inFlight_ = true;
     return true;
 }

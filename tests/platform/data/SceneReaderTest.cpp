@@ -961,9 +961,12 @@ TEST_F(SceneReaderTest, BuildListNamesTheAnalyticsCollector) {
     const struct {
         const char* analytics;
         const char* url;
+        const char* key = "";
     } cases[] = {
         {R"({"url": "https://collect.example/events"})", "https://collect.example/events"},
         {R"({"url": "http://127.0.0.1:8080/e"})", "http://127.0.0.1:8080/e"},
+        {R"({"url": "http://127.0.0.1:8080/e", "key": "Ab9-._~"})", "http://127.0.0.1:8080/e",
+         "Ab9-._~"},
         {R"({"url": ""})", ""},
         {R"({})", ""},
     };
@@ -976,6 +979,7 @@ TEST_F(SceneReaderTest, BuildListNamesTheAnalyticsCollector) {
         std::string error;
         ASSERT_TRUE(BuildList::Read(path, list, &error)) << error;
         EXPECT_EQ(list.analyticsUrl, c.url);
+        EXPECT_EQ(list.analyticsKey, c.key);
     }
 }
 
@@ -1007,7 +1011,17 @@ TEST_F(SceneReaderTest, BuildListRefusals) {
         {R"({"scenes": ["boot.json"], "analytics": "http://a"})",
          "build.json: 'analytics': expected {\"url\""},
         {R"({"scenes": ["boot.json"], "analytics": {"uri": "http://a"}})",
-         "build.json: 'analytics': unknown key 'uri'"},
+         "build.json: 'analytics': unknown key 'uri' (known keys: url, key)"},
+        {R"({"scenes": ["boot.json"], "analytics": {"key": "a b"}})",
+         "build.json: 'analytics': 'key': expected a text of at most 256 letters, digits and - . "
+         "_ ~, got other characters"},
+        {R"({"scenes": ["boot.json"], "analytics": {"key": "k\r\nX-Other: 1"}})",
+         "build.json: 'analytics': 'key': expected a text"},
+        {R"({"scenes": ["boot.json"], "analytics": {"key": 5}})",
+         "build.json: 'analytics': 'key': expected a text of at most 256 letters, digits and - . "
+         "_ ~, got 5"},
+        {R"({"scenes": ["boot.json"], "analytics": {"key": ")" + std::string(257, 'k') + "\"}}",
+         "build.json: 'analytics': 'key': expected a text"},
         {R"({"scenes": ["boot.json"], "analytics": {"url": 7}})",
          "build.json: 'analytics': 'url': expected a text"},
         {R"({"scenes": ["boot.json"], "analytics": {"url": "ftp://a/events"}})",

@@ -352,6 +352,42 @@ TEST_F(AnalyticsUploaderTest, ABeaconHandsOverTheNextBatchAndKeepsItQueued) {
     EXPECT_EQ(queue.Queued().size(), 4u);
 }
 
+// The build's ingest key goes with every request as a header, and with a beacon (which can carry
+// no header) in the URL's query; without one neither appears.
+TEST_F(AnalyticsUploaderTest, TheIngestKeyGoesAsAHeaderAndInABeaconsQuery) {
+    struct Case {
+        std::string url, key, beaconUrl;
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9/events",
+         "k3y-1",
+         "http://127.0.0.1:9/events?key=k3y-1",
+         {{"X-Ingest-Key", "k3y-1"}}},
+        {"http://127.0.0.1:9/events?game=a",
+         "k3y-1",
+         "http://127.0.0.1:9/events?game=a&key=k3y-1",
+         {{"X-Ingest-Key", "k3y-1"}}},
+        {"http://127.0.0.1:9/events", "", "http://127.0.0.1:9/events", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url + " with key '" + c.key + "'");
+        transport = FakeTransport{};
+        options.url = c.url;
+        options.key = c.key;
+        Queue(1);
+        AnalyticsUploader uploader = Make();
+        uploader.Beacon();
+        uploader.Poll();
+        ASSERT_EQ(transport.started.size(), 1u);
+        ASSERT_EQ(transport.beacons.size(), 1u);
+        EXPECT_EQ(transport.started[0].url, c.url);
+        EXPECT_EQ(transport.started[0].headers, c.headers);
+        EXPECT_EQ(transport.beacons[0].url, c.beaconUrl);
+        EXPECT_TRUE(transport.beacons[0].headers.empty());
+    }
+}
+
 // The program stops dead at any step of the file work an upload does (taking acknowledged
 // batches out of the queue), for every kind of crash: after a restart the uploader sends what is
 // left, and every event reaches the collector at least once, first copies in order.
