@@ -48,7 +48,7 @@ EM_JS(void, CanvasOrigin, (double* x, double* y), {
 // worldPoint(x, y, z) where a world point shows, both in CSS pixels from the canvas's top-left
 // (null when there is no such node or no camera); frameTimes() the frames' count, mean and
 // longest time in ms since the last call, and the mean of it in the renderer's GL calls (draw);
-// memoryBytes() the module's memory.
+// memoryBytes() the module's memory; resolution() the canvas's pixels and the 3D scene's scale.
 EM_JS(void, PreparePage, (), {
     Module.canvas.addEventListener(
         'contextmenu', function(e) { e.preventDefault(); });
@@ -80,7 +80,10 @@ EM_JS(void, PreparePage, (), {
     };
         },
         memoryBytes : function() {
-    return HEAP8.length; }
+    return HEAP8.length; },
+        resolution : function() {
+    const at = Module._boxpack_resolution() >> 3;
+    return {width : HEAPF64[at], height : HEAPF64[at + 1], scene : HEAPF64[at + 2]}; }
 };
 });
 
@@ -194,6 +197,7 @@ void WebRunner::Show(bool visible) {
     if (visible && !running_) {
         running_ = true;
         lastTime_ = -1;
+        resolution_.Interrupt();
         audio_->Resume();
         // A loop that has not reached its end yet goes on: a second one would step twice.
         if (!looping_) {
@@ -228,6 +232,7 @@ bool WebRunner::Frame(double time) {
         dt = lastTime_ < 0.0 ? 1.0f / 60.0f : static_cast<float>((time - lastTime_) / 1000.0);
 
     const bool first = engine_->GetClock().FrameCount() == 0;
+    GovernResolution(time);
     lastTime_ = time;
     const double start = emscripten_get_now();
     engine_->Frame(dt);
@@ -247,14 +252,17 @@ bool WebRunner::Frame(double time) {
     return true;
 }
 
+void WebRunner::GovernResolution(double time) {
+    if (options_.frames >= 0 || lastTime_ < 0.0) return;
+    if (resolution_.AddFrame(time - lastTime_)) renderer_->SetSceneScale(resolution_.SceneScale());
+}
+
 void WebRunner::UpdateCanvasSize() {
     double w = 0.0, h = 0.0;
     emscripten_get_element_css_size(kCanvas, &w, &h);
-    const double ratio = emscripten_get_device_pixel_ratio();
     cssWidth_ = w;
     cssHeight_ = h;
-    const int pw = std::max(1, static_cast<int>(std::lround(w * ratio)));
-    const int ph = std::max(1, static_cast<int>(std::lround(h * ratio)));
+    const auto [pw, ph] = resolution_.SurfaceSize(w, h, emscripten_get_device_pixel_ratio());
     int cw = 0, ch = 0;
     emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
     if (cw != pw || ch != ph) emscripten_set_canvas_element_size(kCanvas, pw, ph);
@@ -429,6 +437,15 @@ EMSCRIPTEN_KEEPALIVE int boxpack_take_frame_times() {
     boxpack::pointBuffer[1] = times.maxMilliseconds;
     boxpack::pointBuffer[2] = times.drawMilliseconds;
     return times.count;
+}
+
+EMSCRIPTEN_KEEPALIVE double* boxpack_resolution() {
+    if (boxpack::current == nullptr) return boxpack::pointBuffer;
+    const boxpack::Engine& engine = boxpack::current->GetEngine();
+    boxpack::pointBuffer[0] = engine.ScreenWidth();
+    boxpack::pointBuffer[1] = engine.ScreenHeight();
+    boxpack::pointBuffer[2] = boxpack::current->SceneScale();
+    return boxpack::pointBuffer;
 }
 
 EMSCRIPTEN_KEEPALIVE int boxpack_world_point(float x, float y, float z) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/input/FingerMap.h"
+#include "platform/render/ResolutionGovernor.h"
 
 struct EmscriptenTouchEvent;
 struct EmscriptenMouseEvent;
@@ -30,7 +31,9 @@ class WebAudioDevice;
 // mouse is pointer 0 (its left button the primary button, its right one the secondary); a
 // cancelled touch is released where the finger was last. The canvas's touches do not scroll,
 // zoom or select. The canvas is kept at its CSS size times the device pixel ratio, checked
-// every frame (resizes and rotations included). While the page is hidden no frame runs and
+// every frame (resizes and rotations included), up to a cap by pixel count; the 3D scene's
+// resolution follows the frames' pace (ResolutionGovernor), the text and widgets stay at the
+// canvas's. While the page is hidden no frame runs and
 // the audio is suspended; when it shows again both go on where they were, the first frame
 // after stepping one frame's time. A lost WebGL context (the GPU reset) stops the drawing, not
 // the game; when the browser restores the context the renderer makes its objects again and the
@@ -73,6 +76,9 @@ private:
 
     bool Frame(double time);
     void UpdateCanvasSize();
+    // Feeds the time since the last frame to the resolution governor (the real time only:
+    // fixed frames, which pictures are taken of, keep the full resolution).
+    void GovernResolution(double time);
     // CSS pixels from the canvas's top-left to the engine's screen pixels (bottom-left, y up).
     Vec2 ToScreen(double cssX, double cssY) const;
     Vec2 ToCss(Vec2 screen) const;
@@ -87,6 +93,7 @@ private:
     WebAudioDevice* audio_ = nullptr;  // owned by the engine
     GlRenderer* renderer_ = nullptr;   // owned by the engine
     FingerMap fingers_;
+    ResolutionGovernor resolution_;
     bool mouseDown_ = false;
     bool running_ = false;   // frames run (the page shows)
     bool looping_ = false;   // an animation-frame callback is asked for
@@ -105,6 +112,7 @@ public:
         double drawMilliseconds = 0.0;
     };
     FrameTimes TakeFrameTimes() { return std::exchange(frameTimes_, {}); }
+    float SceneScale() const { return resolution_.SceneScale(); }
 
 private:
     FrameTimes frameTimes_;
