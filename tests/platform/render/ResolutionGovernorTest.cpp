@@ -51,8 +51,7 @@ TEST(ResolutionGovernorTest, SurfaceSizeKeepsTheShapeUnderThePixelCap) {
         {100, 100, 1.0, 0.5, 100, 100, "a cap under one pixel is no cap"},
     };
     for (const Case& c : cases) {
-        const auto size =
-            ResolutionGovernor::SurfaceSize(c.width, c.height, c.ratio, c.maxPixels);
+        const auto size = ResolutionGovernor::SurfaceSize(c.width, c.height, c.ratio, c.maxPixels);
         EXPECT_EQ(size.width, c.expectedWidth) << c.what;
         EXPECT_EQ(size.height, c.expectedHeight) << c.what;
         if (std::isfinite(c.maxPixels) && c.maxPixels >= 1.0)
