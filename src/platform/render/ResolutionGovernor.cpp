@@ -13,23 +13,56 @@ ResolutionGovernor::ResolutionGovernor(Options options)
 }
 
 ResolutionGovernor::Size ResolutionGovernor::SurfaceSize(double cssWidth, double cssHeight,
-                                                         double pixelRatio, double maxPixels) {
-    const auto finite = [](double v, double fallback) {
+                                                         double pixelRatio, double maxPixels,
+                                                         double scale) {
+    const auto positive = [](double v, double fallback) {
         return std::isfinite(v) && v > 0.0 ? v : fallback;
     };
-    const double ratio = finite(pixelRatio, 1.0);
-    double w = finite(cssWidth, 0.0) * ratio;
-    double h = finite(cssHeight, 0.0) * ratio;
+    const double ratio = positive(pixelRatio, 1.0);
+    const double cssW = positive(cssWidth, 0.0), cssH = positive(cssHeight, 0.0);
+    double w = cssW * ratio, h = cssH * ratio;
+    bool capped = false;
     if (std::isfinite(maxPixels) && maxPixels >= 1.0 && w * h > maxPixels) {
         const double shrink = std::sqrt(maxPixels / (w * h));
         w *= shrink;
         h *= shrink;
-        // Rounding must not take it back over.
-        return {std::max(1, static_cast<int>(std::floor(w))),
-                std::max(1, static_cast<int>(std::floor(h)))};
+        capped = true;
     }
-    return {std::max(1, static_cast<int>(std::lround(w))),
-            std::max(1, static_cast<int>(std::lround(h)))};
+    scale = std::clamp(positive(scale, 1.0), 0.0, 1.0);
+    if (scale < 1.0 && w > cssW) {
+        // No fewer pixels than CSS pixels.
+        const double least = std::min(1.0, cssW / w);
+        scale = std::max(scale, least);
+        w *= scale;
+        h *= scale;
+    }
+    // Rounding must not take a capped surface back over the cap.
+    const auto round = [&](double v) {
+        return std::max(1, static_cast<int>(capped ? std::floor(v) : std::lround(v)));
+    };
+    return {round(w), round(h)};
+}
+
+void ResolutionGovernor::SetDisplay(double cssWidth, double cssHeight, double pixelRatio) {
+    if (cssWidth == cssWidth_ && cssHeight == cssHeight_ && pixelRatio == pixelRatio_) return;
+    cssWidth_ = cssWidth;
+    cssHeight_ = cssHeight;
+    pixelRatio_ = pixelRatio;
+    level_ = std::min(level_, LeastLevel());
+}
+
+ResolutionGovernor::Size ResolutionGovernor::SurfaceAt(int level) const {
+    return SurfaceSize(cssWidth_, cssHeight_, pixelRatio_, options_.maxPixels,
+                       kSteps[level].surface);
+}
+
+int ResolutionGovernor::LeastLevel() const {
+    int least = 0;
+    for (int level = 1; level < kLevels; ++level)
+        if (kSteps[level].scene != kSteps[level - 1].scene ||
+            !(SurfaceAt(level) == SurfaceAt(level - 1)))
+            least = level;
+    return least;
 }
 
 bool ResolutionGovernor::AddFrame(double milliseconds) {
@@ -53,7 +86,7 @@ void ResolutionGovernor::Judge() {
     const double median = *middle;
 
     if (median > options_.budgetMilliseconds * options_.longFactor) {
-        if (level_ + 1 >= kLevels) return;
+        if (level_ >= LeastLevel()) return;
         // A step up that is too much at once waits twice as long before it is tried again.
         retrySeconds_ = rose_ ? std::min(retrySeconds_ * 2.0, options_.lastRetrySeconds)
                               : options_.firstRetrySeconds;

@@ -262,7 +262,8 @@ void WebRunner::UpdateCanvasSize() {
     emscripten_get_element_css_size(kCanvas, &w, &h);
     cssWidth_ = w;
     cssHeight_ = h;
-    const auto [pw, ph] = resolution_.SurfaceSize(w, h, emscripten_get_device_pixel_ratio());
+    resolution_.SetDisplay(w, h, emscripten_get_device_pixel_ratio());
+    const auto [pw, ph] = resolution_.Surface();
     int cw = 0, ch = 0;
     emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
     if (cw != pw || ch != ph) emscripten_set_canvas_element_size(kCanvas, pw, ph);

@@ -34,6 +34,7 @@ TEST(ResolutionGovernorTest, SurfaceSizeKeepsTheShapeUnderThePixelCap) {
         double width, height, ratio, maxPixels;
         int expectedWidth, expectedHeight;
         const char* what;
+        double scale = 1.0;
     };
     const double none = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -49,9 +50,16 @@ TEST(ResolutionGovernorTest, SurfaceSizeKeepsTheShapeUnderThePixelCap) {
         {390, 844, nan, 1.5e6, 390, 844, "nor is one that is not a number"},
         {nan, 844, 1.0, 1.5e6, 1, 844, "a width that is not a number counts as 0"},
         {100, 100, 1.0, 0.5, 100, 100, "a cap under one pixel is no cap"},
+        {390, 844, 3.0, 1.5e6, 416, 900, "scaled after the cap", 0.5},
+        {390, 844, 3.0, none, 390, 844, "never below a pixel per CSS pixel", 0.1},
+        {390, 844, 1.0, 1.5e6, 390, 844, "so at ratio 1 not at all", 0.5},
+        {1920, 1080, 1.0, 1.5e6, 1632, 918, "a cap below the CSS size holds", 0.5},
+        {390, 844, 2.0, 1.5e6, 780, 1688, "a scale that is not a number counts as 1",
+         std::numeric_limits<double>::quiet_NaN()},
     };
     for (const Case& c : cases) {
-        const auto size = ResolutionGovernor::SurfaceSize(c.width, c.height, c.ratio, c.maxPixels);
+        const auto size =
+            ResolutionGovernor::SurfaceSize(c.width, c.height, c.ratio, c.maxPixels, c.scale);
         EXPECT_EQ(size.width, c.expectedWidth) << c.what;
         EXPECT_EQ(size.height, c.expectedHeight) << c.what;
         if (std::isfinite(c.maxPixels) && c.maxPixels >= 1.0)
@@ -67,7 +75,29 @@ TEST(ResolutionGovernorTest, StepsDownAWindowAtATimeWhileFramesRunLongAndStopsAt
     EXPECT_TRUE(Feed(governor, window - 1, kSlow).empty()) << "no verdict before a whole window";
     EXPECT_EQ(Feed(governor, 1, kSlow), std::vector<int>{1});
     EXPECT_EQ(Feed(governor, 10 * window, kSlow), (std::vector<int>{2, 3, 4}));
-    EXPECT_EQ(governor.SceneScale(), ResolutionGovernor::kScales[ResolutionGovernor::kLevels - 1]);
+    EXPECT_EQ(governor.SceneScale(), 0.5f);
+}
+
+TEST(ResolutionGovernorTest, ThenStepsTheSurfaceDownToAPixelPerCssPixelAndNoFurther) {
+    ResolutionGovernor governor;
+    const int window = governor.GetOptions().window;
+    governor.SetDisplay(390, 844, 3.0);
+    EXPECT_EQ(governor.Surface(), (ResolutionGovernor::Size{832, 1801})) << "the cap";
+    Feed(governor, 20 * window, kSlow);
+    EXPECT_EQ(governor.Level(), ResolutionGovernor::kLevels - 1);
+    EXPECT_EQ(governor.Surface(), (ResolutionGovernor::Size{416, 900}));
+    EXPECT_EQ(governor.SceneScale(), 0.5f);
+    // Turned to a display of ratio 1: no surface step changes anything there.
+    governor.SetDisplay(390, 844, 1.0);
+    EXPECT_EQ(governor.Level(), 4);
+    EXPECT_EQ(governor.Surface(), (ResolutionGovernor::Size{390, 844}));
+    EXPECT_TRUE(Feed(governor, 5 * window, kSlow).empty());
+    // At ratio 1.25 the second surface step reaches a pixel per CSS pixel: the least level.
+    ResolutionGovernor small;
+    small.SetDisplay(390, 844, 1.25);
+    Feed(small, 20 * window, kSlow);
+    EXPECT_EQ(small.Level(), 6);
+    EXPECT_EQ(small.Surface(), (ResolutionGovernor::Size{390, 844}));
 }
 
 TEST(ResolutionGovernorTest, LoneSlowFramesAndFramesBetweenRoomAndLongMoveNothing) {
