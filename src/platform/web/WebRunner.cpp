@@ -1,6 +1,7 @@
 #include "platform/web/WebRunner.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -150,7 +151,7 @@ bool WebRunner::Start(std::string* error) {
     engine.SetStore(std::make_unique<FileStore>((dir / kStoreFile).string(), log, files));
     auto queue = std::make_unique<AnalyticsQueue>((dir / kAnalyticsFile).string(), log, files,
                                                   std::chrono::system_clock::now, options_.build);
-    AnalyticsQueue& analytics = *queue;
+    analytics_ = queue.get();
     engine.SetAnalytics(std::move(queue));
     auto audio = std::make_unique<WebAudioDevice>(log);
     audio_ = audio.get();
@@ -159,17 +160,33 @@ bool WebRunner::Start(std::string* error) {
 
     PreparePage();
     UpdateCanvasSize();
+    emscripten_set_timeout(&WebRunner::OnLoad, 0, this);
+    return true;
+}
+
+void WebRunner::OnLoad(void* self) {
+    static_cast<WebRunner*>(self)->Load();
+}
+
+void WebRunner::Load() {
+    Engine& engine = *engine_;
+    ErrorLog& log = engine.GetErrorLog();
+    const std::filesystem::path dir(options_.dataDir);
+    WebStorage& files = WebStorage::Files();
+    std::string why;
     // The page reads its boot scene alone: checking the whole build first would hold back its
     // first frame by a tenth of a second and more (docs/sim.md), and the build it serves is one
     // `boxpack check` and the native runners read whole.
-    if (!Simulation::Load(engine, options_.path, &why, Simulation::BuildCheck::BootSceneOnly))
-        return fail(why);
+    if (!Simulation::Load(engine, options_.path, &why, Simulation::BuildCheck::BootSceneOnly)) {
+        if (options_.onFailure) options_.onFailure(why);
+        return;
+    }
     if (const std::string& url = engine.GetBuildList().analyticsUrl; !url.empty()) {
         transport_ = std::make_unique<FetchTransport>();
         AnalyticsUploader::Options upload;
         upload.url = url;
         upload.installId = InstallId::Load((dir / kInstallIdFile).string(), log, files);
-        uploader_ = std::make_unique<AnalyticsUploader>(analytics, *transport_, log, upload);
+        uploader_ = std::make_unique<AnalyticsUploader>(*analytics_, *transport_, log, upload);
     }
 
     emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);
@@ -190,7 +207,6 @@ bool WebRunner::Start(std::string* error) {
     EmscriptenVisibilityChangeEvent visibility;
     Show(emscripten_get_visibility_status(&visibility) != EMSCRIPTEN_RESULT_SUCCESS ||
          !visibility.hidden);
-    return true;
 }
 
 void WebRunner::Show(bool visible) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ struct EmscriptenVisibilityChangeEvent;
 
 namespace boxpack {
 
+class AnalyticsQueue;
 class AnalyticsUploader;
 class Engine;
 class FetchTransport;
@@ -48,6 +50,9 @@ public:
         float fixedFrameTime = 0.0f;
         // Frames to run before the game holds still on the last one (-1: no end), for pictures.
         int frames = -1;
+        // Told why the game cannot start when that is found after Start returned (a broken
+        // file): the runner then runs no frame.
+        std::function<void(const std::string&)> onFailure;
     };
 
     explicit WebRunner(Options options);
@@ -55,8 +60,10 @@ public:
     WebRunner(const WebRunner&) = delete;
     WebRunner& operator=(const WebRunner&) = delete;
 
-    // Makes the context, the renderer, the engine and its back ends, loads the file and starts
-    // the frames. False with the reason (no WebGL2, a broken file).
+    // Makes the context, the renderer, the engine and its back ends; then, in a task of the
+    // page's own (so that the browser can draw and answer in between), loads the file and
+    // starts the frames. False with the reason when the first part fails (no WebGL2); a
+    // broken file goes to Options::onFailure.
     bool Start(std::string* error);
 
     Engine& GetEngine() { return *engine_; }
@@ -74,6 +81,9 @@ private:
     static int OnContextLost(int type, const void* reserved, void* self);
     static int OnContextRestored(int type, const void* reserved, void* self);
 
+    static void OnLoad(void* self);
+    // The second part of Start.
+    void Load();
     bool Frame(double time);
     void UpdateCanvasSize();
     // Feeds the time since the last frame to the resolution governor (the real time only:
@@ -90,8 +100,9 @@ private:
     std::unique_ptr<FetchTransport> transport_;
     std::unique_ptr<AnalyticsUploader> uploader_;
     std::unique_ptr<Engine> engine_;
-    WebAudioDevice* audio_ = nullptr;  // owned by the engine
-    GlRenderer* renderer_ = nullptr;   // owned by the engine
+    WebAudioDevice* audio_ = nullptr;      // owned by the engine
+    AnalyticsQueue* analytics_ = nullptr;  // owned by the engine
+    GlRenderer* renderer_ = nullptr;       // owned by the engine
     FingerMap fingers_;
     ResolutionGovernor resolution_;
     bool mouseDown_ = false;
