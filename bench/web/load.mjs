@@ -36,6 +36,8 @@ if (sites.length === 0) sites.push(path.join(root, 'build/web'));
 function probe() {
   const t = {gl: 0, compile: 0, link: 0, textures: 0, shaders: 0, programs: 0};
   window.boxpackLoad = t;
+  t.documentMade = performance.now();
+  document.addEventListener('readystatechange', () => { t[document.readyState] ??= performance.now(); });
   t.longTasks = [];
   new PerformanceObserver((list) => {
     for (const e of list.getEntries()) t.longTasks.push([e.startTime, e.duration]);
@@ -119,6 +121,11 @@ async function visit(browser, url) {
       const end = (name) => resource(name)?.responseEnd;
       return {
         'html received': nav.responseEnd,
+        'document made': t.documentMade,
+        'html parsed (interactive)': t.interactive,
+        'script asked for': resource('boxpack.js')?.fetchStart,
+        'script request sent': resource('boxpack.js')?.requestStart,
+        'script answer starts': resource('boxpack.js')?.responseStart,
         'script received': end('boxpack.js'),
         'module received': end('boxpack.wasm'),
         'data received': end('boxpack.data'),
@@ -202,7 +209,9 @@ sites.forEach((site, k) => {
     const drawn = cold[k].map((v) => v['first frame drawn (GPU done)']);
     console.log(`  first visit of a freshly started browser, to the first frame drawn: median ` +
         `${median(drawn).toFixed(0)} ms of ${drawn.length} (${at('first frame drawn (GPU done)')}); ` +
-        `html at ${at('html received')}, script at ${at('script received')}, module at ` +
+        `html at ${at('html received')}, its document made at ${at('document made')}, parsed at ` +
+        `${at('html parsed (interactive)')}, script asked for at ${at('script asked for')}, its ` +
+        `request sent at ${at('script request sent')}, received at ${at('script received')}, module at ` +
         `${at('module received')}, compiled at ${at('module compiled')}`);
   }
 });
