@@ -115,9 +115,14 @@ GlRenderer::GlRenderer(ErrorLog& log) : log_(log) {}
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(ErrorLog& log, std::string* error,
                                                ErrorChecks checks) {
+    std::unique_ptr<GlRenderer> renderer = Prepare(log, checks);
+    if (!renderer->Init(error)) return nullptr;
+    return renderer;
+}
+
+std::unique_ptr<GlRenderer> GlRenderer::Prepare(ErrorLog& log, ErrorChecks checks) {
     std::unique_ptr<GlRenderer> renderer(new GlRenderer(log));
     renderer->errorChecks_ = checks;
-    if (!renderer->Init(error)) return nullptr;
     return renderer;
 }
 

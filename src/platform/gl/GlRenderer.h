@@ -60,6 +60,13 @@ public:
     // outlive the renderer.
     static std::unique_ptr<GlRenderer> Create(ErrorLog& log, std::string* error,
                                               ErrorChecks checks = ErrorChecks::EveryFrame);
+    // Create in two steps, for a caller that lets its thread breathe in between: Prepare makes
+    // what needs no GL (the sprites' distance fields, the larger part of the time), Start then
+    // every GL object. After a false Start (with the reason) the renderer is to be destroyed
+    // unused.
+    static std::unique_ptr<GlRenderer> Prepare(ErrorLog& log,
+                                               ErrorChecks checks = ErrorChecks::EveryFrame);
+    bool Start(std::string* error) { return Init(error); }
     ~GlRenderer() override;
 
     // Draws nothing while the context is lost.

@@ -140,11 +140,26 @@ bool WebRunner::Start(std::string* error) {
     // errors.
     log.SetListener(
         [](const std::string& line) { emscripten_log(EM_LOG_CONSOLE, "%s", line.c_str()); });
+    preparing_ = GlRenderer::Prepare(log, GlRenderer::ErrorChecks::FirstFrame);
+    emscripten_set_timeout(&WebRunner::OnStartDrawing, 0, this);
+    return true;
+}
+
+void WebRunner::OnStartDrawing(void* self) {
+    static_cast<WebRunner*>(self)->StartDrawing();
+}
+
+void WebRunner::StartDrawing() {
+    Engine& engine = *engine_;
+    ErrorLog& log = engine.GetErrorLog();
     std::string why;
-    auto renderer = GlRenderer::Create(log, &why, GlRenderer::ErrorChecks::FirstFrame);
-    if (!renderer) return fail("the renderer cannot start: " + why);
-    renderer_ = renderer.get();
-    engine.SetRenderer(std::move(renderer));
+    if (!preparing_->Start(&why)) {
+        preparing_.reset();
+        if (options_.onFailure) options_.onFailure("the renderer cannot start: " + why);
+        return;
+    }
+    renderer_ = preparing_.get();
+    engine.SetRenderer(std::move(preparing_));
 
     const std::filesystem::path dir(options_.dataDir);
     WebStorage& files = WebStorage::Files();
@@ -161,7 +176,6 @@ bool WebRunner::Start(std::string* error) {
     PreparePage();
     UpdateCanvasSize();
     emscripten_set_timeout(&WebRunner::OnLoad, 0, this);
-    return true;
 }
 
 void WebRunner::OnLoad(void* self) {

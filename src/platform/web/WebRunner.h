@@ -60,10 +60,11 @@ public:
     WebRunner(const WebRunner&) = delete;
     WebRunner& operator=(const WebRunner&) = delete;
 
-    // Makes the context, the renderer, the engine and its back ends; then, in a task of the
-    // page's own (so that the browser can draw and answer in between), loads the file and
-    // starts the frames. False with the reason when the first part fails (no WebGL2); a
-    // broken file goes to Options::onFailure.
+    // Makes the context, the engine and what the renderer needs no GL for; then, in tasks of
+    // the page's own (so that the browser can draw and answer in between), the renderer's GL
+    // objects and the engine's back ends, then loads the file and starts the frames. False
+    // with the reason when the first part fails (no WebGL2); a later failure (the renderer's
+    // shaders, a broken file) goes to Options::onFailure.
     bool Start(std::string* error);
 
     Engine& GetEngine() { return *engine_; }
@@ -81,8 +82,11 @@ private:
     static int OnContextLost(int type, const void* reserved, void* self);
     static int OnContextRestored(int type, const void* reserved, void* self);
 
+    static void OnStartDrawing(void* self);
     static void OnLoad(void* self);
-    // The second part of Start.
+    // The second and third parts of Start: the renderer's GL objects and the engine's
+    // services, then the file.
+    void StartDrawing();
     void Load();
     bool Frame(double time);
     void UpdateCanvasSize();
@@ -100,9 +104,10 @@ private:
     std::unique_ptr<FetchTransport> transport_;
     std::unique_ptr<AnalyticsUploader> uploader_;
     std::unique_ptr<Engine> engine_;
-    WebAudioDevice* audio_ = nullptr;      // owned by the engine
-    AnalyticsQueue* analytics_ = nullptr;  // owned by the engine
-    GlRenderer* renderer_ = nullptr;       // owned by the engine
+    WebAudioDevice* audio_ = nullptr;        // owned by the engine
+    AnalyticsQueue* analytics_ = nullptr;    // owned by the engine
+    GlRenderer* renderer_ = nullptr;         // owned by the engine
+    std::unique_ptr<GlRenderer> preparing_;  // the renderer until it has started
     FingerMap fingers_;
     ResolutionGovernor resolution_;
     bool mouseDown_ = false;
