@@ -160,7 +160,10 @@ const cold = sites.map(() => []);
 const loadBefore = os.loadavg()[0];
 try {
   for (let i = 0; i < coldRuns; ++i) {
-    for (let k = 0; k < sites.length; ++k) {
+    // Every other round the other way round: a browser started right after another one closed
+    // starts slower.
+    const order = sites.map((_, k) => (i % 2 ? sites.length - 1 - k : k));
+    for (const k of order) {
       const fresh = await launch();
       try {
         cold[k].push(await visit(fresh, served[k].url));
