@@ -1,12 +1,12 @@
 // The browsers' own audit of the page (Lighthouse, pinned in package.json: `npm ci` installs
 // it), mobile, against the page served compressed as a static host serves it:
-//   node bench/web/lighthouse.mjs [--runs N] [--site DIR]... [--json DIR]
+//   node bench/web/lighthouse.mjs [--runs N] [--site DIR]... [--json DIR] | --from DIR
 // Each run is a freshly started headless Chromium (SwiftShader) and Lighthouse's own mobile
 // settings: a phone's screen, 4× CPU slowdown and a slow 4G network, both simulated. Given
 // several sites (two builds to compare), their runs take turns, so that a change in the
 // machine's load falls on all alike. Prints each category's score and the figures behind
 // performance (median and range), the largest paint's element and the longest main-thread
-// tasks; --json DIR keeps each run's report.
+// tasks; --json DIR keeps each run's report, --from DIR sums up the reports kept there again.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -80,11 +80,23 @@ function figures(lhr) {
   };
 }
 
-const served = await Promise.all(sites.map((site) => serve(site, 0, {}, {compress: true})));
+const saved = option('--from', null);
+if (saved) {
+  // The reports a --json run kept, summed up again.
+  const reports = fs.readdirSync(saved).filter((f) => /^site\d+-run\d+\.json$/.test(f)).sort();
+  const count = 1 + Math.max(...reports.map((f) => Number(f.match(/^site(\d+)/)[1])));
+  sites.length = 0;
+  for (let k = 0; k < count; ++k) sites.push(`${saved} site ${k}`);
+}
+const served = saved ? [] : await Promise.all(sites.map((site) => serve(site, 0, {}, {compress: true})));
 const results = sites.map(() => []);
 const loadBefore = os.loadavg()[0];
 try {
-  for (let i = 0; i < runs; ++i) {
+  if (saved) {
+    for (const f of fs.readdirSync(saved).filter((f) => /^site\d+-run\d+\.json$/.test(f)).sort())
+      results[Number(f.match(/^site(\d+)/)[1])].push(figures(JSON.parse(fs.readFileSync(path.join(saved, f)))));
+  }
+  for (let i = 0; i < (saved ? 0 : runs); ++i) {
     for (let k = 0; k < sites.length; ++k) {
       const lhr = await audit(served[k].url);
       if (keep) {
@@ -97,18 +109,24 @@ try {
 } finally {
   for (const {server} of served) server.close();
 }
-console.log(`${runs} audits of each site (Lighthouse ${lighthouse.version ?? ''}, mobile); load ` +
-    `average ${loadBefore.toFixed(1)} before, ${os.loadavg()[0].toFixed(1)} after, ` +
-    `${os.cpus().length} cores`);
+if (saved) {
+  console.log(`the reports kept in ${saved}`);
+} else {
+  console.log(`${runs} audits of each site (Lighthouse, mobile); load average ` +
+      `${loadBefore.toFixed(1)} before, ${os.loadavg()[0].toFixed(1)} after, ${os.cpus().length} cores`);
+}
 sites.forEach((site, k) => {
   const list = results[k];
   console.log(site);
   for (const key of Object.keys(list[0])) {
     const values = list.map((v) => v[key]);
-    if (typeof values[0] === 'number') {
-      const digits = Number.isInteger(values[0]) && values[0] > 2 ? 0 : 2;
-      console.log(`  ${key.padEnd(30)} median ${median(values).toFixed(digits).padStart(7)} ` +
-          `(${values.map((v) => v.toFixed(digits)).join(', ')})`);
+    const numbers = values.filter((v) => typeof v === 'number');
+    if (numbers.length > 0 || values.every((v) => v === null || v === undefined)) {
+      // A run the audit could not score (no largest paint found, say) shows as '-'.
+      const digits = numbers.every((v) => Number.isInteger(v) && v > 2) ? 0 : 2;
+      const shown = numbers.length ? median(numbers).toFixed(digits) : '-';
+      console.log(`  ${key.padEnd(30)} median ${shown.padStart(7)} ` +
+          `(${values.map((v) => (typeof v === 'number' ? v.toFixed(digits) : '-')).join(', ')})`);
     } else {
       console.log(`  ${key.padEnd(30)} ${[...new Set(values)].join(' | ') || '-'}`);
     }
