@@ -2,12 +2,14 @@
 // browser wants for them. `node web/serve.mjs [DIR] [PORT] [--build FILE]` serves DIR
 // (build/web) on PORT (8080; 0 picks a free one) and prints the address; with --build it also
 // serves FILE, a build list of the shipped scenes (one naming a collector, say), as
-// local-build.json, and prints the address that plays it (the page's ?build=, docs/web.md).
+// local-build.json, and prints the address that plays it (the page's ?build=, docs/web.md);
+// with --compress it compresses as a static host does (brotli or gzip, as the browser accepts).
 // Tests import serve().
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import zlib from 'node:zlib';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -20,9 +22,22 @@ const types = {
   '.png': 'image/png',
 };
 
+// Compressed once per file and encoding, as a host's cache would keep them.
+const compressed = new Map();
+function encode(file, data, encoding) {
+  const key = `${encoding} ${file} ${data.length}`;
+  if (!compressed.has(key)) {
+    compressed.set(key, encoding === 'br' ?
+        zlib.brotliCompressSync(data, {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}}) :
+        zlib.gzipSync(data, {level: 9}));
+  }
+  return compressed.get(key);
+}
+
 // Resolves to {server, url} once it listens. `files` adds files from elsewhere: {'/name': path},
-// each read when it is asked for.
-export function serve(dir, port = 0, files = {}) {
+// each read when it is asked for. `compress`: answer in brotli or gzip where the request
+// accepts it (every file but the icons), as a static host does.
+export function serve(dir, port = 0, files = {}, {compress = false} = {}) {
   const root = path.resolve(dir);
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
@@ -37,10 +52,20 @@ export function serve(dir, port = 0, files = {}) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, {
+      const headers = {
         'Content-Type': types[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-cache',
-      });
+      };
+      if (compress && path.extname(file) !== '.png') {
+        const accepted = String(request.headers['accept-encoding'] || '');
+        const encoding = /\bbr\b/.test(accepted) ? 'br' : /\bgzip\b/.test(accepted) ? 'gzip' : null;
+        headers['Vary'] = 'Accept-Encoding';
+        if (encoding) {
+          headers['Content-Encoding'] = encoding;
+          data = encode(file, data, encoding);
+        }
+      }
+      response.writeHead(200, headers);
       response.end(data);
     });
   });
@@ -55,6 +80,8 @@ export function serve(dir, port = 0, files = {}) {
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const args = process.argv.slice(2);
   let build = null;
+  const compress = args.includes('--compress');
+  if (compress) args.splice(args.indexOf('--compress'), 1);
   const at = args.indexOf('--build');
   if (at >= 0) {
     build = args[at + 1];
@@ -63,7 +90,7 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const dir = args[0] || 'build/web';
   const port = Number(args[1] ?? 8080);
   if (args.length > 2 || !Number.isInteger(port) || port < 0 || port > 65535 || build === undefined) {
-    console.error('usage: node web/serve.mjs [DIR] [PORT] [--build FILE]');
+    console.error('usage: node web/serve.mjs [DIR] [PORT] [--build FILE] [--compress]');
     process.exit(2);
   }
   if (!fs.existsSync(path.join(dir, 'index.html'))) {
@@ -74,7 +101,8 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     console.error(`serve: no build list ${build}`);
     process.exit(2);
   }
-  const {url} = await serve(dir, port, build === null ? {} : {'/local-build.json': path.resolve(build)});
+  const {url} = await serve(dir, port, build === null ? {} : {'/local-build.json': path.resolve(build)},
+      {compress});
   console.log(`boxpack: the game is at ${url} (Ctrl-C stops the server)`);
   if (build !== null) console.log(`boxpack: ${build} plays at ${url}?build=local-build.json`);
 }

@@ -124,6 +124,41 @@ describe('the screen and the fingers', {concurrency: false}, () => {
     }
   });
 
+  test('the page may be zoomed, but a pinch or a drag on the canvas neither zooms nor scrolls it',
+      async () => {
+    const game = await Game.open(browser, url);
+    try {
+      const viewport = await game.page.$eval('meta[name=viewport]', (m) => m.content);
+      assert.doesNotMatch(viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/);
+      const view = () => game.page.evaluate(() => ({
+        scale: visualViewport.scale, left: visualViewport.offsetLeft, top: visualViewport.offsetTop,
+        scrollX, scrollY,
+      }));
+      const still = {scale: 1, left: 0, top: 0, scrollX: 0, scrollY: 0};
+      assert.deepEqual(await view(), still);
+      // Two fingers 40 px apart spread to 320 px, then one finger dragged up and to the side.
+      const c = {x: 195, y: 420};
+      await game.touch('touchStart', [{x: c.x - 20, y: c.y, id: 0}, {x: c.x + 20, y: c.y, id: 1}]);
+      for (let i = 1; i <= 10; ++i) {
+        await game.touch('touchMove', [{x: c.x - 20 - 14 * i, y: c.y - 10 * i, id: 0},
+          {x: c.x + 20 + 14 * i, y: c.y + 10 * i, id: 1}]);
+        await game.frames(1);
+      }
+      await game.touch('touchEnd', []);
+      await game.touch('touchStart', [{x: 100, y: 700, id: 0}]);
+      for (let i = 1; i <= 10; ++i) {
+        await game.touch('touchMove', [{x: 100 + 20 * i, y: 700 - 50 * i, id: 0}]);
+        await game.frames(1);
+      }
+      await game.touch('touchEnd', []);
+      await game.frames(10);
+      assert.deepEqual(await view(), still);
+      assert.deepEqual(game.faults, []);
+    } finally {
+      await game.close();
+    }
+  });
+
   test('turning the phone from portrait to landscape follows with the canvas', async () => {
     const phone = {...kPhone, deviceScaleFactor: 2};
     const game = await Game.open(browser, url, phone);

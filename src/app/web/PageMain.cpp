@@ -48,6 +48,8 @@ int main() {
         options.frames = static_cast<int>(PageParameter("frames", -1));
         options.fixedFrameTime = static_cast<float>(
             PageParameter("dt", options.frames >= 0 ? boxpack::Host::kFixedFrameTime : 0.0));
+        // A broken file is found after Start, in a task of its own: the runner stays, still.
+        options.onFailure = [](const std::string& why) { ShowFailure(why.c_str()); };
         runner = std::make_unique<boxpack::WebRunner>(options);
         std::string error;
         if (!runner->Start(&error)) {

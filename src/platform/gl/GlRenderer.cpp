@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -115,9 +116,14 @@ GlRenderer::GlRenderer(ErrorLog& log) : log_(log) {}
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(ErrorLog& log, std::string* error,
                                                ErrorChecks checks) {
+    std::unique_ptr<GlRenderer> renderer = Prepare(log, checks);
+    if (!renderer->Init(error)) return nullptr;
+    return renderer;
+}
+
+std::unique_ptr<GlRenderer> GlRenderer::Prepare(ErrorLog& log, ErrorChecks checks) {
     std::unique_ptr<GlRenderer> renderer(new GlRenderer(log));
     renderer->errorChecks_ = checks;
-    if (!renderer->Init(error)) return nullptr;
     return renderer;
 }
 
@@ -422,7 +428,13 @@ void GlRenderer::Draw(Scene& scene) {
     stats_ = {};
     list_.Build(scene, atlas_, log_);
     stats_.gatherMilliseconds = Since(started);
-    EnsureTargets(list_.screenWidth, list_.screenHeight);
+    const int screenWidth = list_.screenWidth, screenHeight = list_.screenHeight;
+    const bool scaled = sceneScale_ < 1.0f;
+    if (scaled)
+        EnsureTargets(std::max(1, static_cast<int>(std::lround(screenWidth * sceneScale_))),
+                      std::max(1, static_cast<int>(std::lround(screenHeight * sceneScale_))));
+    else
+        EnsureTargets(screenWidth, screenHeight);
 
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);
@@ -517,15 +529,22 @@ void GlRenderer::Draw(Scene& scene) {
         glDepthMask(GL_TRUE);
     }
     glDisable(GL_DEPTH_TEST);
-    const Mat4 screen = glm::ortho(0.0f, static_cast<float>(width_), 0.0f,
-                                   static_cast<float>(height_), -1.0f, 1.0f);
+    resolved_ = false;
+    // A scaled scene goes up to the window's size first; the widgets and the text are then
+    // drawn over it at the window's own resolution, as sharp as ever.
+    if (scaled) PresentScene(screenWidth, screenHeight);
+    const Mat4 screen = glm::ortho(0.0f, static_cast<float>(screenWidth), 0.0f,
+                                   static_cast<float>(screenHeight), -1.0f, 1.0f);
     DrawQuads(screen, list_.labelIndexCount,
               static_cast<uint32_t>(list_.quadIndices.size()) - list_.labelIndexCount);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
 
-    resolved_ = false;
-    Present();
+    if (scaled)
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    else
+        Present();
+    scaledFrame_ = scaled;
     drawn_ = !lost_;
 
     meshes_.Sweep();
@@ -571,6 +590,24 @@ void GlRenderer::Present() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void GlRenderer::SetSceneScale(float scale) {
+    sceneScale_ = std::isfinite(scale) ? std::clamp(scale, kLeastSceneScale, 1.0f) : 1.0f;
+}
+
+void GlRenderer::PresentScene(int width, int height) {
+    GLuint source = drawTarget_;
+    if (samples_ > 1) {
+        // Only a target of one sample a pixel can be copied to another size.
+        Resolve();
+        source = resolveTarget_;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+}
+
 void GlRenderer::Resolve() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, drawTarget_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveTarget_);
@@ -583,22 +620,25 @@ void GlRenderer::Resolve() {
 PixelImage GlRenderer::ReadPixels() {
     PixelImage image;
     if (!drawn_) return image;
-    // The draw target keeps the last frame until the next Draw.
-    if (!resolved_) Resolve();
-    image.width = width_;
-    image.height = height_;
-    std::vector<uint8_t> rows(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveTarget_);
+    // The draw target keeps the last frame until the next Draw; a scaled frame is whole only
+    // in the window's framebuffer.
+    if (!resolved_ && !scaledFrame_) Resolve();
+    const int width = scaledFrame_ ? list_.screenWidth : width_;
+    const int height = scaledFrame_ ? list_.screenHeight : height_;
+    image.width = width;
+    image.height = height;
+    std::vector<uint8_t> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scaledFrame_ ? 0 : resolveTarget_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     // OpenGL's rows run bottom to top.
     image.rgba.resize(rows.size());
-    const size_t stride = static_cast<size_t>(width_) * 4;
-    for (int y = 0; y < height_; ++y)
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
         std::copy_n(
             rows.begin() + static_cast<long>(static_cast<size_t>(y) * stride), stride,
-            image.rgba.begin() + static_cast<long>(static_cast<size_t>(height_ - 1 - y) * stride));
+            image.rgba.begin() + static_cast<long>(static_cast<size_t>(height - 1 - y) * stride));
     return image;
 }
 

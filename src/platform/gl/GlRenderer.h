@@ -60,6 +60,13 @@ public:
     // outlive the renderer.
     static std::unique_ptr<GlRenderer> Create(ErrorLog& log, std::string* error,
                                               ErrorChecks checks = ErrorChecks::EveryFrame);
+    // Create in two steps, for a caller that lets its thread breathe in between: Prepare makes
+    // what needs no GL (the sprites' distance fields, the larger part of the time), Start then
+    // every GL object. After a false Start (with the reason) the renderer is to be destroyed
+    // unused.
+    static std::unique_ptr<GlRenderer> Prepare(ErrorLog& log,
+                                               ErrorChecks checks = ErrorChecks::EveryFrame);
+    bool Start(std::string* error) { return Init(error); }
     ~GlRenderer() override;
 
     // Draws nothing while the context is lost.
@@ -82,6 +89,14 @@ public:
     const Stats& LastStats() const { return stats_; }
     // Samples per pixel of the offscreen target (1: no multisampling).
     int Samples() const { return samples_; }
+    // The 3D scene's resolution as a share of the screen's size along each side, from the next
+    // Draw on: below 1 the scene is drawn into a smaller target and copied up to the window's
+    // framebuffer (smoothly), and the widgets and screen text are drawn over it at the
+    // window's full resolution. Clamped to [kLeastSceneScale, 1]; 1 (the default) draws as
+    // ever. Labels in the world are part of the scene.
+    void SetSceneScale(float scale);
+    float SceneScale() const { return sceneScale_; }
+    static constexpr float kLeastSceneScale = 0.25f;
     // The gathered frame, for tests and statistics.
     const DrawList& LastDrawList() const { return list_; }
     // Meshes with buffers on the GPU (those no longer held by anyone go after each Draw).
@@ -112,6 +127,9 @@ private:
     void Present();
     // Resolves the drawn frame's samples into the resolve target.
     void Resolve();
+    // Copies a scaled scene up to the window's framebuffer, `width` × `height`, and leaves it
+    // bound for drawing over.
+    void PresentScene(int width, int height);
 
     ErrorLog& log_;
     UiAtlas atlas_;
@@ -133,6 +151,8 @@ private:
     bool lost_ = false;
     bool resolved_ = false;      // the resolve target holds the last frame
     bool directPresent_ = true;  // until the window's framebuffer refuses a direct resolve
+    float sceneScale_ = 1.0f;
+    bool scaledFrame_ = false;  // the last frame was drawn at a scene scale below 1
     ErrorChecks errorChecks_ = ErrorChecks::EveryFrame;
     bool checkedFrame_ = false;  // a frame has asked for the errors since Init
 

@@ -1,6 +1,7 @@
 #include "platform/web/WebRunner.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -44,7 +45,7 @@ EM_JS(void, CanvasOrigin, (double* x, double* y), {
 // worldPoint(x, y, z) where a world point shows, both in CSS pixels from the canvas's top-left
 // (null when there is no such node or no camera); frameTimes() the frames' count, mean and
 // longest time in ms since the last call, and the mean of it in the renderer's GL calls (draw);
-// memoryBytes() the module's memory.
+// memoryBytes() the module's memory; resolution() the canvas's pixels and the 3D scene's scale.
 EM_JS(void, PreparePage, (), {
     Module.canvas.addEventListener(
         'contextmenu', function(e) { e.preventDefault(); });
@@ -76,7 +77,10 @@ EM_JS(void, PreparePage, (), {
     };
         },
         memoryBytes : function() {
-    return HEAP8.length; }
+    return HEAP8.length; },
+        resolution : function() {
+    const at = Module._boxpack_resolution() >> 3;
+    return {width : HEAPF64[at], height : HEAPF64[at + 1], scene : HEAPF64[at + 2]}; }
 };
 });
 
@@ -146,14 +150,30 @@ bool WebRunner::Start(std::string* error) {
         return std::make_unique<FetchTransport>();
     };
     host_ = std::make_unique<Host>(std::move(run));
+    preparing_ =
+        GlRenderer::Prepare(host_->GetEngine().GetErrorLog(), GlRenderer::ErrorChecks::FirstFrame);
+    emscripten_set_timeout(&WebRunner::OnStartDrawing, 0, this);
+    return true;
+}
+
+void WebRunner::OnStartDrawing(void* self) {
+    static_cast<WebRunner*>(self)->StartDrawing();
+}
+
+void WebRunner::StartDrawing() {
     Engine& engine = host_->GetEngine();
     std::string why;
-    auto renderer =
-        GlRenderer::Create(engine.GetErrorLog(), &why, GlRenderer::ErrorChecks::FirstFrame);
-    if (!renderer) return fail("the renderer cannot start: " + why);
-    renderer_ = renderer.get();
-    engine.SetRenderer(std::move(renderer));
-    if (!host_->Open(&why)) return fail(why);
+    if (!preparing_->Start(&why)) {
+        preparing_.reset();
+        if (options_.onFailure) options_.onFailure("the renderer cannot start: " + why);
+        return;
+    }
+    renderer_ = preparing_.get();
+    engine.SetRenderer(std::move(preparing_));
+    if (!host_->Open(&why)) {
+        if (options_.onFailure) options_.onFailure(why);
+        return;
+    }
     auto audio = std::make_unique<WebAudioDevice>(engine.GetErrorLog());
     audio_ = audio.get();
     engine.SetAudio(std::move(audio));
@@ -161,7 +181,19 @@ bool WebRunner::Start(std::string* error) {
 
     PreparePage();
     UpdateCanvasSize();
-    if (!host_->Load(&why)) return fail(why);
+    emscripten_set_timeout(&WebRunner::OnLoad, 0, this);
+}
+
+void WebRunner::OnLoad(void* self) {
+    static_cast<WebRunner*>(self)->Load();
+}
+
+void WebRunner::Load() {
+    std::string why;
+    if (!host_->Load(&why)) {
+        if (options_.onFailure) options_.onFailure(why);
+        return;
+    }
 
     emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);
     emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, &WebRunner::OnTouch);
@@ -181,13 +213,13 @@ bool WebRunner::Start(std::string* error) {
     EmscriptenVisibilityChangeEvent visibility;
     Show(emscripten_get_visibility_status(&visibility) != EMSCRIPTEN_RESULT_SUCCESS ||
          !visibility.hidden);
-    return true;
 }
 
 void WebRunner::Show(bool visible) {
     if (visible && !running_) {
         running_ = true;
         lastTime_ = -1;
+        resolution_.Interrupt();
         audio_->Resume();
         // A loop that has not reached its end yet goes on: a second one would step twice.
         if (!looping_) {
@@ -222,6 +254,7 @@ bool WebRunner::Frame(double time) {
     if (lastTime_ >= 0.0) sinceLastFrame = (time - lastTime_) / 1000.0;
 
     const bool first = host_->FramesRun() == 0;
+    GovernResolution(time);
     lastTime_ = time;
     const double start = emscripten_get_now();
     host_->Frame(sinceLastFrame);
@@ -240,14 +273,18 @@ bool WebRunner::Frame(double time) {
     return true;
 }
 
+void WebRunner::GovernResolution(double time) {
+    if (options_.frames >= 0 || lastTime_ < 0.0) return;
+    if (resolution_.AddFrame(time - lastTime_)) renderer_->SetSceneScale(resolution_.SceneScale());
+}
+
 void WebRunner::UpdateCanvasSize() {
     double w = 0.0, h = 0.0;
     emscripten_get_element_css_size(kCanvas, &w, &h);
-    const double ratio = emscripten_get_device_pixel_ratio();
     cssWidth_ = w;
     cssHeight_ = h;
-    const int pw = std::max(1, static_cast<int>(std::lround(w * ratio)));
-    const int ph = std::max(1, static_cast<int>(std::lround(h * ratio)));
+    resolution_.SetDisplay(w, h, emscripten_get_device_pixel_ratio());
+    const auto [pw, ph] = resolution_.Surface();
     int cw = 0, ch = 0;
     emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
     if (cw != pw || ch != ph) emscripten_set_canvas_element_size(kCanvas, pw, ph);
@@ -422,6 +459,15 @@ EMSCRIPTEN_KEEPALIVE int boxpack_take_frame_times() {
     boxpack::pointBuffer[1] = times.maxMilliseconds;
     boxpack::pointBuffer[2] = times.drawMilliseconds;
     return times.count;
+}
+
+EMSCRIPTEN_KEEPALIVE double* boxpack_resolution() {
+    if (boxpack::current == nullptr) return boxpack::pointBuffer;
+    const boxpack::Engine& engine = boxpack::current->GetEngine();
+    boxpack::pointBuffer[0] = engine.ScreenWidth();
+    boxpack::pointBuffer[1] = engine.ScreenHeight();
+    boxpack::pointBuffer[2] = boxpack::current->SceneScale();
+    return boxpack::pointBuffer;
 }
 
 EMSCRIPTEN_KEEPALIVE int boxpack_world_point(float x, float y, float z) {

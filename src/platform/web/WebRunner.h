@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/input/FingerMap.h"
+#include "platform/render/ResolutionGovernor.h"
 
 struct EmscriptenTouchEvent;
 struct EmscriptenMouseEvent;
@@ -28,7 +30,9 @@ class WebAudioDevice;
 // mouse is pointer 0 (its left button the primary button, its right one the secondary); a
 // cancelled touch is released where the finger was last. The canvas's touches do not scroll,
 // zoom or select. The canvas is kept at its CSS size times the device pixel ratio, checked
-// every frame (resizes and rotations included). While the page is hidden no frame runs and
+// every frame (resizes and rotations included), up to a cap by pixel count; the 3D scene's
+// resolution follows the frames' pace (ResolutionGovernor), the text and widgets stay at the
+// canvas's. While the page is hidden no frame runs and
 // the audio is suspended; when it shows again both go on where they were, the first frame
 // after stepping one frame's time. A lost WebGL context (the GPU reset) stops the drawing, not
 // the game; when the browser restores the context the renderer makes its objects again and the
@@ -44,6 +48,9 @@ public:
         // Frames to run, after which the game holds still on the last one (-1: no end), as
         // `boxpack play --frames` runs them (the page cannot close).
         int frames = -1;
+        // Told why the game cannot start when that is found after Start returned (a broken
+        // file): the runner then runs no frame.
+        std::function<void(const std::string&)> onFailure;
     };
 
     explicit WebRunner(Options options);
@@ -51,8 +58,11 @@ public:
     WebRunner(const WebRunner&) = delete;
     WebRunner& operator=(const WebRunner&) = delete;
 
-    // Makes the context, the renderer, the engine and its back ends, loads the file and starts
-    // the frames. False with the reason (no WebGL2, a broken file).
+    // Makes the context, the engine and what the renderer needs no GL for; then, in tasks of
+    // the page's own (so that the browser can draw and answer in between), the renderer's GL
+    // objects and the engine's back ends, then loads the file and starts the frames. False
+    // with the reason when the first part fails (no WebGL2); a later failure (the renderer's
+    // shaders, a broken file) goes to Options::onFailure.
     bool Start(std::string* error);
 
     Engine& GetEngine();
@@ -70,8 +80,17 @@ private:
     static int OnContextLost(int type, const void* reserved, void* self);
     static int OnContextRestored(int type, const void* reserved, void* self);
 
+    static void OnStartDrawing(void* self);
+    static void OnLoad(void* self);
+    // The second and third parts of Start: the renderer's GL objects and the engine's
+    // services, then the file.
+    void StartDrawing();
+    void Load();
     bool Frame(double time);
     void UpdateCanvasSize();
+    // Feeds the time since the last frame to the resolution governor (the real time only:
+    // fixed frames, which pictures are taken of, keep the full resolution).
+    void GovernResolution(double time);
     // CSS pixels from the canvas's top-left to the engine's screen pixels (bottom-left, y up).
     Vec2 ToScreen(double cssX, double cssY) const;
     Vec2 ToCss(Vec2 screen) const;
@@ -80,9 +99,11 @@ private:
     Options options_;
     int context_ = 0;
     std::unique_ptr<Host> host_;
-    WebAudioDevice* audio_ = nullptr;  // owned by the host's engine
-    GlRenderer* renderer_ = nullptr;   // owned by the host's engine
+    WebAudioDevice* audio_ = nullptr;        // owned by the host's engine
+    GlRenderer* renderer_ = nullptr;         // owned by the host's engine
+    std::unique_ptr<GlRenderer> preparing_;  // the renderer until it has started
     FingerMap fingers_;
+    ResolutionGovernor resolution_;
     bool mouseDown_ = false;
     bool running_ = false;   // frames run (the page shows)
     bool looping_ = false;   // an animation-frame callback is asked for
@@ -101,6 +122,7 @@ public:
         double drawMilliseconds = 0.0;
     };
     FrameTimes TakeFrameTimes() { return std::exchange(frameTimes_, {}); }
+    float SceneScale() const { return resolution_.SceneScale(); }
 
 private:
     FrameTimes frameTimes_;

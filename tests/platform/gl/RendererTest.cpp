@@ -305,6 +305,47 @@ TEST_F(RendererTest, FollowsTheScreenSize) {
     EXPECT_GT(At(60, 45).r, 100);
 }
 
+// A scene drawn at a share of the screen's size: the picture is still the screen's size, the
+// scene in it is the same but softer, and the text over it is the same pixel for pixel.
+TEST_F(RendererTest, AScaledSceneIsCopiedUpAndTheTextIsDrawnAtFullResolution) {
+    MeshRenderer* r = Mesh(quad, {0, -0.3f, 0}, {1, 1, 1, 1});
+    r->GetNode().SetEulerAngles({0.0f, 0.0f, 30.0f});
+    Node* canvas = scene.CreateNode("Canvas");
+    canvas->AddComponent<Canvas>()->referenceResolution = {kSize, kSize};
+    Node* n = scene.CreateNode("Label", canvas);
+    auto* rect = n->AddComponent<RectTransform>();
+    rect->SetAnchoredPosition({0, 75});
+    rect->SetSizeDelta({200, 50});
+    auto* text = n->AddComponent<Text>();
+    text->text = "<color=#ff0000>Hi</color>xy";
+    text->fontSize = 36.0f;
+    Draw();
+    const PixelImage full = picture;
+    const int centre = AtWorld({0.0f, -0.3f, 0.0f}).r;
+    ASSERT_GT(centre, 100);
+    renderer->SetSceneScale(0.5f);
+    Draw();
+    const PixelImage scaled = picture;
+    const auto row = [](const PixelImage& image, int y) {
+        return std::vector<uint8_t>(image.At(0, image.height - 1 - y),
+                                    image.At(0, image.height - 1 - y) + image.width * 4);
+    };
+    int textPixels = 0;
+    for (int y = 150; y < kSize; ++y) {
+        EXPECT_EQ(row(scaled, y), row(full, y)) << "text row " << y;
+        for (int x = 0; x < kSize; ++x) textPixels += At(x, y).r > 200 ? 1 : 0;
+    }
+    EXPECT_GT(textPixels, 100);
+    int changed = 0;
+    for (int y = 20; y < 110; ++y) changed += row(scaled, y) != row(full, y) ? 1 : 0;
+    EXPECT_GT(changed, 0) << "the scene is drawn at the lower resolution";
+    EXPECT_NEAR(AtWorld({0.0f, -0.3f, 0.0f}).r, centre, 4) << "and still shows where it is";
+    // Back to the full scale: the same picture as before.
+    renderer->SetSceneScale(1.0f);
+    Draw();
+    EXPECT_EQ(picture.rgba, full.rgba);
+}
+
 TEST_F(RendererTest, TheTestSceneDrawsInAtMostAHundredCallsWithoutErrors) {
     std::string error;
     ASSERT_TRUE(engine.LoadSceneFile(BOXPACK_SOURCE_DIR "/tests/data/window/scene.json", &error))
