@@ -103,7 +103,9 @@ private:
     void DrawHiddenParts();
     void DrawLines(const Mat4& viewProjection);
     void DrawQuads(const Mat4& matrix, uint32_t firstIndex, uint32_t count);
-    void BindInstances(uint32_t first);
+    // Points the bound vertex array's per-instance attributes at instance `first` of the
+    // instance buffer, unless they point there already.
+    void BindInstances(GlMeshCache::Buffers& buffers, uint32_t first);
     void CountDraw(GLsizei indices, GLsizei instances);
     void CheckErrors();
     // Whether this frame asks OpenGL for its errors (ErrorChecks).

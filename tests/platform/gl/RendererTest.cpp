@@ -297,6 +297,29 @@ TEST_F(RendererTest, MeshesNobodyHoldsLeaveTheGpu) {
     EXPECT_GT(AtWorld({0.55f, 0.0f, 0.0f}).r, 60);
 }
 
+// The renderer points a mesh's instance attributes again only when its batch starts at another
+// instance than the frame before: a batch that moves up the instance buffer is drawn from its
+// own instances, in the shadow pass and the colour pass alike.
+TEST_F(RendererTest, AMeshWhoseInstancesMoveInTheBufferIsDrawnFromItsOwn) {
+    MeshRenderer* red = Mesh(quad, {-0.5f, 0, 0}, {1, 0, 0, 1});
+    red->GetNode().SetLocalScale(Vec3(0.5f));
+    Mesh(cube, {0.5f, 0, 0}, {0, 1, 0, 1})->GetNode().SetLocalScale(Vec3(0.5f));
+    Draw();
+    EXPECT_GT(AtWorld({-0.5f, 0, 0}).r, 100);
+    EXPECT_GT(AtWorld({0.5f, 0, 0}).g, 60);
+    // The cube's batch comes first now, from the first instance; then a second cube after it.
+    red->GetNode().SetActive(false);
+    Mesh(cube, {-0.5f, 0.5f, 0}, {0, 0, 1, 1})->GetNode().SetLocalScale(Vec3(0.3f));
+    Draw();
+    EXPECT_TRUE(IsBlack(AtWorld({-0.5f, 0, 0})));
+    const Rgb green = AtWorld({0.5f, 0, 0});
+    EXPECT_GT(green.g, 60);
+    EXPECT_LT(green.b, 20);
+    const Rgb blue = AtWorld({-0.5f, 0.5f, 0});
+    EXPECT_GT(blue.b, 60);
+    EXPECT_LT(blue.g, 20);
+}
+
 TEST_F(RendererTest, FollowsTheScreenSize) {
     Mesh(quad, {0, 0, 0}, {1, 0, 0, 1});
     engine.SetScreenSize(120, 90);
