@@ -330,6 +330,16 @@ GLuint GlRenderer::Texture(const std::string& name) {
     return t;
 }
 
+bool GlRenderer::PrepareNextTexture() {
+    if (lost_) return false;
+    for (const std::string& name : TextureLibrary::Names()) {
+        if (textures_.contains(name)) continue;
+        Texture(name);
+        return true;
+    }
+    return false;
+}
+
 void GlRenderer::CountDraw(GLsizei indices, GLsizei instances) {
     ++stats_.drawCalls;
     stats_.triangles += indices / 3 * instances;

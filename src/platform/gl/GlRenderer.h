@@ -86,6 +86,10 @@ public:
     const DrawList& LastDrawList() const { return list_; }
     // Meshes with buffers on the GPU (those no longer held by anyone go after each Draw).
     size_t CachedMeshCount() const { return meshes_.Size(); }
+    // Makes the next texture of the library that no material has asked for yet, so that the
+    // first frame to show it does not make it (a page's frame in the middle of a drag, on a
+    // slow phone, would run long); false when every one is made (or the context is lost).
+    bool PrepareNextTexture();
 
 private:
     explicit GlRenderer(ErrorLog& log);

@@ -248,8 +248,9 @@ bool WebRunner::Frame(double time) {
     if (uploader_) uploader_->Poll();
     if (first) AnnounceFirstFrame();
     // The sounds are made after the first frame, one a frame, rather than before it: none can
-    // be heard before a gesture starts the output (which makes what is left).
-    if (!first) audio_->SynthesizeNext();
+    // be heard before a gesture starts the output (which makes what is left). Then the
+    // textures not shown yet, one a frame, so that none is made by a frame of play.
+    if (!first && !audio_->SynthesizeNext()) renderer_->PrepareNextTexture();
     return true;
 }
 

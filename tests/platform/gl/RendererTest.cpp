@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlRenderer.h"
+#include "platform/gl/TextureLibrary.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
@@ -318,6 +319,24 @@ TEST_F(RendererTest, AMeshWhoseInstancesMoveInTheBufferIsDrawnFromItsOwn) {
     const Rgb blue = AtWorld({-0.5f, 0.5f, 0});
     EXPECT_GT(blue.b, 60);
     EXPECT_LT(blue.g, 20);
+}
+
+TEST_F(RendererTest, TheLibrarysTexturesArePreparedOneACallUntilEveryOneIsMade) {
+    size_t made = 0;
+    while (renderer->PrepareNextTexture()) ASSERT_LE(++made, TextureLibrary::Names().size());
+    EXPECT_EQ(made, TextureLibrary::Names().size());
+    EXPECT_FALSE(renderer->PrepareNextTexture());
+    // A material that names one draws with it as it would have otherwise.
+    MeshRenderer* r = Mesh(quad, {0, 0, 0}, {1, 1, 1, 1});
+    r->GetNode().SetLocalScale(Vec3(2.0f));
+    r->GetMaterial()->texture = "checker";
+    Draw();
+    const PixelImage prepared = picture;
+    std::string error;
+    auto fresh = GlRenderer::Create(engine.GetErrorLog(), &error);
+    ASSERT_TRUE(fresh) << error;
+    fresh->Draw(scene);
+    EXPECT_EQ(fresh->ReadPixels().rgba, prepared.rgba);
 }
 
 TEST_F(RendererTest, FollowsTheScreenSize) {
