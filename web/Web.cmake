@@ -82,11 +82,58 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/boxpack-
     COMMENT "Writing the page, its icons, manifest, service worker and the single-file build")
 add_custom_target(boxpack_site ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
 
-# What the first frame waits for on the page's one thread, built for speed rather than size:
-# the sprites' distance fields (UiAtlas) and reading the level's scene (the scene reader, its
-# field values and JSON files). About 30 ms sooner to the first frame for 0.3 KB of download.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/gl/UiAtlas.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/data/SceneReader.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/data/FieldValue.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/data/JsonFile.cpp
-    DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -O2)
+# Optimisation, chosen per source file. emcc takes a -Oz or -Os anywhere on a compile line as
+# that level with inlining switched off (-fno-inline-functions: even a vector's one-line
+# accessors become calls), so each file gets exactly one level here and the preset's flags none.
+# - for speed, the code a frame of play runs: the engine's frame (nodes, components, tweens,
+#   input), the physics world and its sync with the nodes, ray casts, the holder and the grid's
+#   fitting during a drag, the canvas's layout and the renderer's gathering of the scene: -Oz
+#   with inlining switched back on, which measured about as fast as -O2 in the headless runner
+#   for much less of the download (docs/web.md). Bullet's part of a frame is built for speed too
+#   (scripts/build-web).
+# - for size (-Oz), the rest: loading and checking scenes, the dump, storage, analytics, the
+#   HUD's and the finale's components, the back end's set-up.
+set(BOXPACK_WEB_SPEED_LEVEL "-Oz;-finline-functions" CACHE STRING
+    "The optimisation flags of the code each frame runs")
+set(BOXPACK_WEB_SPEED_SOURCES
+    platform/core/Engine.cpp platform/core/Node.cpp platform/core/Scene.cpp
+    platform/core/Component.cpp platform/core/Object.cpp platform/core/Math.cpp
+    platform/anim/Tween.cpp platform/anim/TweenSystem.cpp platform/input/Input.cpp
+    platform/physics/Physics.cpp platform/physics/PhysicsSync.cpp platform/physics/PhysicsStep.cpp
+    platform/physics/PhysicsRays.cpp platform/physics/Collider.cpp platform/physics/Rigidbody.cpp
+    platform/render/Camera.cpp platform/render/MeshRenderer.cpp
+    platform/ui/Canvas.cpp platform/ui/RectTransform.cpp platform/ui/Text.cpp
+    platform/gl/DrawList.cpp platform/gl/GlRenderer.cpp
+    placement/HolderController.cpp placement/HolderControllerSnap.cpp
+    grid/GridArea.cpp grid/FittingSearch.cpp)
+list(TRANSFORM BOXPACK_WEB_SPEED_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/src/)
+foreach(target boxpack_core boxpack_web boxpack_page boxpack_sim)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        if(source IN_LIST BOXPACK_WEB_SPEED_SOURCES)
+            set(level ${BOXPACK_WEB_SPEED_LEVEL})
+        else()
+            set(level -Oz)
+        endif()
+        set_source_files_properties(${source} DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES
+            COMPILE_OPTIONS "${level}")
+    endforeach()
+endforeach()
+foreach(source IN LISTS BOXPACK_WEB_SPEED_SOURCES)
+    if(NOT EXISTS ${source})
+        message(FATAL_ERROR "BOXPACK_WEB_SPEED_SOURCES names ${source}, which is not there")
+    endif()
+endforeach()
+# The link optimises for size: binaryen's passes, and link-time optimisation for whatever no
+# file's own level says.
+target_link_options(boxpack_page PRIVATE -Oz)
+# The runner keeps its functions' names, so that a profile of it (node --cpu-prof) names them.
+target_link_options(boxpack_sim PRIVATE -Oz --profiling-funcs)
+
+# The page's module with its functions' names, for the table of what its code is made of
+# (bench/web/sizes.mjs builds it): the same link, names kept, without binaryen's last passes.
+add_executable(boxpack_page_names EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/app/web/PageMain.cpp)
+set_target_properties(boxpack_page_names PROPERTIES OUTPUT_NAME boxpack-names SUFFIX .js)
+get_target_property(BOXPACK_PAGE_LINK_OPTIONS boxpack_page LINK_OPTIONS)
+target_link_libraries(boxpack_page_names PRIVATE boxpack_web)
+target_link_options(boxpack_page_names PRIVATE ${BOXPACK_PAGE_LINK_OPTIONS} --profiling-funcs)

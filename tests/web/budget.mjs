@@ -6,6 +6,8 @@ import zlib from 'node:zlib';
 
 // The whole download (page, script, module, assets) gzipped may not pass this.
 export const kDownloadBudgetBytes = 450 * 1024;
+// The same with brotli (quality 11), as most hosts serve it to browsers that take it.
+export const kBrotliBudgetBytes = 360 * 1024;
 // The single-file build may not pass this.
 export const kSingleFileBudgetBytes = 2 * 1024 * 1024;
 

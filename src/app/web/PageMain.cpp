@@ -2,6 +2,7 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,16 @@ EM_JS(double, PageParameter, (const char* name, double fallback), {
 });
 
 }  // namespace
+
+// The page does without the C++ demangler (41 KB of code, 13 KB of the download gzipped): only
+// the default terminate handler and the dump's names of components of an unregistered type
+// would use it, and both fall back to the mangled name, as for a name that cannot be
+// demangled. Defined here, the C++ library's own is never linked into the page; the headless
+// runner keeps it.
+extern "C" char* __cxa_demangle(const char*, char*, size_t*, int* status) {
+    if (status != nullptr) *status = -2;
+    return nullptr;
+}
 
 int main() {
     boxpack::RegisterGameComponents();

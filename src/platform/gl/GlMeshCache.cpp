@@ -54,7 +54,7 @@ void GlMeshCache::Sweep() {
     }
 }
 
-const GlMeshCache::Buffers& GlMeshCache::Get(const MeshRef& mesh) {
+GlMeshCache::Buffers& GlMeshCache::Get(const MeshRef& mesh) {
     auto it = entries_.find(mesh.get());
     if (it != entries_.end()) {
         if (it->second.mesh.lock() == mesh) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -26,6 +27,11 @@ public:
         GLuint vertices = 0;
         GLuint indices = 0;
         GLsizei indexCount = 0;
+        // The instance the array's per-instance attributes point at in the renderer's
+        // instance buffer (kNotPointed before it points them): a draw of the same instances
+        // needs no pointing again.
+        static constexpr uint32_t kNotPointed = UINT32_MAX;
+        uint32_t pointedAt = kNotPointed;
     };
 
     GlMeshCache() = default;
@@ -34,7 +40,7 @@ public:
     GlMeshCache& operator=(const GlMeshCache&) = delete;
 
     // The buffers of `mesh`, uploaded now if they are not yet. Leaves the vertex array bound.
-    const Buffers& Get(const MeshRef& mesh);
+    Buffers& Get(const MeshRef& mesh);
     // Frees the copies of meshes nobody holds any more.
     void Sweep();
     // Frees every copy; the meshes still held upload again on their next Get.

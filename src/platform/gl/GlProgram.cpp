@@ -1,7 +1,5 @@
 #include "platform/gl/GlProgram.h"
 
-#include <vector>
-
 namespace boxpack {
 
 namespace {
@@ -43,6 +41,15 @@ GlProgram::~GlProgram() {
 void GlProgram::Release() {
     if (id_ != 0) glDeleteProgram(id_);
     id_ = 0;
+    uniforms_.clear();
+}
+
+GLint GlProgram::Uniform(const char* name) const {
+    for (const auto& [known, location] : uniforms_)
+        if (known == name) return location;
+    const GLint location = glGetUniformLocation(id_, name);
+    uniforms_.emplace_back(name, location);
+    return location;
 }
 
 bool GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource,
@@ -74,6 +81,7 @@ bool GlProgram::Build(const char* name, const char* vertexSource, const char* fr
     }
     if (id_ != 0) glDeleteProgram(id_);
     id_ = program;
+    uniforms_.clear();
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gl/GlApi.h"
 
@@ -22,11 +24,14 @@ public:
     void Release();
     GLuint Id() const { return id_; }
     void Use() const { glUseProgram(id_); }
-    // -1 for a uniform the program does not have (setting it does nothing).
-    GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }
+    // -1 for a uniform the program does not have (setting it does nothing). `name` is a
+    // string literal: GL is asked once per name's address (the renderer asks every frame, and
+    // a browser's glGetUniformLocation decodes the name and looks it up in script each time).
+    GLint Uniform(const char* name) const;
 
 private:
     GLuint id_ = 0;
+    mutable std::vector<std::pair<const char*, GLint>> uniforms_;
 };
 
 }  // namespace boxpack

@@ -320,12 +320,28 @@ GLuint GlRenderer::Texture(const std::string& name) {
     return t;
 }
 
+bool GlRenderer::PrepareNextTexture() {
+    if (lost_) return false;
+    for (const std::string& name : TextureLibrary::Names()) {
+        if (textures_.contains(name)) continue;
+        Texture(name);
+        return true;
+    }
+    return false;
+}
+
 void GlRenderer::CountDraw(GLsizei indices, GLsizei instances) {
     ++stats_.drawCalls;
     stats_.triangles += indices / 3 * instances;
 }
 
-void GlRenderer::BindInstances(uint32_t first) {
+void GlRenderer::BindInstances(GlMeshCache::Buffers& buffers, uint32_t first) {
+    // A vertex array keeps its attributes' buffer and offsets, and the instance buffer stays
+    // the same object when its data is uploaded again each frame: a mesh drawn with the same
+    // instances as before (its shadow and its colour, and frame after frame while the scene
+    // keeps its order) is not pointed again. Each call is a round of WebGL's checks in a browser.
+    if (buffers.pointedAt == first) return;
+    buffers.pointedAt = first;
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     VertexLayout::MeshInstances().Point(first * sizeof(MeshInstance));
 }
@@ -341,8 +357,8 @@ void GlRenderer::DrawShadows(const Mat4& lightViewProjection) {
     glUniformMatrix4fv(shadowProgram_.Uniform("uLightViewProjection"), 1, GL_FALSE,
                        &lightViewProjection[0][0]);
     for (const MeshBatch& batch : list_.shadowCasters) {
-        const auto& buffers = meshes_.Get(batch.mesh);
-        BindInstances(batch.first);
+        auto& buffers = meshes_.Get(batch.mesh);
+        BindInstances(buffers, batch.first);
         glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(batch.count));
         CountDraw(buffers.indexCount, static_cast<GLsizei>(batch.count));
@@ -354,18 +370,27 @@ void GlRenderer::DrawMeshes(std::span<const MeshBatch> batches, bool transparent
     glUniform1f(meshProgram_.Uniform("uTransparent"), transparent ? 1.0f : 0.0f);
     const GLint boundsCentre = meshProgram_.Uniform("uBoundsCentre");
     const GLint boundsHalf = meshProgram_.Uniform("uBoundsHalf");
+    // Texture unit 0 and the winding are set once here, then only where a batch changes them.
+    glActiveTexture(GL_TEXTURE0);
+    GLuint boundTexture = 0;
+    GLenum frontFace = 0;
+    bool first = true;
     for (const MeshBatch& batch : batches) {
-        const auto& buffers = meshes_.Get(batch.mesh);
-        BindInstances(batch.first);
+        auto& buffers = meshes_.Get(batch.mesh);
+        BindInstances(buffers, batch.first);
         const Vec3 centre = batch.bounds.Center();
         const Vec3 half = (batch.bounds.max - batch.bounds.min) * 0.5f;
         glUniform3fv(boundsCentre, 1, &centre.x);
         glUniform3fv(boundsHalf, 1, &half.x);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, Texture(batch.texture));
+        const GLuint texture = Texture(batch.texture);
+        if (first || texture != boundTexture) glBindTexture(GL_TEXTURE_2D, texture);
+        boundTexture = texture;
         // The camera's view mirrors z, so outward faces wind clockwise on the screen; a
         // mirroring transform turns them back.
-        glFrontFace(batch.mirrored ? GL_CCW : GL_CW);
+        const GLenum face = batch.mirrored ? GL_CCW : GL_CW;
+        if (first || face != frontFace) glFrontFace(face);
+        frontFace = face;
+        first = false;
         glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(batch.count));
         CountDraw(buffers.indexCount, static_cast<GLsizei>(batch.count));

@@ -101,6 +101,10 @@ public:
     const DrawList& LastDrawList() const { return list_; }
     // Meshes with buffers on the GPU (those no longer held by anyone go after each Draw).
     size_t CachedMeshCount() const { return meshes_.Size(); }
+    // Makes the next texture of the library that no material has asked for yet, so that the
+    // first frame to show it does not make it (a page's frame in the middle of a drag, on a
+    // slow phone, would run long); false when every one is made (or the context is lost).
+    bool PrepareNextTexture();
 
 private:
     explicit GlRenderer(ErrorLog& log);
@@ -118,7 +122,9 @@ private:
     void DrawHiddenParts();
     void DrawLines(const Mat4& viewProjection);
     void DrawQuads(const Mat4& matrix, uint32_t firstIndex, uint32_t count);
-    void BindInstances(uint32_t first);
+    // Points the bound vertex array's per-instance attributes at instance `first` of the
+    // instance buffer, unless they point there already.
+    void BindInstances(GlMeshCache::Buffers& buffers, uint32_t first);
     void CountDraw(GLsizei indices, GLsizei instances);
     void CheckErrors();
     // Whether this frame asks OpenGL for its errors (ErrorChecks).

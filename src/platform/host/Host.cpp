@@ -34,9 +34,7 @@ FileOps& Host::Files() const {
     return options_.files != nullptr ? *options_.files : FileOps::System();
 }
 
-bool Host::Open(std::string* error) {
-    if (!options_.inputPath.empty() && !InputScript::Read(options_.inputPath, script_, error))
-        return false;
+bool Host::Open([[maybe_unused]] std::string* error) {
     ErrorLog& log = engine_->GetErrorLog();
     // The files are written off the frame, by the engine's writer (FileWriter).
     FileWriter* writer = &engine_->GetFileWriter();
@@ -56,11 +54,17 @@ bool Host::Open(std::string* error) {
     return true;
 }
 
+bool Host::ReadInputScript(const std::string& path, std::string* error) {
+    return InputScript::Read(path, script_, error);
+}
+
+void Host::RecordInput(std::string path) {
+    recordPath_ = std::move(path);
+    recorder_ = std::make_unique<InputRecorder>(*engine_);
+}
+
 bool Host::Load(std::string* error) {
     if (!BuildLoader::Load(*engine_, options_.path, error, options_.check)) return false;
-    // From the first frame after the load, which is where a replay of the same files starts.
-    if (!options_.recordPath.empty() && !recorder_)
-        recorder_ = std::make_unique<InputRecorder>(*engine_);
     const std::string& url = engine_->GetBuildList().analyticsUrl;
     if (url.empty() || queue_ == nullptr || !options_.transport) return true;
     transport_ = options_.transport();
@@ -97,10 +101,10 @@ void Host::Frame(std::optional<double> sinceLastFrame) {
 bool Host::SaveRecording(std::string* error) const {
     if (!recorder_) return true;
     const FileResult written =
-        Files().ReplaceFile(options_.recordPath, recorder_->Script().ToJson().dump(2) + "\n");
+        Files().ReplaceFile(recordPath_, recorder_->Script().ToJson().dump(2) + "\n");
     if (written.Ok()) return true;
     if (error)
-        *error = "cannot write the recorded input to " + QuotedPath(options_.recordPath) + ": " +
+        *error = "cannot write the recorded input to " + QuotedPath(recordPath_) + ": " +
                  written.Describe();
     return false;
 }

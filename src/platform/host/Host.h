@@ -72,14 +72,6 @@ public:
         // The frames to run, after which the game stops: -1, no end.
         int frames = -1;
         std::optional<uint64_t> seed;  // none: the engine's own
-        // A scripted input file (InputScript), queued before the frames it names, its frame
-        // times in place of the rule's; empty: none.
-        std::string inputPath;
-        // Where to write the pointer input the frames dispatched, as an input script
-        // (InputRecorder) that plays the run again with the same files, seed and window size:
-        // the frame times are written too unless every frame steps fixedFrameTime. Written by
-        // SaveRecording; empty: nothing is recorded.
-        std::string recordPath;
         // Every line of the error log as it is written; null: nowhere.
         std::function<void(const std::string&)> log;
         // Makes the upload's transport, asked once the build list names a collector (and there
@@ -92,8 +84,9 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // Reads the input script and gives the engine its store and analytics queue. False with the
-    // reason (a broken input script).
+    // Gives the engine its store and analytics queue, which read their files now (a damaged one
+    // is reported to the log and kept aside, and the game starts from what is left). False with
+    // the reason when the host cannot start (no such case today: the signature leaves room).
     bool Open(std::string* error);
     // Loads the build or scene (BuildLoader) and, when the build list names a collector, starts
     // the upload. False with the first refusal.
@@ -107,7 +100,18 @@ public:
     // Runs the next frame: the input script's actions for it queued, the engine's frame of
     // FrameTime(sinceLastFrame), the upload polled.
     void Frame(std::optional<double> sinceLastFrame);
-    // Writes what was recorded since the load to Options::recordPath, whole or not at all
+    // Scripted input and recording are asked for by the runners that offer them (a build that
+    // never asks, the page's, carries no code for them).
+    // Reads a scripted input file (InputScript) before the first frame: its actions are queued
+    // before the frames they name, its frame times in place of the rule's. False with the
+    // reason, naming the file.
+    bool ReadInputScript(const std::string& path, std::string* error);
+    // After the load: from the next frame on, the pointer input the frames dispatch is recorded
+    // (InputRecorder), to be written to `path` by SaveRecording as an input script that plays the
+    // run again with the same files, seed and window size (with each frame's time unless every
+    // frame steps fixedFrameTime).
+    void RecordInput(std::string path);
+    // Writes what was recorded to RecordInput's file, whole or not at all
     // (FileOps::ReplaceFile). True with nothing to do when nothing is recorded; false with the
     // reason, naming the file.
     bool SaveRecording(std::string* error) const;
@@ -128,7 +132,8 @@ private:
     std::unique_ptr<HeadlessEngine> engine_;
     AnalyticsQueue* queue_ = nullptr;  // owned by the engine; null without a data folder
     InputScript script_;
-    std::unique_ptr<InputRecorder> recorder_;  // made at the load when there is a recordPath
+    std::unique_ptr<InputRecorder> recorder_;  // made by RecordInput
+    std::string recordPath_;
     // Reads the engine's analytics queue: goes before the engine.
     std::unique_ptr<HttpTransport> transport_;
     std::unique_ptr<AnalyticsUploader> uploader_;

@@ -58,18 +58,19 @@ int Simulation::Run(const Options& options, std::ostream& out, std::ostream& err
     Host::Options run;
     run.path = options.path;
     run.storePath = options.storePath;
-    run.inputPath = options.inputPath;
-    run.recordPath = options.recordPath;
     run.fixedFrameTime = options.dt;
     run.frames = options.frames;
     run.seed = options.seed;
     run.log = [&err](const std::string& line) { err << line << '\n'; };
     Host host(std::move(run));
     std::string error;
-    if (!host.Open(&error) || !host.Load(&error)) {
+    if (!host.Open(&error) ||
+        (!options.inputPath.empty() && !host.ReadInputScript(options.inputPath, &error)) ||
+        !host.Load(&error)) {
         err << "boxpack sim: " << error << '\n';
         return 2;
     }
+    if (!options.recordPath.empty()) host.RecordInput(options.recordPath);
     while (!host.Finished()) host.Frame(std::nullopt);
     Engine& engine = host.GetEngine();
     if (!host.SaveRecording(&error)) {

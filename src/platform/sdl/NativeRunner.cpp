@@ -174,8 +174,6 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     run.build = options_.build;
     run.fixedFrameTime = options_.fixedFrameTime;
     run.frames = options_.frames;
-    run.inputPath = options_.inputPath;
-    run.recordPath = options_.recordPath;
     run.log = [&err](const std::string& line) { err << line << '\n'; };
     run.transport = [build = options_.build]() -> std::unique_ptr<HttpTransport> {
         return std::make_unique<CurlTransport>("boxpack/" + build);
@@ -183,6 +181,8 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     host_ = std::make_unique<Host>(std::move(run));
     std::string why;
     if (!host_->Open(&why)) return fail(2, why);
+    if (!options_.inputPath.empty() && !host_->ReadInputScript(options_.inputPath, &why))
+        return fail(2, why);
     SdlWindow::Options windowOptions;
     windowOptions.width = options_.width;
     windowOptions.height = options_.height;
@@ -203,6 +203,7 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
 
     UpdateScreenSize();
     if (!host_->Load(&why)) return fail(2, why);
+    if (!options_.recordPath.empty()) host_->RecordInput(options_.recordPath);
     lastFrame_ = std::chrono::steady_clock::now();
     return true;
 }

@@ -69,11 +69,13 @@ EM_JS(void, PreparePage, (), {
         frameTimes : function() {
     const count = Module._boxpack_take_frame_times();
     const at = Module._boxpack_point_buffer() >> 3;
+    const listed = Module._boxpack_listed_frame_times() >> 2;
     return {
         count : count,
         mean : count > 0 ? HEAPF64[at] / count : 0,
         max : HEAPF64[at + 1],
-        draw : count > 0 ? HEAPF64[at + 2] / count : 0
+        draw : count > 0 ? HEAPF64[at + 2] / count : 0,
+        frames : Array.from(HEAPF32.subarray(listed, listed + HEAPF64[at + 3]))
     };
         },
         memoryBytes : function() {
@@ -89,7 +91,9 @@ WebRunner* current = nullptr;
 // Room for the path screenPoint asks about, and the point it answers.
 constexpr size_t kPathCapacity = 1024;
 char pathBuffer[kPathCapacity];
-double pointBuffer[3];
+double pointBuffer[4];
+// The frames' times the last frameTimes() took.
+std::vector<float> listedFrameTimes;
 
 // The page's WebGL2 context, made early by web/page-pre.js (or now, if it has not run yet),
 // registered with emscripten's GL layer as emscripten_webgl_create_context would: its handle,
@@ -262,14 +266,17 @@ bool WebRunner::Frame(double time) {
     ++frameTimes_.count;
     frameTimes_.totalMilliseconds += spent;
     frameTimes_.maxMilliseconds = std::max(frameTimes_.maxMilliseconds, spent);
+    if (frameTimes_.milliseconds.size() < kMaxListedFrames)
+        frameTimes_.milliseconds.push_back(static_cast<float>(spent));
     if (!renderer_->IsContextLost()) {
         const GlRenderer::Stats& drawn = renderer_->LastStats();
         frameTimes_.drawMilliseconds += drawn.drawWallMilliseconds - drawn.gatherMilliseconds;
     }
     if (first) AnnounceFirstFrame();
     // The sounds are made after the first frame, one a frame, rather than before it: none can
-    // be heard before a gesture starts the output (which makes what is left).
-    if (!first) audio_->SynthesizeNext();
+    // be heard before a gesture starts the output (which makes what is left). Then the
+    // textures not shown yet, one a frame, so that none is made by a frame of play.
+    if (!first && !audio_->SynthesizeNext()) renderer_->PrepareNextTexture();
     return true;
 }
 
@@ -454,10 +461,12 @@ EMSCRIPTEN_KEEPALIVE int boxpack_screen_point() {
 
 EMSCRIPTEN_KEEPALIVE int boxpack_take_frame_times() {
     if (boxpack::current == nullptr) return 0;
-    const auto times = boxpack::current->TakeFrameTimes();
+    auto times = boxpack::current->TakeFrameTimes();
     boxpack::pointBuffer[0] = times.totalMilliseconds;
     boxpack::pointBuffer[1] = times.maxMilliseconds;
     boxpack::pointBuffer[2] = times.drawMilliseconds;
+    boxpack::pointBuffer[3] = static_cast<double>(times.milliseconds.size());
+    boxpack::listedFrameTimes = std::move(times.milliseconds);
     return times.count;
 }
 
@@ -468,6 +477,10 @@ EMSCRIPTEN_KEEPALIVE double* boxpack_resolution() {
     boxpack::pointBuffer[1] = engine.ScreenHeight();
     boxpack::pointBuffer[2] = boxpack::current->SceneScale();
     return boxpack::pointBuffer;
+}
+
+EMSCRIPTEN_KEEPALIVE const float* boxpack_listed_frame_times() {
+    return boxpack::listedFrameTimes.data();
 }
 
 EMSCRIPTEN_KEEPALIVE int boxpack_world_point(float x, float y, float z) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/input/FingerMap.h"
 #include "platform/render/ResolutionGovernor.h"
@@ -114,12 +115,15 @@ private:
 public:
     // The wall time of the frames since the last reset (the engine's frame and the renderer's
     // calls; the page has one thread), for the measurements; of it, the renderer's draw after
-    // gathering the scene (its GL calls, which WebGL hands to the GPU process).
+    // gathering the scene (its GL calls, which WebGL hands to the GPU process); and each
+    // frame's time, the first kMaxListedFrames of them (a measurement's percentiles).
+    static constexpr size_t kMaxListedFrames = 1 << 16;
     struct FrameTimes {
         int count = 0;
         double totalMilliseconds = 0.0;
         double maxMilliseconds = 0.0;
         double drawMilliseconds = 0.0;
+        std::vector<float> milliseconds;
     };
     FrameTimes TakeFrameTimes() { return std::exchange(frameTimes_, {}); }
     float SceneScale() const { return resolution_.SceneScale(); }

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlRenderer.h"
+#include "platform/gl/TextureLibrary.h"
 #include "platform/host/HeadlessEngine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshLibrary.h"
@@ -296,6 +297,47 @@ TEST_F(RendererTest, MeshesNobodyHoldsLeaveTheGpu) {
     picture = renderer->ReadPixels();
     // A corner of the turned cube where a ball of the same size would leave the quad showing.
     EXPECT_GT(AtWorld({0.55f, 0.0f, 0.0f}).r, 60);
+}
+
+// The renderer points a mesh's instance attributes again only when its batch starts at another
+// instance than the frame before: a batch that moves up the instance buffer is drawn from its
+// own instances, in the shadow pass and the colour pass alike.
+TEST_F(RendererTest, AMeshWhoseInstancesMoveInTheBufferIsDrawnFromItsOwn) {
+    MeshRenderer* red = Mesh(quad, {-0.5f, 0, 0}, {1, 0, 0, 1});
+    red->GetNode().SetLocalScale(Vec3(0.5f));
+    Mesh(cube, {0.5f, 0, 0}, {0, 1, 0, 1})->GetNode().SetLocalScale(Vec3(0.5f));
+    Draw();
+    EXPECT_GT(AtWorld({-0.5f, 0, 0}).r, 100);
+    EXPECT_GT(AtWorld({0.5f, 0, 0}).g, 60);
+    // The cube's batch comes first now, from the first instance; then a second cube after it.
+    red->GetNode().SetActive(false);
+    Mesh(cube, {-0.5f, 0.5f, 0}, {0, 0, 1, 1})->GetNode().SetLocalScale(Vec3(0.3f));
+    Draw();
+    EXPECT_TRUE(IsBlack(AtWorld({-0.5f, 0, 0})));
+    const Rgb green = AtWorld({0.5f, 0, 0});
+    EXPECT_GT(green.g, 60);
+    EXPECT_LT(green.b, 20);
+    const Rgb blue = AtWorld({-0.5f, 0.5f, 0});
+    EXPECT_GT(blue.b, 60);
+    EXPECT_LT(blue.g, 20);
+}
+
+TEST_F(RendererTest, TheLibrarysTexturesArePreparedOneACallUntilEveryOneIsMade) {
+    size_t made = 0;
+    while (renderer->PrepareNextTexture()) ASSERT_LE(++made, TextureLibrary::Names().size());
+    EXPECT_EQ(made, TextureLibrary::Names().size());
+    EXPECT_FALSE(renderer->PrepareNextTexture());
+    // A material that names one draws with it as it would have otherwise.
+    MeshRenderer* r = Mesh(quad, {0, 0, 0}, {1, 1, 1, 1});
+    r->GetNode().SetLocalScale(Vec3(2.0f));
+    r->GetMaterial()->texture = "checker";
+    Draw();
+    const PixelImage prepared = picture;
+    std::string error;
+    auto fresh = GlRenderer::Create(engine.GetErrorLog(), &error);
+    ASSERT_TRUE(fresh) << error;
+    fresh->Draw(scene);
+    EXPECT_EQ(fresh->ReadPixels().rgba, prepared.rgba);
 }
 
 TEST_F(RendererTest, FollowsTheScreenSize) {

@@ -67,10 +67,13 @@ TEST_F(HostTest, FrameTimeFollowsOneRule) {
         SCOPED_TRACE(c.what);
         Host::Options options = Options(Build());
         options.fixedFrameTime = c.fixed;
-        if (c.scripted) options.inputPath = script;
         Host host(std::move(options));
         std::string error;
-        ASSERT_TRUE(host.Open(&error) && host.Load(&error)) << error;
+        ASSERT_TRUE(host.Open(&error)) << error;
+        if (c.scripted) {
+            ASSERT_TRUE(host.ReadInputScript(script, &error)) << error;
+        }
+        ASSERT_TRUE(host.Load(&error)) << error;
         EXPECT_FLOAT_EQ(host.FrameTime(c.since), c.expected);
         host.Frame(c.since);
         EXPECT_FLOAT_EQ(host.GetEngine().GetClock().UnscaledDeltaTime(), c.expected);
@@ -177,11 +180,10 @@ TEST_F(HostTest, TheUploadStartsOnlyForACollectorWithAFolderAndATransport) {
 TEST_F(HostTest, RefusalsNameTheFile) {
     const std::string build = Build();
     {
-        Host::Options options = Options(build);
-        options.inputPath = Write("input.json", "{\"actions\": [");
-        Host host(std::move(options));
+        Host host(Options(build));
         std::string error;
-        EXPECT_FALSE(host.Open(&error));
+        ASSERT_TRUE(host.Open(&error)) << error;
+        EXPECT_FALSE(host.ReadInputScript(Write("input.json", "{\"actions\": ["), &error));
         EXPECT_NE(error.find("input.json"), std::string::npos) << error;
     }
     {
@@ -212,12 +214,11 @@ TEST_F(HostTest, ARecordedRunPlaysAgainAtItsFrameTimes) {
     const std::string recorded = dir / "recorded.json";
     double playedTime = 0.0;
     {
-        Host::Options options = Options(Build());
-        options.inputPath = played;
-        options.recordPath = recorded;
-        Host host(std::move(options));
+        Host host(Options(Build()));
         std::string error;
-        ASSERT_TRUE(host.Open(&error) && host.Load(&error)) << error;
+        ASSERT_TRUE(host.Open(&error) && host.ReadInputScript(played, &error) && host.Load(&error))
+            << error;
+        host.RecordInput(recorded);
         host.Frame(std::nullopt);
         for (size_t i = 1; i < std::size(since); ++i) host.Frame(since[i]);
         ASSERT_TRUE(host.SaveRecording(&error)) << error;
@@ -238,20 +239,19 @@ TEST_F(HostTest, ARecordedRunPlaysAgainAtItsFrameTimes) {
 
     // Replayed at any pace, it runs the same game time.
     Host::Options options = Options(Build());
-    options.inputPath = recorded;
     options.fixedFrameTime = 1.0f / 30.0f;
     Host again(std::move(options));
-    ASSERT_TRUE(again.Open(&error) && again.Load(&error)) << error;
+    ASSERT_TRUE(again.Open(&error) && again.ReadInputScript(recorded, &error) && again.Load(&error))
+        << error;
     for (size_t i = 0; i < std::size(since); ++i) again.Frame(std::nullopt);
     EXPECT_DOUBLE_EQ(again.GetEngine().GetClock().Time(), playedTime);
 }
 
 TEST_F(HostTest, ARecordingThatCannotBeWrittenSaysWhere) {
-    Host::Options options = Options(Build());
-    options.recordPath = dir / "no-such-folder/recorded.json";
-    Host host(std::move(options));
+    Host host(Options(Build()));
     std::string error;
     ASSERT_TRUE(host.Open(&error) && host.Load(&error)) << error;
+    host.RecordInput(dir / "no-such-folder/recorded.json");
     host.Frame(std::nullopt);
     EXPECT_FALSE(host.SaveRecording(&error));
     EXPECT_NE(error.find("no-such-folder/recorded.json"), std::string::npos) << error;
