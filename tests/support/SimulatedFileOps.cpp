@@ -66,6 +66,20 @@ private:
     bool closed_ = false;
 };
 
+std::string_view CrashKeepsName(CrashKeeps keeps) {
+    switch (keeps) {
+        case CrashKeeps::Durable:
+            return "Durable";
+        case CrashKeeps::Everything:
+            return "Everything";
+        case CrashKeeps::Names:
+            return "Names";
+        case CrashKeeps::Data:
+            return "Data";
+    }
+    return "?";
+}
+
 SimulatedFileOps::SimulatedFileOps() {
     directories_.insert(".");
 }

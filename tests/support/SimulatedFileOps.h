@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -26,6 +27,10 @@ enum class CrashKeeps {
     Names,       // directory changes survive, unsynced data does not (metadata written first)
     Data,        // unsynced data survives, unsynced directory changes do not
 };
+inline constexpr CrashKeeps kAllCrashKinds[] = {CrashKeeps::Durable, CrashKeeps::Everything,
+                                                CrashKeeps::Names, CrashKeeps::Data};
+// The kind's name, as it reads in the enum ("Durable").
+std::string_view CrashKeepsName(CrashKeeps keeps);
 
 // An in-memory file system for tests that knows what a crash would keep: file data is durable
 // once synced, a directory's entries once the directory is synced. It counts the steps taken

@@ -42,12 +42,7 @@ void FileWriter::Request(const void* owner, std::function<void()> job) {
         if (mode_ == Mode::Background && !thread_.joinable())
             thread_ = std::thread([this] { Loop(); });
     }
-    if (mode_ == Mode::Inline) {
-        RunInline(false);
-    } else {
-        wake_.notify_one();
-    }
-    Deliver();
+    Start();
 }
 
 void FileWriter::Hold() {
@@ -60,12 +55,7 @@ void FileWriter::Release() {
         std::lock_guard lock(mutex_);
         if (holds_ > 0) --holds_;
     }
-    if (mode_ == Mode::Inline) {
-        RunInline(false);
-    } else {
-        wake_.notify_one();
-    }
-    Deliver();
+    Start();
 }
 
 void FileWriter::Unhold() {
@@ -123,6 +113,15 @@ void FileWriter::Loop() {
         if (failure && !failure_) failure_ = failure;
         done_.notify_all();
     }
+}
+
+void FileWriter::Start() {
+    if (mode_ == Mode::Inline) {
+        RunInline(false);
+    } else {
+        wake_.notify_one();
+    }
+    Deliver();
 }
 
 void FileWriter::RunInline(bool evenIfHeld) {

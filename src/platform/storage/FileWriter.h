@@ -70,6 +70,9 @@ private:
     };
 
     void Loop();
+    // Lets the waiting jobs start (those not held): runs them here in inline mode, wakes the
+    // thread in the background; then writes what they reported to the log.
+    void Start();
     // Inline mode: runs the waiting jobs, one at a time, while nothing holds them.
     void RunInline(bool evenIfHeld);
     // Writes the reports the jobs made to the log.

@@ -417,11 +417,9 @@ TEST_F(AnalyticsUploaderTest, ACrashAtAnyStepOfAnUploadLosesNoEvent) {
         ASSERT_EQ(delivered.size(), 7u);
     }
     ASSERT_GE(steps, 10);
-    const CrashKeeps kinds[] = {CrashKeeps::Durable, CrashKeeps::Everything, CrashKeeps::Names,
-                                CrashKeeps::Data};
-    for (CrashKeeps keeps : kinds) {
+    for (CrashKeeps keeps : kAllCrashKinds) {
         for (int k = 0; k < steps; ++k) {
-            SCOPED_TRACE("crash mode " + std::to_string(static_cast<int>(keeps)) + ", after step " +
+            SCOPED_TRACE("crash keeps " + std::string(CrashKeepsName(keeps)) + ", after step " +
                          std::to_string(k));
             SimulatedFileOps disk;
             std::vector<std::string> ids;

@@ -11,6 +11,7 @@
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
 #include "platform/storage/FileWriter.h"
+#include "support/CrashPoint.h"
 #include "support/FifoGuard.h"
 #include "support/SimulatedFileOps.h"
 #include "support/TempDir.h"
@@ -24,8 +25,6 @@ using std::chrono::system_clock;
 using Kind = AnalyticsEvent::Kind;
 
 constexpr const char* kPath = "queue.jsonl";
-constexpr CrashKeeps kAllCrashKinds[] = {CrashKeeps::Durable, CrashKeeps::Everything,
-                                         CrashKeeps::Names, CrashKeeps::Data};
 
 // 2024-05-01T12:34:56.789Z
 const system_clock::time_point kMay1 = system_clock::time_point(milliseconds(1714566896789));
@@ -136,64 +135,45 @@ TEST_F(AnalyticsQueueTest, CrashAtAnyStepOfASendKeepsTheEarlierEvents) {
         }
         ASSERT_GE(steps, 3);
 
-        // Written before the send returns, and by a writer's thread after it.
-        for (bool background : {false, true})
-            for (CrashKeeps keeps : kAllCrashKinds) {
-                for (int k = 0; k <= steps; ++k) {
-                    SCOPED_TRACE(std::to_string(earlier) + " earlier events" +
-                                 (background ? ", on the writer's thread" : "") + ", crash mode " +
-                                 std::to_string(static_cast<int>(keeps)) + ", after step " +
-                                 std::to_string(k) + " of " + std::to_string(steps));
-                    SimulatedFileOps disk;
-                    std::vector<QueuedEvent> before;
-                    {
-                        ErrorLog firstRun;
-                        FileWriter writer(firstRun, FileWriter::Mode::Background);
-                        AnalyticsQueue queue(kPath, firstRun, disk, SteppingClock(), {},
-                                             background ? &writer : nullptr);
-                        for (int i = 0; i < earlier; ++i) queue.LevelStarted(i);
-                        queue.Flush();
-                        before = queue.ReadAll();
-                        disk.CrashAfter(k);
-                        if (background) {
-                            queue.Send(next);
-                            if (k < steps)
-                                EXPECT_THROW(queue.Flush(), SimulatedCrash);
-                            else
-                                queue.Flush();
-                        } else if (k < steps) {
-                            EXPECT_THROW(queue.Send(next), SimulatedCrash);
-                        } else {
-                            queue.Send(next);
-                        }
-                    }
-                    disk.Restart(keeps);
-
-                    ErrorLog secondRun;
-                    AnalyticsQueue queue(kPath, secondRun, disk, SteppingClock());
-                    auto after = queue.ReadAll();
-                    ASSERT_GE(after.size(), before.size());
-                    ASSERT_LE(after.size(), before.size() + 1);
-                    EXPECT_EQ(std::vector<QueuedEvent>(after.begin(), after.begin() + earlier),
-                              before);
-                    if (after.size() > before.size()) {
-                        EXPECT_EQ(after.back().event, next);
-                        EXPECT_EQ(after.back().seq, earlier + 1);
-                    }
-                    if (k == steps) {
-                        EXPECT_EQ(after.size(), before.size() + 1)
-                            << "a finished send must be durable";
-                    }
-                    for (const auto& line : secondRun.Lines())
-                        EXPECT_NE(line.find("is incomplete"), std::string::npos) << line;
-
-                    queue.LevelCompleted();
-                    after = queue.ReadAll();
-                    ASSERT_FALSE(after.empty());
-                    EXPECT_EQ(after.back().seq, static_cast<int64_t>(after.size()));
-                    EXPECT_EQ(after.back().event.kind, Kind::LevelCompleted);
-                }
+        for (const CrashPoint& at : CrashPoint::All(steps)) {
+            SCOPED_TRACE(std::to_string(earlier) + " earlier events, " + at.Name());
+            SimulatedFileOps disk;
+            std::vector<QueuedEvent> before;
+            {
+                ErrorLog firstRun;
+                FileWriter writer(firstRun, FileWriter::Mode::Background);
+                AnalyticsQueue queue(kPath, firstRun, disk, SteppingClock(), {},
+                                     at.background ? &writer : nullptr);
+                for (int i = 0; i < earlier; ++i) queue.LevelStarted(i);
+                queue.Flush();
+                before = queue.ReadAll();
+                at.Run(
+                    disk, [&] { queue.Send(next); }, [&] { queue.Flush(); });
             }
+            disk.Restart(at.keeps);
+
+            ErrorLog secondRun;
+            AnalyticsQueue queue(kPath, secondRun, disk, SteppingClock());
+            auto after = queue.ReadAll();
+            ASSERT_GE(after.size(), before.size());
+            ASSERT_LE(after.size(), before.size() + 1);
+            EXPECT_EQ(std::vector<QueuedEvent>(after.begin(), after.begin() + earlier), before);
+            if (after.size() > before.size()) {
+                EXPECT_EQ(after.back().event, next);
+                EXPECT_EQ(after.back().seq, earlier + 1);
+            }
+            if (at.step == steps) {
+                EXPECT_EQ(after.size(), before.size() + 1) << "a finished send must be durable";
+            }
+            for (const auto& line : secondRun.Lines())
+                EXPECT_NE(line.find("is incomplete"), std::string::npos) << line;
+
+            queue.LevelCompleted();
+            after = queue.ReadAll();
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after.back().seq, static_cast<int64_t>(after.size()));
+            EXPECT_EQ(after.back().event.kind, Kind::LevelCompleted);
+        }
     }
 }
 
@@ -579,7 +559,7 @@ TEST_F(AnalyticsQueueTest, RemovedEventsLeaveTheFileAllOrNothing) {
     ASSERT_GE(steps, 4);
     for (CrashKeeps keeps : kAllCrashKinds) {
         for (int k = 0; k <= steps; ++k) {
-            SCOPED_TRACE("crash mode " + std::to_string(static_cast<int>(keeps)) + ", after step " +
+            SCOPED_TRACE("crash keeps " + std::string(CrashKeepsName(keeps)) + ", after step " +
                          std::to_string(k) + " of " + std::to_string(steps));
             SimulatedFileOps disk;
             std::vector<QueuedEvent> before;

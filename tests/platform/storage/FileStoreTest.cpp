@@ -14,6 +14,7 @@
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
 #include "platform/storage/FileWriter.h"
+#include "support/CrashPoint.h"
 #include "support/FifoGuard.h"
 #include "support/SimulatedFileOps.h"
 #include "support/TempDir.h"
@@ -24,23 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPath = "save/store.json";
-constexpr CrashKeeps kAllCrashKinds[] = {CrashKeeps::Durable, CrashKeeps::Everything,
-                                         CrashKeeps::Names, CrashKeeps::Data};
-
-std::string CrashName(CrashKeeps keeps) {
-    switch (keeps) {
-        case CrashKeeps::Durable:
-            return "Durable";
-        case CrashKeeps::Everything:
-            return "Everything";
-        case CrashKeeps::Names:
-            return "Names";
-        case CrashKeeps::Data:
-            return "Data";
-    }
-    return "?";
-}
-
 std::string Lines(const ErrorLog& log) {
     std::string out;
     for (const auto& line : log.Lines()) out += line + "\n";
@@ -188,47 +172,30 @@ TEST_F(FileStoreTest, CrashAtAnyStepLeavesTheOldOrTheNewValues) {
         ASSERT_NE(oldValues, newValues) << c.name;
         ASSERT_GE(steps, 4) << c.name;
 
-        // Written before the change returns, and by a writer's thread after it.
-        for (bool background : {false, true})
-            for (CrashKeeps keeps : kAllCrashKinds) {
-                for (int k = 0; k <= steps; ++k) {
-                    SCOPED_TRACE(std::string(c.name) +
-                                 (background ? ", on the writer's thread" : "") + ", crash keeps " +
-                                 CrashName(keeps) + ", after step " + std::to_string(k) + " of " +
-                                 std::to_string(steps));
-                    SimulatedFileOps disk;
-                    disk.MakeDirectory("save");
-                    if (c.before) disk.PutFile(kPath, *c.before);
-                    {
-                        ErrorLog firstRun;
-                        FileWriter writer(firstRun, FileWriter::Mode::Background);
-                        FileStore store(kPath, firstRun, disk, background ? &writer : nullptr);
-                        disk.CrashAfter(k);
-                        if (background) {
-                            c.change(store);
-                            if (k < steps)
-                                EXPECT_THROW(store.Flush(), SimulatedCrash);
-                            else
-                                store.Flush();
-                        } else if (k < steps) {
-                            EXPECT_THROW(c.change(store), SimulatedCrash);
-                        } else {
-                            c.change(store);
-                        }
-                    }
-                    disk.Restart(keeps);
-
-                    ErrorLog secondRun;
-                    FileStore reopened(kPath, secondRun, disk);
-                    EXPECT_TRUE(secondRun.Lines().empty()) << Lines(secondRun);
-                    const auto values = reopened.All();
-                    EXPECT_TRUE(values == oldValues || values == newValues);
-                    if (k == steps) {
-                        EXPECT_EQ(values, newValues) << "a finished change must be durable";
-                    }
-                    EXPECT_FALSE(HasTemporary(disk)) << "stray temporary left after open";
-                }
+        for (const CrashPoint& at : CrashPoint::All(steps)) {
+            SCOPED_TRACE(std::string(c.name) + ", " + at.Name());
+            SimulatedFileOps disk;
+            disk.MakeDirectory("save");
+            if (c.before) disk.PutFile(kPath, *c.before);
+            {
+                ErrorLog firstRun;
+                FileWriter writer(firstRun, FileWriter::Mode::Background);
+                FileStore store(kPath, firstRun, disk, at.background ? &writer : nullptr);
+                at.Run(
+                    disk, [&] { c.change(store); }, [&] { store.Flush(); });
             }
+            disk.Restart(at.keeps);
+
+            ErrorLog secondRun;
+            FileStore reopened(kPath, secondRun, disk);
+            EXPECT_TRUE(secondRun.Lines().empty()) << Lines(secondRun);
+            const auto values = reopened.All();
+            EXPECT_TRUE(values == oldValues || values == newValues);
+            if (at.step == steps) {
+                EXPECT_EQ(values, newValues) << "a finished change must be durable";
+            }
+            EXPECT_FALSE(HasTemporary(disk)) << "stray temporary left after open";
+        }
     }
 }
 
