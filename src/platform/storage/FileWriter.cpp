@@ -4,16 +4,24 @@
 #include <utility>
 
 namespace boxpack {
+namespace {
+
+// Whether this build can start a thread: the page's (WebAssembly without threads) cannot, and
+// carries no code for one.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+
+}  // namespace
 
 FileWriter::Mode FileWriter::DefaultMode() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return Mode::Inline;
-#else
-    return Mode::Background;
-#endif
+    return kThreads ? Mode::Background : Mode::Inline;
 }
 
-FileWriter::FileWriter(ErrorLog& log, Mode mode) : log_(log), mode_(mode) {}
+FileWriter::FileWriter(ErrorLog& log, Mode mode)
+    : log_(log), mode_(kThreads ? mode : Mode::Inline) {}
 
 FileWriter::~FileWriter() {
     if (mode_ == Mode::Inline) {
@@ -39,8 +47,9 @@ void FileWriter::Request(const void* owner, std::function<void()> job) {
         const bool joined = std::any_of(waiting_.begin(), waiting_.end(),
                                         [owner](const Job& j) { return j.owner == owner; });
         if (!joined) waiting_.push_back({owner, std::move(job)});
-        if (mode_ == Mode::Background && !thread_.joinable())
-            thread_ = std::thread([this] { Loop(); });
+        if constexpr (kThreads)
+            if (mode_ == Mode::Background && !thread_.joinable())
+                thread_ = std::thread([this] { Loop(); });
     }
     Start();
 }

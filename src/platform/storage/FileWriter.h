@@ -34,7 +34,7 @@ public:
     // Background natively; Inline in a build without threads.
     static Mode DefaultMode();
 
-    // log must outlive the writer.
+    // log must outlive the writer. In a build without threads every writer is Inline.
     FileWriter(ErrorLog& log, Mode mode = DefaultMode());
     // Runs every job still waiting, then ends the thread.
     ~FileWriter();
