@@ -57,7 +57,8 @@ bool Host::Open(std::string* error) {
 }
 
 bool Host::Load(std::string* error) {
-    if (!BuildLoader::Load(*engine_, options_.path, error, options_.check)) return false;
+    if (!BuildLoader::Load(*engine_, options_.path, error, options_.check, options_.firstScene))
+        return false;
     // From the first frame after the load, which is where a replay of the same files starts.
     if (!options_.recordPath.empty() && !recorder_)
         recorder_ = std::make_unique<InputRecorder>(*engine_);
