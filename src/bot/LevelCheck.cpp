@@ -266,15 +266,15 @@ std::unique_ptr<Host> LevelCheck::Play(const LevelScene& level, int layer, uint6
     return host;
 }
 
-bool LevelCheck::Load(Engine& engine, const LevelScene& level, int layer, uint64_t seed,
+bool LevelCheck::Load(Engine& engine, const LevelScene& level, int layer,
                       std::string* error) const {
-    engine.GetRandom().Seed(seed);
-    engine.GetStore().SetInt("Level", level.level);
-    engine.GetStore().SetInt("CurrentLayer", layer);
+    engine.GetRandom().Seed(seed_);
+    engine.GetStore().SetInt(kLevelKey, level.level);
+    engine.GetStore().SetInt(kCurrentLayerKey, layer);
     engine.GetErrorLog().Clear();
-    if (level.buildIndex < 0) return engine.LoadSceneFile(level.file, error);
-    if (engine.SceneCount() == 0) engine.SetBuildList(build_);
-    return engine.LoadBuildScene(level.buildIndex, error);
+    const bool inBuild = level.buildIndex >= 0;
+    return BuildLoader::Load(engine, inBuild ? buildPath_ : level.file, error,
+                             BuildLoader::Check::BootSceneOnly, inBuild ? level.buildIndex : 0);
 }
 
 LayerCheck LevelCheck::CheckLayer(const LevelScene& level, int layer) const {

@@ -136,11 +136,7 @@ public:
 
     // Loads `level` in the engine of another host (the report's window) at `layer` as a player
     // arrives there, with the check's seed.
-    bool Load(Engine& engine, const LevelScene& level, int layer, std::string* error) const {
-        return Load(engine, level, layer, seed_, error);
-    }
-    bool Load(Engine& engine, const LevelScene& level, int layer, uint64_t seed,
-              std::string* error) const;
+    bool Load(Engine& engine, const LevelScene& level, int layer, std::string* error) const;
 
 private:
     void PlayPass(const LevelScene& level, LayerCheck& check) const;
