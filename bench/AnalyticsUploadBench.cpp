@@ -10,7 +10,7 @@
 #include "game/GameComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/curl/CurlTransport.h"
-#include "platform/data/BuildList.h"
+#include "platform/host/BuildLoader.h"
 #include "platform/host/HeadlessEngine.h"
 #include "platform/net/AnalyticsUploader.h"
 #include "platform/storage/AnalyticsQueue.h"
@@ -30,16 +30,10 @@ using namespace std::chrono_literals;
 // longest frame.
 void BM_Analytics_FrameDuringUpload(benchmark::State& state) {
     RegisterGameComponents();
-    BuildList build;
     std::string error;
-    if (!BuildList::Read(ShippedBuild(), build, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     const bool uploading = state.range(0) != 0;
     HeadlessEngine engine;
-    engine.SetBuildList(build);
-    if (!engine.LoadBuildScene(2, &error)) {
+    if (!BuildLoader::Load(engine, ShippedBuild(), &error, BuildLoader::Check::BootSceneOnly, 2)) {
         state.SkipWithError(error.c_str());
         return;
     }

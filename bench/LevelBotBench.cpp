@@ -7,8 +7,7 @@
 #include "bot/LevelBot.h"
 #include "game/GameComponents.h"
 #include "platform/core/Engine.h"
-#include "platform/data/BuildList.h"
-#include "platform/host/HeadlessEngine.h"
+#include "platform/host/Host.h"
 #include "platform/storage/KeyValueStore.h"
 
 namespace {
@@ -22,22 +21,26 @@ using bench::ShippedBuild;
 // time.
 void BM_Bot_PlaysALayer(benchmark::State& state) {
     RegisterGameComponents();
-    BuildList build;
     std::string error;
-    if (!BuildList::Read(ShippedBuild(), build, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     const int index = static_cast<int>(state.range(0));
     const int layer = static_cast<int>(state.range(1));
     const bool fail = state.range(2) != 0;
     double simulated = 0.0;
     for (auto _ : state) {
-        HeadlessEngine engine;
-        engine.SetBuildList(build);
+        // Loaded as `boxpack check` loads its plays: the level scene alone, from the store.
+        Host::Options options;
+        options.path = ShippedBuild();
+        options.check = BuildLoader::Check::BootSceneOnly;
+        options.firstScene = index;
+        Host host(std::move(options));
+        Engine& engine = host.GetEngine();
+        if (!host.Open(&error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
         engine.GetStore().SetInt("Level", index - 1);
         engine.GetStore().SetInt("CurrentLayer", layer);
-        if (!engine.LoadBuildScene(index, &error)) {
+        if (!host.Load(&error)) {
             state.SkipWithError(error.c_str());
             return;
         }

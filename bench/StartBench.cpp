@@ -35,16 +35,10 @@ BENCHMARK(BM_Start_ShippedBuild)->Unit(benchmark::kMillisecond);
 // The same start without the check of the whole build: its boot scene and first frame alone.
 void BM_Start_ShippedBuild_BootSceneOnly(benchmark::State& state) {
     RegisterGameComponents();
-    BuildList build;
     std::string error;
-    if (!BuildList::Read(ShippedBuild(), build, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     for (auto _ : state) {
         HeadlessEngine engine;
-        engine.SetBuildList(build);
-        if (!engine.LoadBuildScene(0, &error)) {
+        if (!BuildLoader::Load(engine, ShippedBuild(), &error, BuildLoader::Check::BootSceneOnly)) {
             state.SkipWithError(error.c_str());
             return;
         }

@@ -22,7 +22,7 @@
 #include "platform/core/Excerpt.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
-#include "platform/host/HeadlessEngine.h"
+#include "platform/host/Host.h"
 #include "platform/sim/InputRecorder.h"
 #include "platform/storage/KeyValueStore.h"
 #include "supply/SliderController.h"
@@ -67,6 +67,17 @@ Vec3 CellCentre(const Board& start, const std::vector<Placement>& plan, int surf
     }
     const Placement& under = plan[static_cast<size_t>(surface) - live];
     return CellCentre(start, plan, under.surface, under.x + x, under.y + y);
+}
+
+// The host of one of the check's loads: `path` from its scene `first` (a build list) with only
+// the scene loaded read, the store in memory, nothing written or sent.
+Host::Options PlayOptions(const std::string& path, int first, std::optional<uint64_t> seed) {
+    Host::Options options;
+    options.path = path;
+    options.check = BuildLoader::Check::BootSceneOnly;
+    options.firstScene = first;
+    options.seed = seed;
+    return options;
 }
 
 HolderController* Holder(Engine& engine) {
@@ -157,8 +168,8 @@ bool LevelScene::Ok() const {
 bool LevelCheck::Open(const std::string& path, std::string* error) {
     levels_.clear();
     build_ = {};
-    HeadlessEngine engine;
-    auto layersOf = [&engine]() {
+    buildPath_.clear();
+    const auto layersOf = [](Engine& engine) {
         const Node* node = engine.GetScene().Find("Level/Container");
         const ObjectController* container =
             node != nullptr ? node->GetComponent<ObjectController>() : nullptr;
@@ -174,33 +185,35 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
     if (!BuildList::IsBuildList(path)) {
         only = fs::weakly_canonical(path);
         buildPath = (only->parent_path() / "build.json").string();
-        if (!fs::exists(buildPath) || !BuildList::Read(buildPath, build_, error)) build_ = {};
+        BuildList beside;
+        std::string unread;  // a broken build beside the scene lists nothing
         bool listed = false;
-        for (const std::string& scene : build_.scenes)
-            listed = listed || fs::weakly_canonical(scene) == *only;
+        if (fs::exists(buildPath) && BuildList::Read(buildPath, beside, &unread))
+            for (const std::string& scene : beside.scenes)
+                listed = listed || fs::weakly_canonical(scene) == *only;
         if (!listed) {
-            build_ = {};
-            engine.GetStore().SetInt("Level", 1);
-            if (!engine.LoadSceneFile(path, error)) return false;
-            const int layers = layersOf();
+            Host host(PlayOptions(path, 0, std::nullopt));
+            if (!host.Open(error)) return false;
+            host.GetEngine().GetStore().SetInt("Level", 1);
+            if (!host.Load(error)) return false;
+            const int layers = layersOf(host.GetEngine());
             if (layers == 0) {
                 if (error)
                     *error = PathExcerpt(path) +
                              ": not a level scene (no container and drop controller)";
                 return false;
             }
-            levels_.push_back({-1, path, engine.GetScene().Name(), 1, layers, {}});
+            levels_.push_back({-1, path, host.GetEngine().GetScene().Name(), 1, layers, {}});
             return true;
         }
-    } else if (!BuildList::Read(path, build_, error)) {
-        return false;
     }
-    if (build_.scenes.empty()) {
-        if (error) *error = PathExcerpt(buildPath) + ": the build list has no scenes";
-        return false;
-    }
-    engine.SetBuildList(build_);
-    if (!engine.LoadBuildScene(0, error)) return false;
+    // The boot scene first, which says how build indices become level numbers; then every
+    // scene, loaded in turn as a player arrives there.
+    Host host(PlayOptions(buildPath, 0, std::nullopt));
+    if (!host.Open(error) || !host.Load(error)) return false;
+    Engine& engine = host.GetEngine();
+    build_ = engine.GetBuildList();
+    buildPath_ = buildPath;
     int passedLevel = 2;
     int levelStartAt = 1;
     if (const SceneLoader* loader = engine.GetScene().FindComponent<SceneLoader>()) {
@@ -224,7 +237,7 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
                          std::to_string(index) + " comes before the level scenes)";
             return false;
         }
-        const int layers = layersOf();
+        const int layers = layersOf(engine);
         if (layers == 0) {
             if (error)
                 *error =
@@ -240,15 +253,28 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
     return true;
 }
 
-bool LevelCheck::Load(Engine& engine, const LevelScene& level, int layer, uint64_t seed,
+std::unique_ptr<Host> LevelCheck::Play(const LevelScene& level, int layer, uint64_t seed,
+                                       std::string* error) const {
+    const bool inBuild = level.buildIndex >= 0;
+    auto host = std::make_unique<Host>(
+        PlayOptions(inBuild ? buildPath_ : level.file, inBuild ? level.buildIndex : 0, seed));
+    if (!host->Open(error)) return nullptr;
+    KeyValueStore& store = host->GetEngine().GetStore();
+    store.SetInt(kLevelKey, level.level);
+    store.SetInt(kCurrentLayerKey, layer);
+    if (!host->Load(error)) return nullptr;
+    return host;
+}
+
+bool LevelCheck::Load(Engine& engine, const LevelScene& level, int layer,
                       std::string* error) const {
-    engine.GetRandom().Seed(seed);
-    engine.GetStore().SetInt("Level", level.level);
-    engine.GetStore().SetInt("CurrentLayer", layer);
+    engine.GetRandom().Seed(seed_);
+    engine.GetStore().SetInt(kLevelKey, level.level);
+    engine.GetStore().SetInt(kCurrentLayerKey, layer);
     engine.GetErrorLog().Clear();
-    if (level.buildIndex < 0) return engine.LoadSceneFile(level.file, error);
-    if (engine.SceneCount() == 0) engine.SetBuildList(build_);
-    return engine.LoadBuildScene(level.buildIndex, error);
+    const bool inBuild = level.buildIndex >= 0;
+    return BuildLoader::Load(engine, inBuild ? buildPath_ : level.file, error,
+                             BuildLoader::Check::BootSceneOnly, inBuild ? level.buildIndex : 0);
 }
 
 LayerCheck LevelCheck::CheckLayer(const LevelScene& level, int layer) const {
@@ -261,12 +287,13 @@ LayerCheck LevelCheck::CheckLayer(const LevelScene& level, int layer) const {
 }
 
 void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
-    HeadlessEngine engine;
     std::string error;
-    if (!Load(engine, level, check.layer, &error)) {
+    const std::unique_ptr<Host> host = Play(level, check.layer, &error);
+    if (!host) {
         check.passProblem = error;
         return;
     }
+    Engine& engine = host->GetEngine();
     InputRecorder recorder(engine);
     LevelBot bot(engine);
     if (!bot.Run(kStartFrames)) {
@@ -350,11 +377,13 @@ std::vector<Board> LevelCheck::Variants(const LevelScene& level, int layer,
     constexpr int kDraws = 40;
     std::set<std::vector<int>> seen;
     size_t possible = 1;
-    HeadlessEngine engine;
     for (int draw = 0; draw < kDraws; ++draw) {
         std::string error;
-        if (!Load(engine, level, layer, seed_ + static_cast<uint64_t>(draw), &error)) break;
-        const SliderController* conveyor = engine.GetScene().FindComponent<SliderController>();
+        const std::unique_ptr<Host> host =
+            Play(level, layer, seed_ + static_cast<uint64_t>(draw), &error);
+        if (!host) break;
+        const SliderController* conveyor =
+            host->GetEngine().GetScene().FindComponent<SliderController>();
         if (conveyor == nullptr) break;
         if (draw == 0) {
             for (const SliderData& entry : conveyor->sliderData)
@@ -388,9 +417,10 @@ std::vector<Board> LevelCheck::Variants(const LevelScene& level, int layer,
 }
 
 PassShare LevelCheck::RandomPlays(const LevelScene& level, int layer) const {
-    HeadlessEngine engine;
     std::string error;
-    if (!Load(engine, level, layer, &error)) return {};
+    const std::unique_ptr<Host> host = Play(level, layer, &error);
+    if (!host) return {};
+    Engine& engine = host->GetEngine();
     LevelBot bot(engine);
     if (!bot.Run(kStartFrames)) return {};
     const std::optional<Board> board = Board::Read(engine.GetScene(), &error);
@@ -405,12 +435,13 @@ PassShare LevelCheck::RandomPlays(const LevelScene& level, int layer) const {
 }
 
 void LevelCheck::PlayFail(const LevelScene& level, LayerCheck& check) const {
-    HeadlessEngine engine;
     std::string error;
-    if (!Load(engine, level, check.layer, &error)) {
+    const std::unique_ptr<Host> host = Play(level, check.layer, &error);
+    if (!host) {
         check.failProblem = error;
         return;
     }
+    Engine& engine = host->GetEngine();
     LevelBot bot(engine);
     if (!bot.Run(kStartFrames)) {
         check.failProblem = bot.Failure();
@@ -434,9 +465,10 @@ void LevelCheck::PlayFail(const LevelScene& level, LayerCheck& check) const {
 void LevelCheck::PlayMarker(const LevelScene& level, LayerCheck& check) const {
     // The drag tutorial runs on the first level only (it is inert from level 2 on).
     if (level.level > 1) return;
-    HeadlessEngine engine;
     std::string error;
-    if (!Load(engine, level, check.layer, &error)) return;
+    const std::unique_ptr<Host> host = Play(level, check.layer, &error);
+    if (!host) return;
+    Engine& engine = host->GetEngine();
     const Tutorial* tutorial = engine.GetScene().FindComponent<Tutorial>();
     if (tutorial == nullptr || !tutorial->dropHere) return;
     LevelBot bot(engine);

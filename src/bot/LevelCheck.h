@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,11 +9,8 @@
 #include "bot/Board.h"
 #include "platform/core/Math.h"
 #include "platform/data/BuildList.h"
+#include "platform/host/Host.h"
 #include "platform/sim/InputScript.h"
-
-namespace boxpack {
-class Engine;
-}
 
 namespace boxpack::bot {
 
@@ -128,12 +126,17 @@ public:
     // layer (`trials` plays each). Nothing played when the layer does not load.
     PassShare RandomPlays(const LevelScene& level, int layer) const;
 
-    // Loads `level` in `engine` at `layer` as a player arrives there, with the check's seed.
-    bool Load(Engine& engine, const LevelScene& level, int layer, std::string* error) const {
-        return Load(engine, level, layer, seed_, error);
+    // A play of `level` at `layer`: a host of its own (an in-memory store, no data folder)
+    // seeded with `seed` and loaded as a player arrives there. Null with the load's refusal.
+    std::unique_ptr<Host> Play(const LevelScene& level, int layer, uint64_t seed,
+                               std::string* error) const;
+    std::unique_ptr<Host> Play(const LevelScene& level, int layer, std::string* error) const {
+        return Play(level, layer, seed_, error);
     }
-    bool Load(Engine& engine, const LevelScene& level, int layer, uint64_t seed,
-              std::string* error) const;
+
+    // Loads `level` in the engine of another host (the report's window) at `layer` as a player
+    // arrives there, with the check's seed.
+    bool Load(Engine& engine, const LevelScene& level, int layer, std::string* error) const;
 
 private:
     void PlayPass(const LevelScene& level, LayerCheck& check) const;
@@ -145,6 +148,7 @@ private:
 
     int trials_ = 2000;
     uint64_t seed_ = 1;
+    std::string buildPath_;  // the build list the level scenes are played from; empty: none
     BuildList build_;
     std::vector<LevelScene> levels_;
 };

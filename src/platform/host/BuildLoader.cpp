@@ -6,7 +6,8 @@
 
 namespace boxpack {
 
-bool BuildLoader::Load(Engine& engine, const std::string& path, std::string* error, Check check) {
+bool BuildLoader::Load(Engine& engine, const std::string& path, std::string* error, Check check,
+                       int first) {
     if (BuildList::IsBuildList(path)) {
         BuildList build;
         if (!BuildList::Read(path, build, error)) return false;
@@ -18,7 +19,7 @@ bool BuildLoader::Load(Engine& engine, const std::string& path, std::string* err
         // Checked whole, as `boxpack check` reads it, a broken level is refused now rather than
         // when play reaches it.
         if (check == Check::Whole && !engine.CheckBuild(error)) return false;
-        return engine.LoadBuildScene(0, error);
+        return engine.LoadBuildScene(first, error);
     }
     return engine.LoadSceneFile(path, error);
 }

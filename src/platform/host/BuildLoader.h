@@ -12,13 +12,16 @@ class BuildLoader {
 public:
     // How much of a build Load reads before its first frame.
     enum class Check {
-        Whole,         // every scene, read and checked (Engine::CheckBuild), then scene 0
-        BootSceneOnly  // scene 0 only; the others are read and checked as play reaches them
+        Whole,         // every scene, read and checked (Engine::CheckBuild), then the first
+        BootSceneOnly  // the first scene only; the others are read and checked as play reaches
+                       // them
     };
-    // Loads `path` into `engine`: a build list's scene 0 after the check asked for (the build
-    // list then stays the engine's), or a scene file alone. False with the first refusal.
+    // Loads `path` into `engine`: a build list's scene `first` (0, the boot scene, where play
+    // starts; a tool may start at a level scene, after setting the store keys that scene reads)
+    // after the check asked for (the build list then stays the engine's), or a scene file
+    // alone (`first` unused). False with the first refusal.
     static bool Load(Engine& engine, const std::string& path, std::string* error,
-                     Check check = Check::Whole);
+                     Check check = Check::Whole, int first = 0);
 };
 
 }  // namespace boxpack

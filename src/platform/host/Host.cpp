@@ -64,7 +64,8 @@ void Host::RecordInput(std::string path) {
 }
 
 bool Host::Load(std::string* error) {
-    if (!BuildLoader::Load(*engine_, options_.path, error, options_.check)) return false;
+    if (!BuildLoader::Load(*engine_, options_.path, error, options_.check, options_.firstScene))
+        return false;
     const std::string& url = engine_->GetBuildList().analyticsUrl;
     if (url.empty() || queue_ == nullptr || !options_.transport) return true;
     transport_ = options_.transport();

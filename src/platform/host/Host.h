@@ -67,6 +67,9 @@ public:
         FileOps* files = nullptr;   // the file operations for the data folder; null: the system's
         std::string build = "dev";  // the game's build, named in every analytics event
         BuildLoader::Check check = BuildLoader::Check::Whole;
+        // The build list's scene Load starts at (BuildLoader): 0, the boot scene, for play; a
+        // tool may start at a level scene, setting the store keys it reads between Open and Load.
+        int firstScene = 0;
         // Every frame steps this much game time (0: the real time between frames).
         float fixedFrameTime = 0.0f;
         // The frames to run, after which the game stops: -1, no end.
@@ -85,8 +88,10 @@ public:
     Host& operator=(const Host&) = delete;
 
     // Gives the engine its store and analytics queue, which read their files now (a damaged one
-    // is reported to the log and kept aside, and the game starts from what is left). False with
-    // the reason when the host cannot start (no such case today: the signature leaves room).
+    // is reported to the log and kept aside, and the game starts from what is left; without a
+    // data folder or a store file the engine's own in-memory store stays, which a caller may
+    // fill before Load). False with the reason when the host cannot start (no such case today:
+    // the signature leaves room).
     bool Open(std::string* error);
     // Loads the build or scene (BuildLoader) and, when the build list names a collector, starts
     // the upload. False with the first refusal.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/sim/InputScript.h"
 #include "platform/storage/Analytics.h"
@@ -200,6 +201,45 @@ TEST_F(HostTest, RefusalsNameTheFile) {
         ASSERT_TRUE(host.Open(&error)) << error;
         EXPECT_FALSE(host.Load(&error)) << "a build is checked whole before its first frame";
         EXPECT_NE(error.find("broken.json"), std::string::npos) << error;
+    }
+}
+
+// A tool starts a build at one of its scenes: that scene is loaded, after the check asked for.
+TEST_F(HostTest, ABuildStartsAtTheSceneAskedFor) {
+    Write("boot.json", R"({"scene": "Boot", "nodes": []})");
+    Write("level.json", R"({"scene": "Level", "nodes": []})");
+    Write("broken.json", R"({"nodes": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+    const std::string build =
+        Write("build.json", R"({"scenes": ["boot.json", "level.json", "broken.json"]})");
+    const struct {
+        const char* what;
+        int first;
+        BuildLoader::Check check;
+        const char* scene;    // the scene loaded; null: refused
+        const char* refusal;  // a part of the refusal
+    } cases[] = {
+        {"the boot scene", 0, BuildLoader::Check::BootSceneOnly, "Boot", nullptr},
+        {"a later scene alone", 1, BuildLoader::Check::BootSceneOnly, "Level", nullptr},
+        {"a later scene, the build checked whole", 1, BuildLoader::Check::Whole, nullptr,
+         "broken.json"},
+        {"past the last scene", 3, BuildLoader::Check::BootSceneOnly, nullptr, "build index 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host::Options options = Options(build);
+        options.firstScene = c.first;
+        options.check = c.check;
+        Host host(std::move(options));
+        std::string error;
+        ASSERT_TRUE(host.Open(&error)) << error;
+        const bool loaded = host.Load(&error);
+        if (c.scene != nullptr) {
+            ASSERT_TRUE(loaded) << error;
+            EXPECT_EQ(host.GetEngine().GetScene().Name(), c.scene);
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        }
     }
 }
 
