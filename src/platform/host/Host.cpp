@@ -60,6 +60,9 @@ bool Host::ReadInputScript(const std::string& path, std::string* error) {
 
 void Host::RecordInput(std::string path) {
     recordPath_ = std::move(path);
+    // The one recording stops listening before the next starts (each takes the input's one
+    // listener), so asking again starts the recording over.
+    recorder_.reset();
     recorder_ = std::make_unique<InputRecorder>(*engine_);
 }
 

@@ -258,6 +258,8 @@ TEST_F(HostTest, ARecordedRunPlaysAgainAtItsFrameTimes) {
         std::string error;
         ASSERT_TRUE(host.Open(&error) && host.ReadInputScript(played, &error) && host.Load(&error))
             << error;
+        // Asked twice, the second starts the recording over (and still hears the input).
+        host.RecordInput(dir / "first.json");
         host.RecordInput(recorded);
         host.Frame(std::nullopt);
         for (size_t i = 1; i < std::size(since); ++i) host.Frame(since[i]);
