@@ -1,7 +1,9 @@
 // The collector on a real PostgreSQL: what it stores, what it refuses, and how it rides out a
 // database that goes away.
 #include <gtest/gtest.h>
+
 #include <httplib.h>
+#include <algorithm>
 
 #include <unistd.h>
 #include <cstdlib>
@@ -145,20 +147,36 @@ TEST_F(CollectorTest, LogsOneLinePerRequestWithoutTheKey) {
     ASSERT_TRUE(Post(Batch({Event(1)}), {}, std::string("/events?key=") + RunningCollector::kKey));
     ASSERT_TRUE(Post(Batch({Event(1)}), {{"X-Ingest-Key", "guess"}}));
     ASSERT_TRUE(client.Get("/health"));
-    // The line is written once the answer is out: wait for the fourth.
-    for (int i = 0; i < 200 && collector.Log().size() < 4; ++i)
+    // A line is written once its answer is out, on the thread that answered: wait for the
+    // fourth (a loaded machine may take a while), and take them in any order, since the next
+    // request's thread may write its line before the one before it has.
+    for (int i = 0; i < 3000 && collector.Log().size() < 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::vector<std::string> log = collector.Log();
+    std::vector<std::string> log = collector.Log();
     ASSERT_EQ(log.size(), 4u);
-    const std::string expected[] = {"POST /events 200 ", "POST /events 200 ", "POST /events 401 ",
-                                    "GET /health 200 "};
-    for (size_t i = 0; i < log.size(); ++i) {
-        EXPECT_NE(log[i].find(expected[i]), std::string::npos) << log[i];
-        EXPECT_EQ(log[i].find(RunningCollector::kKey), std::string::npos) << log[i];
-        EXPECT_EQ(log[i].find("guess"), std::string::npos) << log[i];
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find(RunningCollector::kKey), std::string::npos) << line;
+        EXPECT_EQ(line.find("guess"), std::string::npos) << line;
     }
-    EXPECT_NE(log[0].find("2 events, 2 new"), std::string::npos) << log[0];
-    EXPECT_NE(log[1].find("1 event, 0 new"), std::string::npos) << log[1];
+    // Each expected line once: a request with what its line must say.
+    const std::vector<std::vector<std::string>> expected = {
+        {"POST /events 200 ", "2 events, 2 new"},
+        {"POST /events 200 ", "1 event, 0 new"},
+        {"POST /events 401 "},
+        {"GET /health 200 "}};
+    for (const auto& parts : expected) {
+        const auto found = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
+            return std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
+                return line.find(part) != std::string::npos;
+            });
+        });
+        ASSERT_NE(found, log.end()) << "no line with " << parts[0] << "; the lines:\n"
+                                    << log[0] << "\n"
+                                    << log[1] << "\n"
+                                    << log[2] << "\n"
+                                    << log[3];
+        log.erase(found);
+    }
 }
 
 // Collectors on one database, many batches at once sharing their events: each stored once.
