@@ -22,14 +22,14 @@ struct CheckJournal {
     std::string nested;
     Template nestedResult;
     std::string nestedError;
-} journal;
+} checks;
 
 bool JournalCheck(TemplateLoader& loader, const Template& asset, const std::string& file,
                   std::string& error) {
-    journal.asked.push_back(file);
-    if (!journal.nested.empty() && journal.asked.size() == 1)
-        journal.nestedResult = loader.LoadChecked(journal.nested, journal.nestedError);
-    if (asset->Name() != journal.refused) return true;
+    checks.asked.push_back(file);
+    if (!checks.nested.empty() && checks.asked.size() == 1)
+        checks.nestedResult = loader.LoadChecked(checks.nested, checks.nestedError);
+    if (asset->Name() != checks.refused) return true;
     error = "refused " + file;
     return false;
 }
@@ -37,7 +37,7 @@ bool JournalCheck(TemplateLoader& loader, const Template& asset, const std::stri
 class TemplateLoaderTest : public ::testing::Test {
 protected:
     TemplateLoaderTest() {
-        journal = CheckJournal{};
+        checks = CheckJournal{};
         for (const char* name : {"a.json", "b.json"})
             std::ofstream(dir / name) << R"({"name": "N"})";
     }
@@ -55,7 +55,7 @@ TEST_F(TemplateLoaderTest, EachFileIsCheckedOnceAndReachesTheCacheOnlyOnCommit) 
     EXPECT_EQ(loader.LoadChecked(dir.Path().string() + "/./a.json", error), first)
         << "the same file however it is named";
     EXPECT_EQ(loader.Read(A(), error), first);
-    EXPECT_EQ(journal.asked, std::vector<std::string>{A()});
+    EXPECT_EQ(checks.asked, std::vector<std::string>{A()});
     EXPECT_EQ(engine.GetTemplates().ReadCount(), 0u);
     loader.Commit();
     EXPECT_EQ(engine.GetTemplates().CheckedCount(), 1u);
@@ -63,11 +63,11 @@ TEST_F(TemplateLoaderTest, EachFileIsCheckedOnceAndReachesTheCacheOnlyOnCommit) 
     // A later loader finds it in the cache, checked.
     TemplateLoader later(engine, TemplateLoader::Checks::Run, JournalCheck);
     EXPECT_EQ(later.LoadChecked(A(), error), first);
-    EXPECT_EQ(journal.asked.size(), 1u);
+    EXPECT_EQ(checks.asked.size(), 1u);
 }
 
 TEST_F(TemplateLoaderTest, ARefusedCopyLeavesNothingCheckedAndItsReasonIsTheError) {
-    journal.refused = A();
+    checks.refused = A();
     TemplateLoader loader(engine, TemplateLoader::Checks::Run, JournalCheck);
     std::string error;
     EXPECT_FALSE(loader.LoadChecked(A(), error));
@@ -80,24 +80,24 @@ TEST_F(TemplateLoaderTest, ARefusedCopyLeavesNothingCheckedAndItsReasonIsTheErro
     const std::string missing = dir / "missing.json";
     EXPECT_FALSE(loader.LoadChecked(missing, error));
     EXPECT_NE(error.find("missing.json"), std::string::npos) << error;
-    EXPECT_EQ(journal.asked.size(), 2u) << "a file that cannot be read is not checked";
+    EXPECT_EQ(checks.asked.size(), 2u) << "a file that cannot be read is not checked";
 }
 
 TEST_F(TemplateLoaderTest, AFileMetAgainWhileItIsCheckedIsOnlyRead) {
-    journal.nested = A();
+    checks.nested = A();
     TemplateLoader loader(engine, TemplateLoader::Checks::Run, JournalCheck);
     std::string error;
     const Template a = loader.LoadChecked(A(), error);
     ASSERT_TRUE(a) << error;
-    EXPECT_EQ(journal.nestedResult, a);
-    EXPECT_EQ(journal.asked, std::vector<std::string>{A()}) << "no check within its own check";
+    EXPECT_EQ(checks.nestedResult, a);
+    EXPECT_EQ(checks.asked, std::vector<std::string>{A()}) << "no check within its own check";
 }
 
 TEST_F(TemplateLoaderTest, SkippingChecksReadsWithoutChecking) {
     TemplateLoader loader(engine, TemplateLoader::Checks::Skip, JournalCheck);
     std::string error;
     EXPECT_TRUE(loader.LoadChecked(A(), error));
-    EXPECT_TRUE(journal.asked.empty());
+    EXPECT_TRUE(checks.asked.empty());
     loader.Commit();
     EXPECT_EQ(engine.GetTemplates().CheckedCount(), 0u);
     EXPECT_EQ(engine.GetTemplates().ReadCount(), 1u);

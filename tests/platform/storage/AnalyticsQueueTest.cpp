@@ -13,6 +13,7 @@
 #include "platform/storage/FileWriter.h"
 #include "support/CrashPoint.h"
 #include "support/FifoGuard.h"
+#include "support/LogText.h"
 #include "support/SimulatedFileOps.h"
 #include "support/TempDir.h"
 
@@ -24,21 +25,10 @@ using std::chrono::milliseconds;
 using std::chrono::system_clock;
 using Kind = AnalyticsEvent::Kind;
 
-constexpr const char* kPath = "queue.jsonl";
+constexpr const char* kQueuePath = "queue.jsonl";
 
 // 2024-05-01T12:34:56.789Z
 const system_clock::time_point kMay1 = system_clock::time_point(milliseconds(1714566896789));
-
-std::string Lines(const ErrorLog& log) {
-    std::string out;
-    for (const auto& line : log.Lines()) out += line + "\n";
-    return out;
-}
-
-bool IsHexId(const std::string& id) {
-    static const std::regex hex("[0-9a-f]{32}");
-    return std::regex_match(id, hex);
-}
 
 std::vector<AnalyticsEvent> EventsOf(const std::vector<QueuedEvent>& queued) {
     std::vector<AnalyticsEvent> out;
@@ -61,7 +51,7 @@ protected:
     SimulatedFileOps files;
     ErrorLog log;
 
-    AnalyticsQueue Open() { return AnalyticsQueue(kPath, log, files, SteppingClock()); }
+    AnalyticsQueue Open() { return AnalyticsQueue(kQueuePath, log, files, SteppingClock()); }
 };
 
 TEST_F(AnalyticsQueueTest, EachEventIsOneJsonLine) {
@@ -71,7 +61,7 @@ TEST_F(AnalyticsQueueTest, EachEventIsOneJsonLine) {
     queue.LevelCompleted();
     queue.LevelFailed();
 
-    const std::string text = files.FileData(kPath).value_or("<no file>");
+    const std::string text = files.FileData(kQueuePath).value_or("<no file>");
     const std::regex format(
         "\\{\"id\": \"[0-9a-f]{32}\", \"seq\": 1, \"time\": \"2024-05-01T12:34:56.789Z\", "
         "\"session\": \"([0-9a-f]{32})\", \"kind\": \"level_started\", \"level\": 3\\}\n"
@@ -127,7 +117,7 @@ TEST_F(AnalyticsQueueTest, CrashAtAnyStepOfASendKeepsTheEarlierEvents) {
         int steps = 0;
         {
             SimulatedFileOps clean;
-            AnalyticsQueue queue(kPath, log, clean, SteppingClock());
+            AnalyticsQueue queue(kQueuePath, log, clean, SteppingClock());
             for (int i = 0; i < earlier; ++i) queue.LevelStarted(i);
             const int start = clean.StepsTaken();
             queue.Send(next);
@@ -142,7 +132,7 @@ TEST_F(AnalyticsQueueTest, CrashAtAnyStepOfASendKeepsTheEarlierEvents) {
             {
                 ErrorLog firstRun;
                 FileWriter writer(firstRun, FileWriter::Mode::Background);
-                AnalyticsQueue queue(kPath, firstRun, disk, SteppingClock(), {},
+                AnalyticsQueue queue(kQueuePath, firstRun, disk, SteppingClock(), {},
                                      at.background ? &writer : nullptr);
                 for (int i = 0; i < earlier; ++i) queue.LevelStarted(i);
                 queue.Flush();
@@ -153,7 +143,7 @@ TEST_F(AnalyticsQueueTest, CrashAtAnyStepOfASendKeepsTheEarlierEvents) {
             disk.Restart(at.keeps);
 
             ErrorLog secondRun;
-            AnalyticsQueue queue(kPath, secondRun, disk, SteppingClock());
+            AnalyticsQueue queue(kQueuePath, secondRun, disk, SteppingClock());
             auto after = queue.ReadAll();
             ASSERT_GE(after.size(), before.size());
             ASSERT_LE(after.size(), before.size() + 1);
@@ -183,13 +173,13 @@ TEST_F(AnalyticsQueueTest, TornLastLineIsReportedAndCutOff) {
         queue.LevelStarted(1);
         queue.LevelCompleted();
     }
-    const std::string whole = files.FileData(kPath).value_or("<no file>");
-    files.PutFile(kPath, whole + "{\"id\": \"0123456789abcdef0123456789abcdef\", \"se");
+    const std::string whole = files.FileData(kQueuePath).value_or("<no file>");
+    files.PutFile(kQueuePath, whole + "{\"id\": \"0123456789abcdef0123456789abcdef\", \"se");
 
     AnalyticsQueue queue = Open();
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Contains("queue.jsonl: line 3 is incomplete")) << Lines(log);
-    EXPECT_EQ(files.FileData(kPath), whole);
+    EXPECT_EQ(files.FileData(kQueuePath), whole);
     EXPECT_EQ(queue.ReadAll().size(), 2u);
 
     queue.LevelStarted(2);
@@ -224,7 +214,7 @@ TEST_F(AnalyticsQueueTest, LinesThatAreNotEventsAreReportedAndSkipped) {
     std::string text = good1;
     for (const auto& line : bad) text += line;
     text += good2;
-    files.PutFile(kPath, text);
+    files.PutFile(kQueuePath, text);
 
     AnalyticsQueue queue = Open();
     EXPECT_EQ(log.Lines().size(), bad.size()) << Lines(log);
@@ -239,7 +229,7 @@ TEST_F(AnalyticsQueueTest, LinesThatAreNotEventsAreReportedAndSkipped) {
     EXPECT_EQ(all[0].id, "aa");
     EXPECT_EQ(all[1].id, "bb");
     EXPECT_EQ(all[1].event.level, 4);
-    EXPECT_EQ(files.FileData(kPath), text) << "complete lines are never removed";
+    EXPECT_EQ(files.FileData(kQueuePath), text) << "complete lines are never removed";
     EXPECT_EQ(queue.NextSeq(), 3);
 }
 
@@ -274,7 +264,7 @@ TEST_F(AnalyticsQueueTest, AFramesEventsAndRemovalsGoOutAsOneWriteInOrder) {
         SimulatedFileOps disk;
         ErrorLog errors;
         FileWriter writer(errors, mode);
-        AnalyticsQueue queue(kPath, errors, disk, SteppingClock(), {}, &writer);
+        AnalyticsQueue queue(kQueuePath, errors, disk, SteppingClock(), {}, &writer);
         queue.LevelStarted(1);
         queue.LevelStarted(2);
         queue.Flush();
@@ -308,7 +298,7 @@ TEST_F(AnalyticsQueueTest, AFramesEventsAndRemovalsGoOutAsOneWriteInOrder) {
         EXPECT_TRUE(errors.Lines().empty()) << Lines(errors);
 
         ErrorLog reopenLog;
-        AnalyticsQueue reopened(kPath, reopenLog, disk);
+        AnalyticsQueue reopened(kQueuePath, reopenLog, disk);
         EXPECT_EQ(reopened.NextSeq(), 6);
         EXPECT_TRUE(reopenLog.Lines().empty()) << Lines(reopenLog);
     }
@@ -320,7 +310,7 @@ TEST_F(AnalyticsQueueTest, FailedWriteIsRetriedWithoutLossOrDoubles) {
         SCOPED_TRACE("failure at step " + std::to_string(k + 1));
         SimulatedFileOps disk;
         ErrorLog errors;
-        AnalyticsQueue queue(kPath, errors, disk, SteppingClock());
+        AnalyticsQueue queue(kQueuePath, errors, disk, SteppingClock());
         queue.LevelStarted(1);
         disk.FailAfter(k, std::make_error_code(std::errc::io_error));
         queue.LevelStarted(2);
@@ -332,8 +322,8 @@ TEST_F(AnalyticsQueueTest, FailedWriteIsRetriedWithoutLossOrDoubles) {
         }
         queue.LevelStarted(3);
 
-        const auto all = AnalyticsQueue(kPath, errors, disk).ReadAll();
-        ASSERT_EQ(all.size(), 3u) << disk.FileData(kPath).value_or("<no file>");
+        const auto all = AnalyticsQueue(kQueuePath, errors, disk).ReadAll();
+        ASSERT_EQ(all.size(), 3u) << disk.FileData(kQueuePath).value_or("<no file>");
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(all[i].seq, i + 1);
             EXPECT_EQ(all[i].event.level, i + 1);
@@ -345,11 +335,11 @@ TEST_F(AnalyticsQueueTest, FailedWriteIsRetriedWithoutLossOrDoubles) {
 TEST_F(AnalyticsQueueTest, EventsWaitWhileTheDiskIsFull) {
     AnalyticsQueue queue = Open();
     queue.LevelStarted(1);
-    const std::string before = files.FileData(kPath).value_or("<no file>");
+    const std::string before = files.FileData(kQueuePath).value_or("<no file>");
     files.FailEvery(FileStep::Write, std::make_error_code(std::errc::no_space_on_device));
     queue.LevelStarted(2);
     queue.LevelStarted(3);
-    EXPECT_EQ(files.FileData(kPath), before);
+    EXPECT_EQ(files.FileData(kQueuePath), before);
     ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_TRUE(log.Contains("No space left on device")) << Lines(log);
     EXPECT_TRUE(log.Contains("2 events wait")) << Lines(log);
@@ -409,8 +399,8 @@ TEST_F(AnalyticsQueueTest, SeqGoesOnAboveTheHighestEverSeen) {
         SCOPED_TRACE(c.what);
         SimulatedFileOps disk;
         ErrorLog errors;
-        disk.PutFile(kPath, c.text);
-        AnalyticsQueue queue(kPath, errors, disk, SteppingClock());
+        disk.PutFile(kQueuePath, c.text);
+        AnalyticsQueue queue(kQueuePath, errors, disk, SteppingClock());
         EXPECT_EQ(queue.NextSeq(), c.next);
         queue.LevelFailed();
         const auto all = queue.ReadAll();
@@ -425,12 +415,12 @@ TEST_F(AnalyticsQueueTest, SeqGoesOnAboveTheHighestEverSeen) {
 
 TEST_F(AnalyticsQueueTest, ASpentSequenceQueuesNothingRatherThanWrapping) {
     const std::string text = EventLine(AnalyticsQueue::kMaxSeq);
-    files.PutFile(kPath, text);
+    files.PutFile(kQueuePath, text);
     AnalyticsQueue queue = Open();
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Contains("its seq has reached 2^53 - 1")) << Lines(log);
     queue.LevelStarted(1);
-    EXPECT_EQ(files.FileData(kPath), text);
+    EXPECT_EQ(files.FileData(kQueuePath), text);
     EXPECT_EQ(queue.Sent().size(), 1u);
 }
 
@@ -460,7 +450,7 @@ TEST_F(AnalyticsQueueTest, OpeningAHugeQueueReadsOnlyItsTail) {
     std::string text;
     for (int seq = 1; seq <= kLines; ++seq) text += EventLine(seq);
     ASSERT_GT(text.size(), 4 * AnalyticsQueue::kTailBytes);
-    files.PutFile(kPath, text);
+    files.PutFile(kQueuePath, text);
 
     AnalyticsQueue queue = Open();
     EXPECT_LE(files.BytesRead(), AnalyticsQueue::kTailBytes + 4096 + 1);
@@ -518,10 +508,10 @@ TEST_F(AnalyticsQueueTest, TheLineSayingWhatWasDroppedAtStartReadsRight) {
     };
     for (const auto& c : cases) {
         log.Clear();
-        files.PutFile(kPath, c.text);
+        files.PutFile(kQueuePath, c.text);
         Open();
         ASSERT_EQ(log.Lines().size(), 1u) << c.what << "\n" << Lines(log);
-        EXPECT_EQ(log.Lines()[0], std::string("AnalyticsQueue: ") + kPath + lead + c.dropped)
+        EXPECT_EQ(log.Lines()[0], std::string("AnalyticsQueue: ") + kQueuePath + lead + c.dropped)
             << c.what;
     }
 }
@@ -530,10 +520,10 @@ TEST_F(AnalyticsQueueTest, TheLineSayingWhatACrashCutOffReadsRight) {
     for (const auto& [cut, says] : {std::pair{std::string("{"), std::string("1 byte")},
                                     std::pair{std::string("{\"id\""), std::string("5 bytes")}}) {
         log.Clear();
-        files.PutFile(kPath, EventLine(1) + cut);
+        files.PutFile(kQueuePath, EventLine(1) + cut);
         Open();
         ASSERT_EQ(log.Lines().size(), 1u) << Lines(log);
-        EXPECT_EQ(log.Lines()[0], std::string("AnalyticsQueue: ") + kPath +
+        EXPECT_EQ(log.Lines()[0], std::string("AnalyticsQueue: ") + kQueuePath +
                                       ": line 2 is incomplete (" + says +
                                       " cut off by a crash while writing); removed it");
     }
@@ -545,7 +535,7 @@ TEST_F(AnalyticsQueueTest, RemovedEventsLeaveTheFileAllOrNothing) {
     int steps = 0;
     {
         SimulatedFileOps clean;
-        AnalyticsQueue queue(kPath, log, clean, SteppingClock());
+        AnalyticsQueue queue(kQueuePath, log, clean, SteppingClock());
         for (int i = 1; i <= 4; ++i) queue.LevelStarted(i);
         const int start = clean.StepsTaken();
         queue.Remove({queue.Queued()[0].id, queue.Queued()[1].id});
@@ -554,7 +544,8 @@ TEST_F(AnalyticsQueueTest, RemovedEventsLeaveTheFileAllOrNothing) {
         queue.Remove({queue.Queued()[0].id, queue.Queued()[1].id, "not-queued"});
         EXPECT_TRUE(queue.Queued().empty());
         EXPECT_TRUE(queue.ReadAll().empty());
-        EXPECT_EQ(AnalyticsQueue(kPath, log, clean).NextSeq(), 5) << "seq survives an empty queue";
+        EXPECT_EQ(AnalyticsQueue(kQueuePath, log, clean).NextSeq(), 5)
+            << "seq survives an empty queue";
     }
     ASSERT_GE(steps, 4);
     for (CrashKeeps keeps : kAllCrashKinds) {
@@ -565,7 +556,7 @@ TEST_F(AnalyticsQueueTest, RemovedEventsLeaveTheFileAllOrNothing) {
             std::vector<QueuedEvent> before;
             {
                 ErrorLog firstRun;
-                AnalyticsQueue queue(kPath, firstRun, disk, SteppingClock());
+                AnalyticsQueue queue(kQueuePath, firstRun, disk, SteppingClock());
                 for (int i = 1; i <= 4; ++i) queue.LevelStarted(i);
                 before = queue.ReadAll();
                 disk.CrashAfter(k);
@@ -577,7 +568,7 @@ TEST_F(AnalyticsQueueTest, RemovedEventsLeaveTheFileAllOrNothing) {
             }
             disk.Restart(keeps);
             ErrorLog secondRun;
-            AnalyticsQueue queue(kPath, secondRun, disk, SteppingClock());
+            AnalyticsQueue queue(kQueuePath, secondRun, disk, SteppingClock());
             const auto after = queue.ReadAll();
             const std::vector<QueuedEvent> rest(before.begin() + 2, before.end());
             if (after.size() == 4) {
@@ -596,7 +587,7 @@ TEST_F(AnalyticsQueueTest, UsageDataOffQueuesNothing) {
     AnalyticsQueue queue = Open();
     queue.SetEnabled(false);
     queue.LevelStarted(1);
-    EXPECT_FALSE(files.FileData(kPath).has_value());
+    EXPECT_FALSE(files.FileData(kQueuePath).has_value());
     EXPECT_TRUE(queue.Sent().empty());
     queue.SetEnabled(true);
     queue.LevelStarted(2);

@@ -16,6 +16,7 @@
 #include "platform/storage/FileWriter.h"
 #include "support/CrashPoint.h"
 #include "support/FifoGuard.h"
+#include "support/LogText.h"
 #include "support/SimulatedFileOps.h"
 #include "support/TempDir.h"
 
@@ -24,13 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPath = "save/store.json";
-std::string Lines(const ErrorLog& log) {
-    std::string out;
-    for (const auto& line : log.Lines()) out += line + "\n";
-    return out;
-}
-
+constexpr const char* kStorePath = "save/store.json";
 bool HasTemporary(const SimulatedFileOps& files) {
     for (const auto& path : files.Files())
         if (path.ends_with(".tmp")) return true;
@@ -58,7 +53,7 @@ protected:
 
 TEST_F(FileStoreTest, ValuesSurviveARestart) {
     {
-        FileStore store(kPath, log, files);
+        FileStore store(kStorePath, log, files);
         EXPECT_EQ(store.GetInt("Gold", 7), 7);
         EXPECT_FALSE(store.HasKey("Gold"));
         store.SetInt("Gold", 12);
@@ -69,7 +64,7 @@ TEST_F(FileStoreTest, ValuesSurviveARestart) {
         store.DeleteKey("Gone");
         store.SetInt("Level", 4);
     }
-    FileStore reopened(kPath, log, files);
+    FileStore reopened(kStorePath, log, files);
     const std::map<std::string, int> expected{{"Gold", 12},
                                               {"Level", 4},
                                               {"Max", std::numeric_limits<int>::max()},
@@ -81,16 +76,16 @@ TEST_F(FileStoreTest, ValuesSurviveARestart) {
 }
 
 TEST_F(FileStoreTest, FileIsAJsonObjectWithSortedKeys) {
-    FileStore store(kPath, log, files);
+    FileStore store(kStorePath, log, files);
     store.SetInt("Level", 3);
     store.SetInt("Gold", 12);
     store.SetInt("Debt", -40);
-    EXPECT_EQ(files.FileData(kPath), "{\"Debt\": -40, \"Gold\": 12, \"Level\": 3}\n");
+    EXPECT_EQ(files.FileData(kStorePath), "{\"Debt\": -40, \"Gold\": 12, \"Level\": 3}\n");
     store.DeleteKey("Debt");
     store.DeleteKey("Gold");
     store.DeleteKey("Level");
-    EXPECT_EQ(files.FileData(kPath), "{}\n");
-    EXPECT_EQ(files.Files(), std::vector<std::string>{kPath});
+    EXPECT_EQ(files.FileData(kStorePath), "{}\n");
+    EXPECT_EQ(files.Files(), std::vector<std::string>{kStorePath});
 }
 
 // Changes made while the writer is held (a frame) are read back at once and go out as one
@@ -99,9 +94,9 @@ TEST_F(FileStoreTest, ABurstOfChangesInOneFrameIsOneWriteOfTheLastValues) {
     for (FileWriter::Mode mode : {FileWriter::Mode::Background, FileWriter::Mode::Inline}) {
         SimulatedFileOps disk;
         disk.MakeDirectory("save");
-        disk.PutFile(kPath, "{\"Gold\": 1}\n");
+        disk.PutFile(kStorePath, "{\"Gold\": 1}\n");
         FileWriter writer(log, mode);
-        FileStore store(kPath, log, disk, &writer);
+        FileStore store(kStorePath, log, disk, &writer);
         writer.Hold();
         for (int gold = 2; gold <= 80; ++gold) {
             store.SetInt("Gold", gold);
@@ -110,11 +105,11 @@ TEST_F(FileStoreTest, ABurstOfChangesInOneFrameIsOneWriteOfTheLastValues) {
         store.SetInt("Level", 2);
         store.DeleteKey("Level");
         if (mode == FileWriter::Mode::Inline) {
-            EXPECT_EQ(disk.FileData(kPath), "{\"Gold\": 1}\n");
+            EXPECT_EQ(disk.FileData(kStorePath), "{\"Gold\": 1}\n");
         }
         writer.Release();
         store.Flush();
-        EXPECT_EQ(disk.FileData(kPath), "{\"Gold\": 80}\n");
+        EXPECT_EQ(disk.FileData(kStorePath), "{\"Gold\": 80}\n");
         int renames = 0;
         for (const std::string& step : disk.Journal()) renames += step.starts_with("rename");
         EXPECT_EQ(renames, 1);
@@ -126,7 +121,7 @@ TEST_F(FileStoreTest, ABurstOfChangesInOneFrameIsOneWriteOfTheLastValues) {
 // next save carries the change.
 TEST_F(FileStoreTest, ASaveThatFailsOnTheWritersThreadIsReported) {
     FileWriter writer(log, FileWriter::Mode::Background);
-    FileStore store(kPath, log, files, &writer);
+    FileStore store(kStorePath, log, files, &writer);
     files.FailEvery(FileStep::Sync, std::make_error_code(std::errc::io_error));
     store.SetInt("Gold", 2);
     store.Flush();
@@ -136,7 +131,7 @@ TEST_F(FileStoreTest, ASaveThatFailsOnTheWritersThreadIsReported) {
     files.FailEvery(FileStep::Sync, {});
     store.SetInt("Level", 4);
     store.Flush();
-    EXPECT_EQ(files.FileData(kPath), "{\"Gold\": 2, \"Level\": 4}\n");
+    EXPECT_EQ(files.FileData(kStorePath), "{\"Gold\": 2, \"Level\": 4}\n");
 }
 
 // For every change, every kind of crash and every step the change takes: the program stops dead
@@ -161,8 +156,8 @@ TEST_F(FileStoreTest, CrashAtAnyStepLeavesTheOldOrTheNewValues) {
         {
             SimulatedFileOps clean;
             clean.MakeDirectory("save");
-            if (c.before) clean.PutFile(kPath, *c.before);
-            FileStore store(kPath, log, clean);
+            if (c.before) clean.PutFile(kStorePath, *c.before);
+            FileStore store(kStorePath, log, clean);
             oldValues = store.All();
             const int start = clean.StepsTaken();
             c.change(store);
@@ -176,18 +171,18 @@ TEST_F(FileStoreTest, CrashAtAnyStepLeavesTheOldOrTheNewValues) {
             SCOPED_TRACE(std::string(c.name) + ", " + at.Name());
             SimulatedFileOps disk;
             disk.MakeDirectory("save");
-            if (c.before) disk.PutFile(kPath, *c.before);
+            if (c.before) disk.PutFile(kStorePath, *c.before);
             {
                 ErrorLog firstRun;
                 FileWriter writer(firstRun, FileWriter::Mode::Background);
-                FileStore store(kPath, firstRun, disk, at.background ? &writer : nullptr);
+                FileStore store(kStorePath, firstRun, disk, at.background ? &writer : nullptr);
                 at.Run(
                     disk, [&] { c.change(store); }, [&] { store.Flush(); });
             }
             disk.Restart(at.keeps);
 
             ErrorLog secondRun;
-            FileStore reopened(kPath, secondRun, disk);
+            FileStore reopened(kStorePath, secondRun, disk);
             EXPECT_TRUE(secondRun.Lines().empty()) << Lines(secondRun);
             const auto values = reopened.All();
             EXPECT_TRUE(values == oldValues || values == newValues);
@@ -215,9 +210,9 @@ TEST_F(FileStoreTest, FailedSaveKeepsTheOldFileAndTheNewValueInMemory) {
         const std::string message = std::make_error_code(c.error).message();
         SCOPED_TRACE(message);
         SimulatedFileOps disk;
-        disk.PutFile(kPath, before);
+        disk.PutFile(kStorePath, before);
         ErrorLog errors;
-        FileStore store(kPath, errors, disk);
+        FileStore store(kStorePath, errors, disk);
         disk.FailEvery(c.step, std::make_error_code(c.error));
 
         store.SetInt("Gold", 2);
@@ -225,13 +220,13 @@ TEST_F(FileStoreTest, FailedSaveKeepsTheOldFileAndTheNewValueInMemory) {
         EXPECT_TRUE(errors.Contains("could not save save/store.json")) << Lines(errors);
         EXPECT_TRUE(errors.Contains(message)) << Lines(errors);
         EXPECT_EQ(store.GetInt("Gold", 0), 2);
-        EXPECT_EQ(disk.FileData(kPath), before);
+        EXPECT_EQ(disk.FileData(kStorePath), before);
         EXPECT_FALSE(HasTemporary(disk));
 
         // Once the disk recovers, the next save carries the earlier change too.
         disk.FailEvery(c.step, {});
         store.SetInt("Level", 4);
-        EXPECT_EQ(disk.FileData(kPath), "{\"Gold\": 2, \"Level\": 4}\n");
+        EXPECT_EQ(disk.FileData(kStorePath), "{\"Gold\": 2, \"Level\": 4}\n");
         EXPECT_EQ(errors.Lines().size(), 1u);
     }
 }
@@ -241,16 +236,16 @@ TEST_F(FileStoreTest, FailureAtAnyStepLeavesAReadableFile) {
     for (int k = 0;; ++k) {
         SCOPED_TRACE("failure at step " + std::to_string(k + 1));
         SimulatedFileOps disk;
-        disk.PutFile(kPath, before);
+        disk.PutFile(kStorePath, before);
         ErrorLog errors;
         {
-            FileStore store(kPath, errors, disk);
+            FileStore store(kStorePath, errors, disk);
             disk.FailAfter(k, std::make_error_code(std::errc::io_error));
             store.SetInt("Gold", 2);
         }
         const bool failed = !errors.Lines().empty();
         ErrorLog reopenLog;
-        FileStore reopened(kPath, reopenLog, disk);
+        FileStore reopened(kStorePath, reopenLog, disk);
         EXPECT_TRUE(reopenLog.Lines().empty()) << Lines(reopenLog);
         const int gold = reopened.GetInt("Gold", 0);
         EXPECT_TRUE(gold == 1 || gold == 2) << gold;
@@ -295,9 +290,9 @@ TEST_F(FileStoreTest, UnreadableFileIsReportedKeptAsideAndTheStoreStartsEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contents);
         SimulatedFileOps disk;
-        disk.PutFile(kPath, c.contents);
+        disk.PutFile(kStorePath, c.contents);
         ErrorLog errors;
-        FileStore store(kPath, errors, disk);
+        FileStore store(kStorePath, errors, disk);
 
         ASSERT_EQ(errors.Lines().size(), 1u) << Lines(errors);
         const std::string& line = errors.Lines()[0];
@@ -306,19 +301,19 @@ TEST_F(FileStoreTest, UnreadableFileIsReportedKeptAsideAndTheStoreStartsEmpty) {
         EXPECT_NE(line.find("kept it as save/store.json.corrupt-1"), std::string::npos) << line;
         EXPECT_TRUE(store.All().empty());
         EXPECT_EQ(disk.FileData("save/store.json.corrupt-1"), c.contents);
-        EXPECT_FALSE(disk.FileData(kPath));
+        EXPECT_FALSE(disk.FileData(kStorePath));
 
         store.SetInt("Level", 1);
-        EXPECT_EQ(disk.FileData(kPath), "{\"Level\": 1}\n");
+        EXPECT_EQ(disk.FileData(kStorePath), "{\"Level\": 1}\n");
         ErrorLog reopenLog;
-        EXPECT_EQ(FileStore(kPath, reopenLog, disk).GetInt("Level", 0), 1);
+        EXPECT_EQ(FileStore(kStorePath, reopenLog, disk).GetInt("Level", 0), 1);
         EXPECT_TRUE(reopenLog.Lines().empty()) << Lines(reopenLog);
     }
 }
 
 TEST_F(FileStoreTest, BoundaryValuesInTheFileAreRead) {
-    files.PutFile(kPath, "{\"Max\": 2147483647, \"Min\": -2147483648, \"Zero\": 0}");
-    FileStore store(kPath, log, files);
+    files.PutFile(kStorePath, "{\"Max\": 2147483647, \"Min\": -2147483648, \"Zero\": 0}");
+    FileStore store(kStorePath, log, files);
     EXPECT_TRUE(log.Lines().empty()) << Lines(log);
     EXPECT_EQ(store.GetInt("Max", 0), std::numeric_limits<int>::max());
     EXPECT_EQ(store.GetInt("Min", 0), std::numeric_limits<int>::min());
@@ -331,9 +326,9 @@ TEST_F(FileStoreTest, FileCutShortAtAnyLengthIsSetAside) {
     for (size_t length = 0; length + 1 < whole.size(); ++length) {
         SCOPED_TRACE("length " + std::to_string(length));
         SimulatedFileOps disk;
-        disk.PutFile(kPath, whole.substr(0, length));
+        disk.PutFile(kStorePath, whole.substr(0, length));
         ErrorLog errors;
-        FileStore store(kPath, errors, disk);
+        FileStore store(kStorePath, errors, disk);
         EXPECT_TRUE(store.All().empty());
         EXPECT_TRUE(errors.Contains("is unreadable")) << Lines(errors);
         EXPECT_EQ(disk.FileData("save/store.json.corrupt-1"), whole.substr(0, length));
@@ -342,10 +337,10 @@ TEST_F(FileStoreTest, FileCutShortAtAnyLengthIsSetAside) {
 
 TEST_F(FileStoreTest, SettingAsideNeverOverwritesAnEarlierCopy) {
     files.PutFile("save/store.json.corrupt-1", "older");
-    files.PutFile(kPath, "junk");
-    { FileStore store(kPath, log, files); }
-    files.PutFile(kPath, "more junk");
-    { FileStore store(kPath, log, files); }
+    files.PutFile(kStorePath, "junk");
+    { FileStore store(kStorePath, log, files); }
+    files.PutFile(kStorePath, "more junk");
+    { FileStore store(kStorePath, log, files); }
 
     EXPECT_EQ(files.FileData("save/store.json.corrupt-1"), "older");
     EXPECT_EQ(files.FileData("save/store.json.corrupt-2"), "junk");
@@ -355,21 +350,21 @@ TEST_F(FileStoreTest, SettingAsideNeverOverwritesAnEarlierCopy) {
 }
 
 TEST_F(FileStoreTest, FileThatCannotBeSetAsideIsNeverOverwritten) {
-    files.PutFile(kPath, "{\"Gold\": ");
+    files.PutFile(kStorePath, "{\"Gold\": ");
     files.FailEvery(FileStep::Rename, std::make_error_code(std::errc::permission_denied));
-    FileStore store(kPath, log, files);
+    FileStore store(kStorePath, log, files);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Contains("could not be kept aside as save/store.json.corrupt-1")) << Lines(log);
     EXPECT_TRUE(log.Contains("not saved")) << Lines(log);
 
     store.SetInt("Gold", 3);
     EXPECT_EQ(store.GetInt("Gold", 0), 3);
-    EXPECT_EQ(files.FileData(kPath), "{\"Gold\": ");
-    EXPECT_EQ(files.Files(), std::vector<std::string>{kPath});
+    EXPECT_EQ(files.FileData(kStorePath), "{\"Gold\": ");
+    EXPECT_EQ(files.Files(), std::vector<std::string>{kStorePath});
 }
 
 TEST_F(FileStoreTest, KeyThatIsNotUtf8IsKeptForThisRunOnly) {
-    FileStore store(kPath, log, files);
+    FileStore store(kStorePath, log, files);
     store.SetInt("Gold", 1);
     const std::string bad = "G\xff";
     store.SetInt(bad, 2);
@@ -378,7 +373,7 @@ TEST_F(FileStoreTest, KeyThatIsNotUtf8IsKeptForThisRunOnly) {
     EXPECT_TRUE(log.Contains("is not valid UTF-8")) << Lines(log);
 
     store.SetInt("Level", 3);  // later saves leave the bad key out and still succeed
-    EXPECT_EQ(files.FileData(kPath), "{\"Gold\": 1, \"Level\": 3}\n");
+    EXPECT_EQ(files.FileData(kStorePath), "{\"Gold\": 1, \"Level\": 3}\n");
     EXPECT_EQ(log.Lines().size(), 1u) << Lines(log);
 }
 

@@ -9,23 +9,13 @@
 #include "platform/core/ErrorLog.h"
 #include "platform/storage/FileOps.h"
 #include "support/FifoGuard.h"
+#include "support/LogText.h"
 #include "support/TempDir.h"
 
 namespace boxpack::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsHexId(const std::string& id) {
-    static const std::regex hex("[0-9a-f]{32}");
-    return std::regex_match(id, hex);
-}
-
-std::string Lines(const ErrorLog& log) {
-    std::string out;
-    for (const auto& line : log.Lines()) out += line + "\n";
-    return out;
-}
 
 // A FIFO at the id's path (or at its temporary's) would block the start for ever, waiting for
 // its other end. It is reported and left where it is, and the new id lasts for this run only.
