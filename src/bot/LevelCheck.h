@@ -7,23 +7,13 @@
 #include <vector>
 
 #include "bot/Board.h"
+#include "bot/PassShare.h"
 #include "platform/core/Math.h"
 #include "platform/data/BuildList.h"
 #include "platform/host/Host.h"
 #include "platform/sim/InputScript.h"
 
 namespace boxpack::bot {
-
-// A share of plays that passed, with its 95 % confidence interval (Wilson's score interval,
-// which stays inside [0, 1] and is honest near 0 and 1, where hard and easy levels lie).
-struct PassShare {
-    int passed = 0;
-    int trials = 0;
-
-    double Rate() const;
-    double Low() const;
-    double High() const;
-};
 
 // What the check found on one layer of a level scene.
 struct LayerCheck {
