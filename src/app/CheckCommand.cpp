@@ -62,14 +62,16 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
             if (!v.starts_with("postgresql://") && !v.starts_with("postgres://"))
                 return "--observed: expected the collector's database as a postgresql:// URL";
             out.observedUrl = v;
+        } else if (a == "--every-layer") {
+            out.everyLayer = true;
         } else {
             if (v.empty()) return a + ": expected a directory";
             (a == "--report" ? out.reportDir : out.recordDir) = v;
         }
         return {};
     };
-    if (!WalkArguments(args, {}, {"--layer", "--report", "--record", "--observed"}, take, out.path,
-                       error))
+    if (!WalkArguments(args, {"--every-layer"}, {"--layer", "--report", "--record", "--observed"},
+                       take, out.path, error))
         return false;
     if (out.path.empty()) out.path = NativeRunner::DefaultPath();
     return true;
@@ -86,8 +88,10 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
     int layers = 0;
     int bad = 0;
     for (bot::LevelScene& level : check.Levels()) {
+        const bool everyLayer = options.everyLayer || level.pathLayer < 0;
         for (int layer = 0; layer < level.layers; ++layer) {
             if (options.layer != 0 && layer + 1 != options.layer) continue;
+            if (options.layer == 0 && !everyLayer && layer != level.pathLayer) continue;
             level.checks.push_back(check.CheckLayer(level, layer));
             const bot::LayerCheck& c = level.checks.back();
             out << c.Line(level.level) << std::endl;
@@ -101,6 +105,16 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
         if (options.layer > level.layers)
             out << "level " << level.level << ": no layer " << options.layer << " (it has "
                 << level.layers << ")" << std::endl;
+    }
+    if (options.layer == 0 && !check.Unreached().empty()) {
+        const auto& unreached = check.Unreached();
+        out << unreached.size() << (unreached.size() == 1 ? " layer" : " layers")
+            << " no player reaches:";
+        for (size_t i = 0; i < unreached.size(); ++i)
+            out << (i == 0 ? " " : ", ")
+                << std::filesystem::path(unreached[i].first).filename().string() << " layer "
+                << unreached[i].second + 1;
+        out << std::endl;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -48,7 +48,7 @@ class DifficultyModel {
 public:
     struct Options {
         uint32_t seed = 1;
-        int randomTrials = 2000;  // plays of the random player
+        int randomTrials = 2000;   // plays of the random player
         int populationRuns = 200;  // runs of the noisy greedy population
         int resamples = 200;       // bootstrap resamples for the interval
         // Boards the planner may visit to judge one placement of the plan (free or forced).

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "bot/LevelBot.h"
+#include "bot/LevelPath.h"
 #include "bot/PackingPlanner.h"
 #include "box/ObjectController.h"
 #include "flow/SceneLoader.h"
@@ -106,6 +107,13 @@ std::string LayerCheck::Line(int level) const {
     s << "  random " << Format(Percent(random.Rate()), 1) << " % ("
       << Format(Percent(random.Low()), 1) << "-" << Format(Percent(random.High()), 1) << " % of "
       << random.trials << ")";
+    const LayerDifficulty& d = difficulty;
+    if (d.passable)
+        s << "  greedy " << (d.greedy.passed ? "passes" : "fails") << "  players "
+          << Format(Percent(d.population.Rate()), 1) << " % of " << d.population.trials
+          << " (best 5 % used " << Format(Percent(d.best5MovesUsed), 0)
+          << " % of their moves, spread " << Format(Percent(d.spread), 0) << " %)  score "
+          << Format(d.score, 2) << " (" << Format(d.low, 2) << "-" << Format(d.high, 2) << ")";
     switch (marker) {
         case Marker::None:
             break;
@@ -128,6 +136,22 @@ std::string LevelScene::StartStore(int layer) const {
            kLevelKey + "\": " + std::to_string(level) + "}";
 }
 
+bool LevelScene::Score(double& score, double& low, double& high) const {
+    score = low = high = 1.0;
+    if (checks.empty()) return false;
+    score = low = high = 0.0;
+    for (const LayerCheck& c : checks) {
+        score += c.difficulty.score;
+        low += c.difficulty.low;
+        high += c.difficulty.high;
+    }
+    const double n = static_cast<double>(checks.size());
+    score /= n;
+    low /= n;
+    high /= n;
+    return true;
+}
+
 PassShare LevelScene::Difficulty() const {
     PassShare all;
     for (const LayerCheck& c : checks) {
@@ -145,6 +169,7 @@ bool LevelScene::Ok() const {
 
 bool LevelCheck::Open(const std::string& path, std::string* error) {
     levels_.clear();
+    unreached_.clear();
     build_ = {};
     buildPath_.clear();
     const auto layersOf = [](Engine& engine) {
@@ -181,7 +206,7 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
                              ": not a level scene (no container and drop controller)";
                 return false;
             }
-            levels_.push_back({-1, path, host.GetEngine().GetScene().Name(), 1, layers, {}});
+            levels_.push_back({-1, path, host.GetEngine().GetScene().Name(), 1, layers, -1, {}});
             return true;
         }
     }
@@ -198,6 +223,8 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
         passedLevel = loader->passedLevel;
         levelStartAt = loader->levelStartAt;
     }
+    LevelPath::Build way{passedLevel, levelStartAt, std::vector<int>(build_.scenes.size(), 0)};
+    std::vector<LevelScene> scenes(build_.scenes.size());
     for (int index = 1; index < static_cast<int>(build_.scenes.size()); ++index) {
         const std::string& file = build_.scenes[static_cast<size_t>(index)];
         if (only && fs::weakly_canonical(file) != *only) continue;
@@ -222,7 +249,26 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
                     PathExcerpt(file) + ": not a level scene (no container and drop controller)";
             return false;
         }
-        levels_.push_back({index, file, engine.GetScene().Name(), level, layers, {}});
+        way.layers[static_cast<size_t>(index)] = layers;
+        scenes[static_cast<size_t>(index)] = {index, file, engine.GetScene().Name(), level, layers,
+                                              -1,    {}};
+        if (only) levels_.push_back(scenes[static_cast<size_t>(index)]);
+    }
+    if (!only) {
+        // Every level scene once, as a player meets them from the build's first level (a first
+        // visit, in a build that starts at level 1) on its first layer.
+        const int count = static_cast<int>(build_.scenes.size()) - passedLevel;
+        for (const LevelPath::Step& step :
+             LevelPath::Follow(way, levelStartAt, kCurrentLayerDefault, count)) {
+            LevelScene level = scenes[static_cast<size_t>(step.buildIndex)];
+            if (level.layers == 0) continue;
+            level.level = step.level;
+            level.pathLayer = step.layer;
+            levels_.push_back(std::move(level));
+        }
+        for (const LevelPath::Layer& layer : LevelPath::Unreached(way))
+            unreached_.emplace_back(build_.scenes[static_cast<size_t>(layer.buildIndex)],
+                                    layer.layer);
     }
     if (levels_.empty()) {
         if (error) *error = PathExcerpt(path) + ": no level scene to check";
@@ -285,58 +331,59 @@ void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
     }
     check.boxes = board->BoxesLeft();
     check.moves = Holder(engine)->moveCount;
-    // Every conveyor a player may get: each is proven, and the random plays cover them all.
+    // Every conveyor a player may get: each is proven and measured.
     const std::vector<Board> variants = Variants(level, check.layer, *board);
+    DifficultyModel::Options model;
+    model.seed = static_cast<uint32_t>(seed_);
+    model.randomTrials = trials_;
+    model.judgeBoardLimit = kSlackBoardLimit;
     check.random = {};
-    PackingPlanner prover;
-    for (const Board& variant : variants) {
-        check.random.passed +=
-            PackingPlanner::RandomPasses(variant, trials_, static_cast<uint32_t>(seed_));
-        check.random.trials += trials_;
-        if (variants.size() > 1) {
+    check.difficulty = DifficultyModel::Score(*board, model);
+    if (variants.size() > 1) {
+        LayerDifficulty all = check.difficulty;
+        all.score = 0.0;
+        all.low = 1.0;
+        all.high = 0.0;
+        all.population = {};
+        for (const Board& variant : variants) {
+            const LayerDifficulty d = DifficultyModel::Score(variant, model);
+            check.random.passed += d.random.passed;
+            check.random.trials += d.random.trials;
+            all.population.passed += d.population.passed;
+            all.population.trials += d.population.trials;
+            all.score += d.score / static_cast<double>(variants.size());
+            all.low = std::min(all.low, d.low);
+            all.high = std::max(all.high, d.high);
             ++check.variants;
-            check.variantsPassed += prover.Solve(variant) ? 1 : 0;
+            check.variantsPassed += d.passable ? 1 : 0;
         }
+        check.difficulty = all;
+    } else {
+        check.random = check.difficulty.random;
     }
 
-    PackingPlanner planner;
-    const std::optional<std::vector<Placement>> plan = planner.Solve(*board);
-    if (!plan) {
+    const LayerDifficulty& start = check.difficulty;
+    if (!start.passable) {
         check.passProblem =
-            planner.GaveUp()
-                ? "the search gave up after " + std::to_string(planner.BoardsVisited()) + " boards"
-                : "no order puts every box within the limit";
+            start.plannerGaveUp ? "the search gave up" : "no order puts every box within the limit";
         return;
     }
-    check.plan = *plan;
-    check.slack = check.moves - static_cast<int>(plan->size());
+    check.plan = start.plan;
+    check.slack = check.moves - static_cast<int>(start.plan.size());
+    check.freeBoxes = start.freeBoxes;
+    check.forcedBoxes = start.forcedBoxes;
 
-    // Along the plan: how many of each box's allowed places keep the layer passable.
+    // Over each planned box, the top of its centre (where the report numbers it).
     Board walk = *board;
-    PackingPlanner judge(kSlackBoardLimit);
-    for (const Placement& step : *plan) {
+    for (const Placement& step : check.plan) {
         Vec3 top(0.0f);
         const PieceShape& shape = walk.stacks[static_cast<size_t>(step.stack)].shape;
         for (int y = step.y; y < step.y + shape.sizeY; ++y)
             for (int x = step.x; x < step.x + shape.sizeX; ++x)
-                top += CellCentre(*board, *plan, step.surface, x, y);
+                top += CellCentre(*board, check.plan, step.surface, x, y);
         top /= static_cast<float>(shape.sizeX * shape.sizeY);
         top.y = walk.TopOf(step);
         check.planTops.push_back(top);
-
-        int allowed = 0;
-        int good = 0;
-        for (const Placement& p : walk.Fitting()) {
-            if (p.stack != step.stack || !walk.Allows(p)) continue;
-            ++allowed;
-            Board next = walk;
-            next.Place(p);
-            good += judge.Solve(next) ? 1 : 0;
-        }
-        if (good == 1)
-            ++check.forcedBoxes;
-        else if (good == allowed)
-            ++check.freeBoxes;
         walk.Place(step);
     }
 

@@ -4,9 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bot/Board.h"
+#include "bot/DifficultyModel.h"
+#include "bot/LevelPath.h"
 #include "bot/PassShare.h"
 #include "platform/core/Math.h"
 #include "platform/data/BuildList.h"
@@ -41,9 +44,12 @@ struct LayerCheck {
     bool struck = false;
     std::string failProblem;
 
-    // Random plays that pass (the difficulty measure), `trials` for each conveyor a player may
-    // get (see `variants`).
+    // Random plays that pass, `trials` for each conveyor a player may get (see `variants`).
     PassShare random;
+    // The agents and the difficulty score (DifficultyModel) of the conveyor at the start; with
+    // varied counts, the score is the mean of every conveyor's, its interval from the lowest
+    // low to the highest high, and the population's runs are those of every conveyor.
+    LayerDifficulty difficulty;
     // Moves left over once the plan is played, and along the plan the boxes whose every allowed
     // place keeps the layer passable (free) and those with one such place (forced).
     int slack = 0;
@@ -81,6 +87,9 @@ struct LevelScene {
     std::string name;  // the scene's name
     int level = 1;     // the level number the game shows for it
     int layers = 0;
+    // The layer a player arrives on, following the build from its first level (LevelPath); -1
+    // for a scene checked on its own, whose every layer is checked.
+    int pathLayer = -1;
     std::vector<LayerCheck> checks;
 
     // The store a layer's plays start from: {"CurrentLayer": layer, "Level": level}.
@@ -88,6 +97,9 @@ struct LevelScene {
 
     // The level's difficulty: every checked layer's random plays together.
     PassShare Difficulty() const;
+    // The mean difficulty score of the checked layers, and the mean of their intervals' ends;
+    // nothing checked: 1 (and false).
+    bool Score(double& score, double& low, double& high) const;
     bool Ok() const;
 };
 
@@ -101,10 +113,16 @@ public:
     LevelCheck(int trials, uint64_t seed) : trials_(trials), seed_(seed) {}
 
     // Reads the build list or scene and loads every scene with the real reader, finding the
-    // level scenes (those with a container). False with the reader's message, as it gives it,
-    // on the first file that does not load or when there is no level scene.
+    // level scenes (those with a container). A build's levels are those a player meets from its
+    // first level (levelStartAt, on layer 0: a first visit in a build from level 1), in order, each
+    // with the layer it is played on (LevelPath), every level scene once; a scene on its own is one
+    // level of every layer. False with the reader's message, as it gives it, on the first file that
+    // does not load or when there is no level scene.
     bool Open(const std::string& path, std::string* error);
     std::vector<LevelScene>& Levels() { return levels_; }
+    // The layers of the build's level scenes no player reaches (empty for a scene on its own),
+    // each as the scene's file and the layer (from 0).
+    const std::vector<std::pair<std::string, int>>& Unreached() const { return unreached_; }
     const BuildList& Build() const { return build_; }
 
     // Checks one layer of one level scene: a pass, a failure and (where the tutorial runs) the
@@ -141,6 +159,7 @@ private:
     std::string buildPath_;  // the build list the level scenes are played from; empty: none
     BuildList build_;
     std::vector<LevelScene> levels_;
+    std::vector<std::pair<std::string, int>> unreached_;
 };
 
 }  // namespace boxpack::bot

@@ -65,6 +65,9 @@ TEST(CheckArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
     ASSERT_TRUE(CheckCommand::ParseArguments({"a.json", "--record", "passes"}, options, nullptr));
     EXPECT_EQ(options.recordDir, "passes");
     EXPECT_EQ(options.reportDir, "");
+    EXPECT_FALSE(options.everyLayer);
+    ASSERT_TRUE(CheckCommand::ParseArguments({"--every-layer"}, options, nullptr));
+    EXPECT_TRUE(options.everyLayer);
     ASSERT_TRUE(CheckCommand::ParseArguments({"--observed", "postgresql://r@db/boxpack"}, options,
                                              nullptr));
     EXPECT_EQ(options.observedUrl, "postgresql://r@db/boxpack");
@@ -96,38 +99,59 @@ protected:
     std::ostringstream err;
 };
 
-TEST_F(CheckCommandTest, ABuildWhoseLayersAllPassAndFailExitsZeroWithALinePerLayer) {
-    files.Level("a.json", "level3.json");
-    files.Level("b.json", "level5.json");
-    ASSERT_EQ(Run(files.Build({"a.json", "b.json"})), 0) << out.str() << err.str();
-    const std::vector<std::string> lines = Lines();
+// A build of two levels of two layers and one of one: a player meets level 1 on its first
+// layer, carries layer 2 over into level 2, and wraps to layer 1 for level 3.
+TEST_F(CheckCommandTest, ABuildIsCheckedAsAPlayerMeetsItsLevelsWithTheLayerCarriedOver) {
+    files.LevelFrom("a.json", LevelFiles::TwoLayers(3));
+    files.LevelFrom("b.json", LevelFiles::TwoLayers(5));
+    files.LevelFrom("c.json", LevelFiles::TwoLayers(3), [](auto& level) {
+        auto& container = LevelFiles::Overrides(level)["Container"];
+        container["components"][0]["fields"]["layerDatas"].erase(1);
+        container["children"].erase(1);
+    });
+    ASSERT_EQ(Run(files.Build({"a.json", "b.json", "c.json"})), 0) << out.str() << err.str();
+    std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 5u) << out.str();
     EXPECT_EQ(lines[0].rfind("level 1 layer 1: ok", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1].rfind("level 1 layer 2: ok", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("level 2 layer 1: ok", 0), 0u) << lines[2];
-    EXPECT_EQ(lines[3].rfind("level 2 layer 2: ok", 0), 0u) << lines[3];
-    for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(lines[1].rfind("level 2 layer 2: ok", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("level 3 layer 1: ok", 0), 0u) << lines[2];
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_NE(lines[i].find("passes ("), std::string::npos) << lines[i];
         EXPECT_NE(lines[i].find("fails (struck back)"), std::string::npos) << lines[i];
         EXPECT_NE(lines[i].find("% of 2000)"), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("  greedy "), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("  score 0."), std::string::npos) << lines[i];
     }
-    EXPECT_EQ(lines[4].rfind("2 levels, 4 layers checked in ", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[3], "2 layers no player reaches: a.json layer 2, b.json layer 1");
+    EXPECT_EQ(lines[4].rfind("3 levels, 3 layers checked in ", 0), 0u) << lines[4];
     EXPECT_NE(lines[4].find("every layer passes and fails"), std::string::npos);
     EXPECT_EQ(err.str(), "");
 
+    // Every layer, reached or not.
+    CheckCommand::Options every;
+    every.path = (files.dir / "build.json").string();
+    every.everyLayer = true;
+    out.str("");
+    ASSERT_EQ(CheckCommand::Run(every, out, err), 0) << out.str();
+    lines = Lines();
+    ASSERT_EQ(lines.size(), 7u) << out.str();
+    EXPECT_EQ(lines[1].rfind("level 1 layer 2: ok", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("level 2 layer 1: ok", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[6].rfind("3 levels, 5 layers checked in ", 0), 0u) << lines[6];
+
     // One layer of each level.
     ASSERT_EQ(Run(files.dir / "build.json", 2), 0) << out.str();
-    ASSERT_EQ(Lines().size(), 3u) << out.str();
+    ASSERT_EQ(Lines().size(), 4u) << out.str();
     EXPECT_EQ(Lines()[0].rfind("level 1 layer 2: ok", 0), 0u);
     EXPECT_EQ(Lines()[1].rfind("level 2 layer 2: ok", 0), 0u);
+    EXPECT_EQ(Lines()[2], "level 3: no layer 2 (it has 1)");
     EXPECT_EQ(Run(files.dir / "build.json", 3), 1) << "no layer was checked";
-    EXPECT_NE(out.str().find("level 1: no layer 3 (it has 2)"), std::string::npos) << out.str();
 }
 
 // What --record writes is the bot's pass itself: played again by the headless runner on the
 // scene file alone, it passes the layer just as the bot did.
 TEST_F(CheckCommandTest, ARecordedPassPlaysAgainToTheSuccessScreenInTheHeadlessRunner) {
-    const std::string scene = files.Level("a.json", "level3.json");
+    const std::string scene = files.LevelFrom("a.json", LevelFiles::TwoLayers(3));
     const std::filesystem::path record = files.dir / "passes";
     ASSERT_EQ(Run(files.Build({"a.json"}), 2, record.string()), 0) << out.str() << err.str();
     ASSERT_TRUE(std::filesystem::exists(record / "a-layer2.json"));
@@ -158,26 +182,28 @@ TEST_F(CheckCommandTest, ARecordedPassPlaysAgainToTheSuccessScreenInTheHeadlessR
 }
 
 TEST_F(CheckCommandTest, ALayerThatCannotBePassedExitsOne) {
-    files.Level("good.json", "level3.json");
-    const std::string crowded = files.Level("crowded.json", "level3.json", [](auto& level) {
-        for (auto& stack :
-             LevelFiles::Overrides(level)["Conveyor"]["components"][0]["fields"]["sliderData"])
-            stack["count"] = 9;
-    });
+    files.LevelFrom("good.json", LevelFiles::TwoLayers(3));
+    const std::string crowded =
+        files.LevelFrom("crowded.json", LevelFiles::TwoLayers(3), [](auto& level) {
+            for (auto& stack :
+                 LevelFiles::Overrides(level)["Conveyor"]["components"][0]["fields"]["sliderData"])
+                stack["count"] = 9;
+        });
     EXPECT_EQ(Run(files.Build({"good.json", "crowded.json"})), 1);
     const std::vector<std::string> lines = Lines();
-    ASSERT_EQ(lines.size(), 5u) << out.str();
-    EXPECT_EQ(lines[2].rfind("level 2 layer 1: FAIL  does not pass: ", 0), 0u) << lines[2];
-    EXPECT_NE(lines[4].find("2 layers broken"), std::string::npos) << lines[4];
+    ASSERT_EQ(lines.size(), 4u) << out.str();
+    EXPECT_EQ(lines[1].rfind("level 2 layer 2: FAIL  does not pass: ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[3].find("1 layer broken"), std::string::npos) << lines[3];
     // The scene on its own: as the build beside it numbers it.
     EXPECT_EQ(Run(crowded), 1);
     EXPECT_EQ(Lines().front().rfind("level 2 layer 1: FAIL", 0), 0u) << out.str();
 }
 
 TEST_F(CheckCommandTest, AFileThatDoesNotLoadExitsTwoWithTheReadersMessage) {
-    const std::string broken = files.Level("broken.json", "level3.json", [](auto& level) {
-        LevelFiles::Overrides(level)["Container"]["children"][0]["position"] = "low";
-    });
+    const std::string broken =
+        files.LevelFrom("broken.json", LevelFiles::TwoLayers(3), [](auto& level) {
+            LevelFiles::Overrides(level)["Container"]["children"][0]["position"] = "low";
+        });
     EXPECT_EQ(Run(broken), 2);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str().rfind("boxpack check: " + broken + ": ", 0), 0u) << err.str();
