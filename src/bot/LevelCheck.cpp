@@ -331,36 +331,7 @@ void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
     }
     check.boxes = board->BoxesLeft();
     check.moves = Holder(engine)->moveCount;
-    // Every conveyor a player may get: each is proven and measured.
-    const std::vector<Board> variants = Variants(level, check.layer, *board);
-    DifficultyModel::Options model;
-    model.seed = static_cast<uint32_t>(seed_);
-    model.randomTrials = trials_;
-    model.judgeBoardLimit = kSlackBoardLimit;
-    check.random = {};
-    check.difficulty = DifficultyModel::Score(*board, model);
-    if (variants.size() > 1) {
-        LayerDifficulty all = check.difficulty;
-        all.score = 0.0;
-        all.low = 1.0;
-        all.high = 0.0;
-        all.population = {};
-        for (const Board& variant : variants) {
-            const LayerDifficulty d = DifficultyModel::Score(variant, model);
-            check.random.passed += d.random.passed;
-            check.random.trials += d.random.trials;
-            all.population.passed += d.population.passed;
-            all.population.trials += d.population.trials;
-            all.score += d.score / static_cast<double>(variants.size());
-            all.low = std::min(all.low, d.low);
-            all.high = std::max(all.high, d.high);
-            ++check.variants;
-            check.variantsPassed += d.passable ? 1 : 0;
-        }
-        check.difficulty = all;
-    } else {
-        check.random = check.difficulty.random;
-    }
+    Measure(level, check, *board);
 
     const LayerDifficulty& start = check.difficulty;
     if (!start.passable) {
@@ -441,22 +412,54 @@ std::vector<Board> LevelCheck::Variants(const LevelScene& level, int layer,
     return boards;
 }
 
-PassShare LevelCheck::RandomPlays(const LevelScene& level, int layer) const {
+LayerCheck LevelCheck::Measure(const LevelScene& level, int layer) const {
+    LayerCheck check;
+    check.layer = layer;
     std::string error;
     const std::unique_ptr<Host> host = Play(level, layer, &error);
-    if (!host) return {};
+    if (!host) return check;
     Engine& engine = host->GetEngine();
     LevelBot bot(engine);
-    if (!bot.Run(kStartFrames)) return {};
+    if (!bot.Run(kStartFrames)) return check;
     const std::optional<Board> board = Board::Read(engine.GetScene(), &error);
-    if (!board) return {};
-    PassShare share;
-    for (const Board& variant : Variants(level, layer, *board)) {
-        share.passed +=
-            PackingPlanner::RandomPasses(variant, trials_, static_cast<uint32_t>(seed_));
-        share.trials += trials_;
+    if (!board) return check;
+    check.boxes = board->BoxesLeft();
+    check.moves = Holder(engine)->moveCount;
+    Measure(level, check, *board);
+    return check;
+}
+
+void LevelCheck::Measure(const LevelScene& level, LayerCheck& check, const Board& board) const {
+    // Every conveyor a player may get: each is proven and measured.
+    const std::vector<Board> variants = Variants(level, check.layer, board);
+    DifficultyModel::Options model;
+    model.seed = static_cast<uint32_t>(seed_);
+    model.randomTrials = trials_;
+    model.judgeBoardLimit = kSlackBoardLimit;
+    check.random = {};
+    check.difficulty = DifficultyModel::Score(board, model);
+    if (variants.size() <= 1) {
+        check.random = check.difficulty.random;
+        return;
     }
-    return share;
+    LayerDifficulty all = check.difficulty;
+    all.score = 0.0;
+    all.low = 1.0;
+    all.high = 0.0;
+    all.population = {};
+    for (const Board& variant : variants) {
+        const LayerDifficulty d = DifficultyModel::Score(variant, model);
+        check.random.passed += d.random.passed;
+        check.random.trials += d.random.trials;
+        all.population.passed += d.population.passed;
+        all.population.trials += d.population.trials;
+        all.score += d.score / static_cast<double>(variants.size());
+        all.low = std::min(all.low, d.low);
+        all.high = std::max(all.high, d.high);
+        ++check.variants;
+        check.variantsPassed += d.passable ? 1 : 0;
+    }
+    check.difficulty = all;
 }
 
 void LevelCheck::PlayFail(const LevelScene& level, LayerCheck& check) const {

@@ -130,9 +130,10 @@ public:
     // from the board at the start.
     LayerCheck CheckLayer(const LevelScene& level, int layer) const;
 
-    // The difficulty measure alone: the random plays of every conveyor a player may get on the
-    // layer (`trials` plays each). Nothing played when the layer does not load.
-    PassShare RandomPlays(const LevelScene& level, int layer) const;
+    // The measures alone, with no play: the random plays, the agents and the score of every
+    // conveyor a player may get on the layer (`boxes`, `moves`, `random`, `difficulty`,
+    // `variants`). Nothing measured (no trials) when the layer does not load.
+    LayerCheck Measure(const LevelScene& level, int layer) const;
 
     // A play of `level` at `layer`: a host of its own (an in-memory store, no data folder)
     // seeded with `seed` and loaded as a player arrives there. Null with the load's refusal.
@@ -148,6 +149,8 @@ public:
 
 private:
     void PlayPass(const LevelScene& level, LayerCheck& check) const;
+    // Measures `board`, the layer's start, and the other conveyors a player may get on it.
+    void Measure(const LevelScene& level, LayerCheck& check, const Board& board) const;
     // The conveyors a player may get on `layer` (`start` with the counts of flagged stacks
     // drawn otherwise); just `start` when no stack varies.
     std::vector<Board> Variants(const LevelScene& level, int layer, const Board& start) const;

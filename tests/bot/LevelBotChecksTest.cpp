@@ -136,12 +136,12 @@ public:
     GridArea* floor = nullptr;
 };
 
-// Layer 1 of level 1 is a 4 x 2 floor with two 2 x 2 boxes; on layer 2 of level 3 the second
-// of two 2 x 2 boxes stands on the first, and more boxes wait.
+// Level 1 is a 4 x 2 floor with two 2 x 2 boxes; on level 2, a layer two boxes high over a
+// closed first one, the second of two 2 x 2 boxes stands on the first, and more boxes wait.
 TEST_F(LevelBotChecksTest, TheChecksOfEveryFrameCatchABrokenLevel) {
     struct Case {
         const char* what;
-        int layer;
+        int stacked;  // 1: on level 2, a box on a box
         std::function<void(LevelBotChecksTest&)> breakIt;
         const char* caught;
     };
@@ -177,10 +177,10 @@ TEST_F(LevelBotChecksTest, TheChecksOfEveryFrameCatchABrokenLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.layer == 0)
+        if (c.stacked == 0)
             Play(1, 0, {{0, 0, 0, 0}});
         else
-            Play(3, 1, {{0, 0, 0, 0}, {0, 1, 0, 0}});
+            Play(2, 0, {{0, 0, 0, 0}, {0, 1, 0, 0}});
         if (HasFatalFailure()) return;
         PlayInvariants checks;
         Scene& level = engine.GetScene();

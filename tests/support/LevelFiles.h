@@ -38,7 +38,8 @@ public:
     }
 
     // A level of two layers as a designer may make one (tests/data/levels/two_layers_N.json,
-    // N 1, 3 or 5: the floors, boxes and tutorial of shipped level N and an upper layer on it).
+    // N 1, 3, 5 or 17: the floors, boxes and tutorial of shipped level N and an upper layer on
+    // it, as the shipped levels were once built).
     static std::filesystem::path TwoLayers(int n) {
         return std::filesystem::path(BOXPACK_SOURCE_DIR) / "tests" / "data" / "levels" /
                ("two_layers_" + std::to_string(n) + ".json");
