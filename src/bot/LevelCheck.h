@@ -120,6 +120,7 @@ public:
     // does not load or when there is no level scene.
     bool Open(const std::string& path, std::string* error);
     std::vector<LevelScene>& Levels() { return levels_; }
+    const std::vector<LevelScene>& Levels() const { return levels_; }
     // The layers of the build's level scenes no player reaches (empty for a scene on its own),
     // each as the scene's file and the layer (from 0).
     const std::vector<std::pair<std::string, int>>& Unreached() const { return unreached_; }

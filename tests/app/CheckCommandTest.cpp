@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -33,6 +34,11 @@ TEST(CheckArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
         {{}, true, "", 0, ""},
         {{"--layer", "0"}, false, "--layer: expected a layer number from 1, got '0'", 0, ""},
         {{"--layer", "two"}, false, "--layer: expected a layer number from 1, got 'two'", 0, ""},
+        {{"--jobs", "0"},
+         false,
+         "--jobs: expected a number of processes from 1 to 256, got '0'",
+         0,
+         ""},
         {{"--layer"}, false, "--layer needs a value", 0, ""},
         {{"--report", ""}, false, "--report: expected a directory", 0, ""},
         {{"--record", ""}, false, "--record: expected a directory", 0, ""},
@@ -66,8 +72,10 @@ TEST(CheckArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
     EXPECT_EQ(options.recordDir, "passes");
     EXPECT_EQ(options.reportDir, "");
     EXPECT_FALSE(options.everyLayer);
-    ASSERT_TRUE(CheckCommand::ParseArguments({"--every-layer"}, options, nullptr));
+    EXPECT_EQ(options.jobs, 1);
+    ASSERT_TRUE(CheckCommand::ParseArguments({"--every-layer", "--jobs", "8"}, options, nullptr));
     EXPECT_TRUE(options.everyLayer);
+    EXPECT_EQ(options.jobs, 8);
     ASSERT_TRUE(CheckCommand::ParseArguments({"--observed", "postgresql://r@db/boxpack"}, options,
                                              nullptr));
     EXPECT_EQ(options.observedUrl, "postgresql://r@db/boxpack");
@@ -146,6 +154,40 @@ TEST_F(CheckCommandTest, ABuildIsCheckedAsAPlayerMeetsItsLevelsWithTheLayerCarri
     EXPECT_EQ(Lines()[1].rfind("level 2 layer 2: ok", 0), 0u);
     EXPECT_EQ(Lines()[2], "level 3: no layer 2 (it has 1)");
     EXPECT_EQ(Run(files.dir / "build.json", 3), 1) << "no layer was checked";
+}
+
+// Layers checked by worker processes give the lines and the recorded passes one process gives,
+// in the same order.
+TEST_F(CheckCommandTest, WorkersGiveWhatOneProcessGives) {
+    files.LevelFrom("a.json", LevelFiles::TwoLayers(3));
+    files.LevelFrom("b.json", LevelFiles::TwoLayers(5));
+    const std::string build = files.Build({"a.json", "b.json"});
+    std::map<int, std::vector<std::string>> lines;
+    for (const int jobs : {1, 3}) {
+        CheckCommand::Options options;
+        options.path = build;
+        options.everyLayer = true;
+        options.jobs = jobs;
+        options.recordDir = (files.dir / ("passes" + std::to_string(jobs))).string();
+        out.str("");
+        ASSERT_EQ(CheckCommand::Run(options, out, err), 0) << out.str() << err.str();
+        lines[jobs] = Lines();
+        ASSERT_EQ(lines[jobs].size(), 6u) << out.str();
+        lines[jobs].pop_back();  // the time taken
+    }
+    EXPECT_EQ(lines[3], lines[1]);
+    for (const char* name : {"a-layer1.json", "a-layer2.json", "b-layer1.json", "b-layer2.json",
+                             "b-layer2-store.json"}) {
+        SCOPED_TRACE(name);
+        const auto read = [](const std::filesystem::path& file) {
+            std::ifstream in(file);
+            return std::string((std::istreambuf_iterator<char>(in)), {});
+        };
+        const std::string one = read(files.dir / "passes1" / name);
+        EXPECT_FALSE(one.empty());
+        EXPECT_EQ(read(files.dir / "passes3" / name), one);
+    }
+    EXPECT_EQ(err.str(), "");
 }
 
 // What --record writes is the bot's pass itself: played again by the headless runner on the
