@@ -135,18 +135,6 @@ TEST_F(CheckCommandTest, ABuildIsCheckedAsAPlayerMeetsItsLevelsWithTheLayerCarri
     EXPECT_NE(lines[4].find("every layer passes and fails"), std::string::npos);
     EXPECT_EQ(err.str(), "");
 
-    // Every layer, reached or not.
-    CheckCommand::Options every;
-    every.path = (files.dir / "build.json").string();
-    every.everyLayer = true;
-    out.str("");
-    ASSERT_EQ(CheckCommand::Run(every, out, err), 0) << out.str();
-    lines = Lines();
-    ASSERT_EQ(lines.size(), 7u) << out.str();
-    EXPECT_EQ(lines[1].rfind("level 1 layer 2: ok", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("level 2 layer 1: ok", 0), 0u) << lines[2];
-    EXPECT_EQ(lines[6].rfind("3 levels, 5 layers checked in ", 0), 0u) << lines[6];
-
     // One layer of each level.
     ASSERT_EQ(Run(files.dir / "build.json", 2), 0) << out.str();
     ASSERT_EQ(Lines().size(), 4u) << out.str();
@@ -156,7 +144,7 @@ TEST_F(CheckCommandTest, ABuildIsCheckedAsAPlayerMeetsItsLevelsWithTheLayerCarri
     EXPECT_EQ(Run(files.dir / "build.json", 3), 1) << "no layer was checked";
 }
 
-// Layers checked by worker processes give the lines and the recorded passes one process gives,
+// Every layer checked, by one process and by worker processes: the same lines and recorded passes,
 // in the same order.
 TEST_F(CheckCommandTest, WorkersGiveWhatOneProcessGives) {
     files.LevelFrom("a.json", LevelFiles::TwoLayers(3));
@@ -175,6 +163,10 @@ TEST_F(CheckCommandTest, WorkersGiveWhatOneProcessGives) {
         ASSERT_EQ(lines[jobs].size(), 6u) << out.str();
         lines[jobs].pop_back();  // the time taken
     }
+    // Every layer, reached or not, in the order of the levels.
+    EXPECT_EQ(lines[1][1].rfind("level 1 layer 2: ok", 0), 0u) << lines[1][1];
+    EXPECT_EQ(lines[1][2].rfind("level 2 layer 1: ok", 0), 0u) << lines[1][2];
+    EXPECT_EQ(lines[1][4], "2 layers no player reaches: a.json layer 2, b.json layer 1");
     EXPECT_EQ(lines[3], lines[1]);
     for (const char* name : {"a-layer1.json", "a-layer2.json", "b-layer1.json", "b-layer2.json",
                              "b-layer2-store.json"}) {
