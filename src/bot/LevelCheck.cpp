@@ -152,15 +152,6 @@ bool LevelScene::Score(double& score, double& low, double& high) const {
     return true;
 }
 
-PassShare LevelScene::Difficulty() const {
-    PassShare all;
-    for (const LayerCheck& c : checks) {
-        all.passed += c.random.passed;
-        all.trials += c.random.trials;
-    }
-    return all;
-}
-
 bool LevelScene::Ok() const {
     for (const LayerCheck& c : checks)
         if (!c.Ok()) return false;

@@ -95,8 +95,6 @@ struct LevelScene {
     // The store a layer's plays start from: {"CurrentLayer": layer, "Level": level}.
     std::string StartStore(int layer) const;
 
-    // The level's difficulty: every checked layer's random plays together.
-    PassShare Difficulty() const;
     // The mean difficulty score of the checked layers, and the mean of their intervals' ends;
     // nothing checked: 1 (and false).
     bool Score(double& score, double& low, double& high) const;
