@@ -1,9 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "ShippedBuild.h"
+#include "bot/DifficultyModel.h"
 #include "bot/LevelCheck.h"
 #include "game/GameComponents.h"
 
@@ -34,6 +37,40 @@ void BM_Check_Level(benchmark::State& state) {
             benchmark::DoNotOptimize(check.CheckLayer(level, layer));
 }
 BENCHMARK(BM_Check_Level)->Arg(0)->Arg(9)->Arg(19)->Arg(29)->Unit(benchmark::kMillisecond);
+
+// The agents and the score alone on one level's layer as a player meets it (arg as above): the
+// random plays, the greedy player, the noisy greedy population and the planner's forced boxes,
+// with no play through the pointer; the goal is 100 ms a layer, so that 300 levels add at most
+// half a minute of one core to the check, and a generator can score many candidates.
+void BM_Check_Score(benchmark::State& state) {
+    RegisterGameComponents();
+    bot::LevelCheck check;
+    std::string error;
+    if (!check.Open(ShippedBuild(), &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const size_t index = static_cast<size_t>(state.range(0));
+    if (index >= check.Levels().size()) {
+        state.SkipWithError("the build has fewer levels");
+        return;
+    }
+    const bot::LevelScene& level = check.Levels()[index];
+    std::unique_ptr<Host> host = check.Play(level, level.pathLayer, &error);
+    if (!host) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (int frame = 0; frame < 12; ++frame) host->GetEngine().Frame(1.0f / 60.0f);
+    const std::optional<bot::Board> board = bot::Board::Read(host->GetEngine().GetScene(), &error);
+    if (!board) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(bot::DifficultyModel::Score(*board));
+    state.counters["boxes"] = board->BoxesLeft();
+}
+BENCHMARK(BM_Check_Score)->Arg(0)->Arg(9)->Arg(19)->Arg(29)->Unit(benchmark::kMillisecond);
 
 // The whole shipped build, loaded and checked as `boxpack check` does it; the goal is 30 s.
 void BM_Check_Build(benchmark::State& state) {

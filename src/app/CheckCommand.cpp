@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "app/CheckJobs.h"
 #include "app/CheckReport.h"
 #include "app/ObservedRates.h"
 #include "bot/LevelCheck.h"
@@ -62,13 +63,21 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
             if (!v.starts_with("postgresql://") && !v.starts_with("postgres://"))
                 return "--observed: expected the collector's database as a postgresql:// URL";
             out.observedUrl = v;
+        } else if (a == "--jobs") {
+            long long jobs = 0;
+            if (!ParseInt(v, 1, 256, jobs))
+                return "--jobs: expected a number of processes from 1 to 256, got " + Quoted(v);
+            out.jobs = static_cast<int>(jobs);
+        } else if (a == "--every-layer") {
+            out.everyLayer = true;
         } else {
             if (v.empty()) return a + ": expected a directory";
             (a == "--report" ? out.reportDir : out.recordDir) = v;
         }
         return {};
     };
-    if (!WalkArguments(args, {}, {"--layer", "--report", "--record", "--observed"}, take, out.path,
+    if (!WalkArguments(args, {"--every-layer"},
+                       {"--layer", "--jobs", "--report", "--record", "--observed"}, take, out.path,
                        error))
         return false;
     if (out.path.empty()) out.path = NativeRunner::DefaultPath();
@@ -83,12 +92,32 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
         err << "boxpack check: " << error << '\n';
         return 2;
     }
+    // The layers to check, level by level.
+    const auto checked = [&options](const bot::LevelScene& level, int layer) {
+        if (options.layer != 0) return layer + 1 == options.layer;
+        return options.everyLayer || level.pathLayer < 0 || layer == level.pathLayer;
+    };
+    // With workers, every layer is checked first and the lines follow in order; alone, each
+    // line comes as its layer is done.
+    std::vector<bot::LayerCheck> done;
+    size_t next = 0;
+    if (options.jobs > 1) {
+        std::vector<CheckJobs::Item> items;
+        for (size_t i = 0; i < check.Levels().size(); ++i)
+            for (int layer = 0; layer < check.Levels()[i].layers; ++layer)
+                if (checked(check.Levels()[i], layer)) items.emplace_back(i, layer);
+        if (!CheckJobs::Run(check, items, options.jobs, done, &error)) {
+            err << "boxpack check: " << error << '\n';
+            return 1;
+        }
+    }
     int layers = 0;
     int bad = 0;
     for (bot::LevelScene& level : check.Levels()) {
         for (int layer = 0; layer < level.layers; ++layer) {
-            if (options.layer != 0 && layer + 1 != options.layer) continue;
-            level.checks.push_back(check.CheckLayer(level, layer));
+            if (!checked(level, layer)) continue;
+            level.checks.push_back(options.jobs > 1 ? std::move(done[next++])
+                                                    : check.CheckLayer(level, layer));
             const bot::LayerCheck& c = level.checks.back();
             out << c.Line(level.level) << std::endl;
             if (!options.recordDir.empty() && !Record(options.recordDir, level, c, &error)) {
@@ -101,6 +130,16 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
         if (options.layer > level.layers)
             out << "level " << level.level << ": no layer " << options.layer << " (it has "
                 << level.layers << ")" << std::endl;
+    }
+    if (options.layer == 0 && !check.Unreached().empty()) {
+        const auto& unreached = check.Unreached();
+        out << unreached.size() << (unreached.size() == 1 ? " layer" : " layers")
+            << " no player reaches:";
+        for (size_t i = 0; i < unreached.size(); ++i)
+            out << (i == 0 ? " " : ", ")
+                << std::filesystem::path(unreached[i].first).filename().string() << " layer "
+                << unreached[i].second + 1;
+        out << std::endl;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

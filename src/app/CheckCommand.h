@@ -6,19 +6,22 @@
 
 namespace boxpack {
 
-// `boxpack check [build list or scene] [--layer N] [--report DIR] [--record DIR]
-// [--observed URL]`: proves every
-// layer of every level scene (bot::LevelCheck) and prints one line per layer; with --report it
-// also writes the designer's page (CheckReport), with --record each layer's pass as the bot
-// played it: `<scene>-layer<N>.json`, an input script, and `<scene>-layer<N>-store.json`, the
-// store it starts from, for `boxpack sim <scene> --store … --input …` to play it again.
+// `boxpack check [build list or scene] [--layer N] [--every-layer] [--jobs N] [--report DIR]
+// [--record DIR] [--observed URL]`: follows a build's levels as a player meets them, proves the
+// layer each is played on (bot::LevelCheck; every layer of a scene given on its own, or with
+// --every-layer), and prints one line per layer; with --report it also writes the designer's page
+// (CheckReport), with --record each layer's pass as the bot played it: `<scene>-layer<N>.json`, an
+// input script, and `<scene>-layer<N>-store.json`, the store it starts from, for `boxpack sim
+// <scene> --store … --input …` to play it again.
 class CheckCommand {
 public:
     struct Options {
-        std::string path;       // a build list or one level scene; empty: the shipped build
-        int layer = 0;          // from 1; 0: every layer
-        std::string reportDir;  // empty: no report
-        std::string recordDir;  // empty: no recordings
+        std::string path;         // a build list or one level scene; empty: the shipped build
+        int layer = 0;            // from 1; 0: the layer each level is played on
+        bool everyLayer = false;  // every layer of every level scene, reached or not
+        int jobs = 1;             // processes that check layers side by side (CheckJobs)
+        std::string reportDir;    // empty: no report
+        std::string recordDir;    // empty: no recordings
         // The collector's database (postgresql://…): each level's observed pass rate beside the
         // bot's score (ObservedRates); empty: none.
         std::string observedUrl;

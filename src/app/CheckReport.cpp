@@ -130,47 +130,59 @@ std::vector<Vec2> CheckReport::NumberSpots(const std::vector<Vec2>& anchors, flo
 }
 
 std::string CheckReport::Chart(const std::vector<bot::LevelScene>& levels) {
-    // Levels along x, the share of random plays that pass up y (0 to 100 %, on a square-root
-    // scale so that the hard levels near 0 stand apart), the interval as a bar through each
-    // point.
+    // The checked layers along x in the order a player meets them (level by level), the
+    // difficulty score up y (0 easy at the bottom, 1 hard at the top), its interval as a bar
+    // through each point.
     constexpr double kWidth = 900, kHeight = 360, kLeft = 56, kRight = 16, kTop = 24, kBottom = 44;
     const double plotWidth = kWidth - kLeft - kRight, plotHeight = kHeight - kTop - kBottom;
-    const size_t n = levels.size();
+    struct Point {
+        const bot::LevelScene* level;
+        const bot::LayerCheck* check;
+    };
+    std::vector<Point> points;
+    for (const bot::LevelScene& level : levels)
+        for (const bot::LayerCheck& c : level.checks) points.push_back({&level, &c});
+    const size_t n = points.size();
     auto x = [&](size_t i) {
         return kLeft + (n <= 1 ? plotWidth / 2 : plotWidth * static_cast<double>(i) / (n - 1));
     };
-    auto y = [&](double share) { return kTop + plotHeight * (1.0 - std::sqrt(share)); };
+    auto y = [&](double score) { return kTop + plotHeight * (1.0 - std::clamp(score, 0.0, 1.0)); };
 
     std::ostringstream s;
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
       << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight
       << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-      << "<title>Random plays that pass, level by level (95 % interval; square-root scale)"
-         "</title>\n"
+      << "<title>Difficulty score by level as played (0 easy, 1 hard; 95 % interval)</title>\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-    for (const int tick : {0, 1, 3, 10, 25, 50, 75, 100}) {
-        const double ty = y(tick / 100.0);
+    for (const int tick : {0, 2, 4, 6, 8, 10}) {
+        const double ty = y(tick / 10.0);
         s << "<line x1=\"" << kLeft << "\" y1=\"" << Fixed(ty, 1) << "\" x2=\"" << kWidth - kRight
           << "\" y2=\"" << Fixed(ty, 1) << "\" stroke=\"#dddddd\"/>\n<text x=\"" << kLeft - 6
-          << "\" y=\"" << Fixed(ty + 4, 1) << "\" text-anchor=\"end\">" << tick << " %</text>\n";
+          << "\" y=\"" << Fixed(ty + 4, 1) << "\" text-anchor=\"end\">" << Fixed(tick / 10.0, 1)
+          << "</text>\n";
     }
     s << "<text x=\"" << kLeft + plotWidth / 2 << "\" y=\"" << kHeight - 6
-      << "\" text-anchor=\"middle\">level</text>\n";
+      << "\" text-anchor=\"middle\">level as played</text>\n";
+    // Every level's number while they fit; every fifth beyond 40 points.
+    const size_t labelEvery = n > 40 ? 5 : 1;
     std::ostringstream line;
     for (size_t i = 0; i < n; ++i) {
-        const bot::PassShare d = levels[i].Difficulty();
+        const bot::LevelScene& level = *points[i].level;
+        const bot::LayerCheck& c = *points[i].check;
+        const bot::LayerDifficulty& d = c.difficulty;
         const double cx = x(i);
-        s << "<text x=\"" << Fixed(cx, 1) << "\" y=\"" << kHeight - kBottom + 16
-          << "\" text-anchor=\"middle\">" << levels[i].level << "</text>\n";
-        if (d.trials == 0) continue;
-        s << "<line class=\"interval\" x1=\"" << Fixed(cx, 1) << "\" y1=\"" << Fixed(y(d.Low()), 1)
-          << "\" x2=\"" << Fixed(cx, 1) << "\" y2=\"" << Fixed(y(d.High()), 1)
-          << "\" stroke=\"#e07020\" stroke-width=\"12\" stroke-opacity=\"0.6\"/>\n";
-        line << (line.tellp() == 0 ? "" : " ") << Fixed(cx, 1) << ',' << Fixed(y(d.Rate()), 1);
-        s << "<circle class=\"level\" cx=\"" << Fixed(cx, 1) << "\" cy=\"" << Fixed(y(d.Rate()), 1)
-          << "\" r=\"2.5\" fill=\"" << (levels[i].Ok() ? "#2060c0" : "#d02020")
-          << "\"><title>level " << levels[i].level << ": " << Percent(d.Rate()) << " ("
-          << Percent(d.Low()) << " to " << Percent(d.High()) << ")</title></circle>\n";
+        if (level.level % static_cast<int>(labelEvery) == 0 || labelEvery == 1)
+            s << "<text x=\"" << Fixed(cx, 1) << "\" y=\"" << kHeight - kBottom + 16
+              << "\" text-anchor=\"middle\">" << level.level << "</text>\n";
+        s << "<line class=\"interval\" x1=\"" << Fixed(cx, 1) << "\" y1=\"" << Fixed(y(d.low), 1)
+          << "\" x2=\"" << Fixed(cx, 1) << "\" y2=\"" << Fixed(y(d.high), 1)
+          << "\" stroke=\"#e07020\" stroke-width=\"6\" stroke-opacity=\"0.6\"/>\n";
+        line << (line.tellp() == 0 ? "" : " ") << Fixed(cx, 1) << ',' << Fixed(y(d.score), 1);
+        s << "<circle class=\"level\" cx=\"" << Fixed(cx, 1) << "\" cy=\"" << Fixed(y(d.score), 1)
+          << "\" r=\"2.5\" fill=\"" << (c.Ok() ? "#2060c0" : "#d02020") << "\"><title>level "
+          << level.level << " (" << Escape(fs::path(level.file).filename().string()) << ", layer "
+          << c.layer + 1 << "): " << Fixed(d.score, 2) << " (" << Fixed(d.low, 2) << " to "
+          << Fixed(d.high, 2) << ")</title></circle>\n";
     }
     s << "<polyline points=\"" << line.str()
       << "\" fill=\"none\" stroke=\"#2060c0\" stroke-width=\"1.5\"/>\n</svg>\n";
@@ -200,13 +212,16 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
       << (bad == 0 ? "<span class=\"ok\">every layer passes and fails</span>"
                    : "<span class=\"bad\">" + std::to_string(bad) + " broken</span>")
       << "</p>\n<h2>Difficulty</h2>\n"
-      << "<p>The share of random plays that pass (each box put at a place chosen at random among "
-         "the allowed ones), level by level, with its 95 % interval (the orange bar; the scale is "
-         "a square root's, so that the hard levels stand apart).</p>\n"
+      << "<p>The difficulty score (0 easy, 1 hard: the noisy greedy players' pass share, the "
+         "moves their best 5 % used and the planner's forced boxes, see docs/levels.md) of each "
+         "level as a player meets it, with its 95 % interval (the orange bar).</p>\n"
       << "<img src=\"difficulty.svg\" alt=\"difficulty chart\">\n<h2>Layers</h2>\n<table>\n"
-      << "<tr><th>level</th><th>layer</th><th class=\"note\">verdict</th><th>boxes</th>"
-         "<th>moves</th><th>slack</th><th>free</th><th>forced</th><th>random passes</th>"
-         "<th>interval</th><th class=\"note\">notes</th></tr>\n";
+      << "<tr><th>level</th><th class=\"note\">scene</th><th>layer</th>"
+         "<th class=\"note\">verdict</th><th>boxes</th><th>moves</th><th>slack</th><th>free</th>"
+         "<th>forced</th><th>random passes</th><th>interval</th><th>greedy</th><th>players "
+         "pass</th>"
+         "<th>best 5 % used</th><th>score</th><th>interval</th><th class=\"note\">notes</th>"
+         "</tr>\n";
     for (const bot::LevelScene& level : levels)
         for (const bot::LayerCheck& c : level.checks) {
             std::string notes;
@@ -221,13 +236,18 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
                 notes += std::string(c.MarkerSound() ? "marker " : "marker broken: ") +
                          c.markerNote + ". ";
             s << "<tr><td><a href=\"#level" << level.level << "\">" << level.level
-              << "</a></td><td>" << c.layer + 1 << "</td><td class=\"note\">"
+              << "</a></td><td class=\"note\">" << Escape(fs::path(level.file).filename().string())
+              << "</td><td>" << c.layer + 1 << "</td><td class=\"note\">"
               << (c.Ok() ? "<span class=\"ok\">ok</span>" : "<span class=\"bad\">broken</span>")
               << "</td><td>" << c.boxes << "</td><td>" << c.moves << "</td><td>" << c.slack
               << "</td><td>" << c.freeBoxes << "</td><td>" << c.forcedBoxes << "</td><td>"
               << Percent(c.random.Rate()) << "</td><td>" << Percent(c.random.Low()) << " to "
-              << Percent(c.random.High()) << "</td><td class=\"note\">" << Escape(notes)
-              << "</td></tr>\n";
+              << Percent(c.random.High()) << "</td><td>"
+              << (c.difficulty.greedy.passed ? "passes" : "fails") << "</td><td>"
+              << Percent(c.difficulty.population.Rate()) << "</td><td>"
+              << Percent(c.difficulty.best5MovesUsed) << "</td><td>" << Fixed(c.difficulty.score, 2)
+              << "</td><td>" << Fixed(c.difficulty.low, 2) << " to " << Fixed(c.difficulty.high, 2)
+              << "</td><td class=\"note\">" << Escape(notes) << "</td></tr>\n";
         }
     s << "</table>\n<h2>Starts and plans</h2>\n"
       << "<p>Each layer as it starts, with the plan's boxes numbered in the order the bot "
@@ -272,8 +292,9 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
                 s << "</svg></div>\n";
             }
             ++picture;
-            s << "<figcaption>layer " << c.layer + 1 << ": " << Percent(c.random.Rate())
-              << " of random plays pass" << (c.Ok() ? "" : " <span class=\"bad\">broken</span>")
+            s << "<figcaption>layer " << c.layer + 1 << ": score " << Fixed(c.difficulty.score, 2)
+              << ", " << Percent(c.random.Rate()) << " of random plays pass"
+              << (c.Ok() ? "" : " <span class=\"bad\">broken</span>")
               << "</figcaption>\n</figure>\n";
         }
         s << "</div>\n";

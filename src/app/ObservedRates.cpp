@@ -21,13 +21,11 @@ std::string Bar(double share) {
     return std::string(static_cast<size_t>(n), '#') + std::string(static_cast<size_t>(20 - n), '.');
 }
 
-// The bot's score of a level: the mean over its checked layers of the share of random plays
-// that pass.
+// The bot's score of a level: the mean difficulty score of its checked layers (0 easy, 1 hard).
 std::optional<double> Score(const bot::LevelScene& level) {
-    if (level.checks.empty()) return std::nullopt;
-    double sum = 0.0;
-    for (const bot::LayerCheck& c : level.checks) sum += c.random.Rate();
-    return sum / static_cast<double>(level.checks.size());
+    double score = 1.0, low = 1.0, high = 1.0;
+    if (!level.Score(score, low, high)) return std::nullopt;
+    return score;
 }
 
 }  // namespace
@@ -100,8 +98,8 @@ void ObservedRates::Print(const std::vector<bot::LevelScene>& levels,
                           const std::map<int, Observed>& observed, std::ostream& out) {
     std::ostringstream text;
     text << std::fixed << std::setprecision(2);
-    text << "observed: level, the bot's score, real players' pass rate (passes over plays that "
-            "ended)\n";
+    text << "observed: level, the bot's difficulty score (0 easy, 1 hard), real players' pass rate "
+            "(passes over plays that ended)\n";
     std::vector<std::pair<double, double>> points;
     for (const bot::LevelScene& level : levels) {
         const std::optional<double> score = Score(level);

@@ -14,9 +14,10 @@ struct LevelScene;
 
 // `boxpack check --observed postgresql://…`: how real players do beside what the bot measures.
 // Reads each level's plays from the collector's database (its view level_stats), prints each
-// checked level's observed pass rate beside the bot's score (the share of its random plays that
-// pass, over the level's layers) with a bar for each, and once enough levels have enough plays,
-// the straight line that maps the score to the observed rate, with its error.
+// checked level's observed pass rate beside the bot's difficulty score (bot::DifficultyModel,
+// the mean over the level's checked layers) with a bar for each, and once enough levels have
+// enough plays, the straight line that maps the score to the observed rate, with its error: the
+// calibration of the score against real players.
 class ObservedRates {
 public:
     // A level's plays as the database counts them.

@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "                    [--input FILE] [--frame-times FILE]\n"
     "       boxpack sim <build list or scene file> [--frames N] [--dt S] [--seed N]\n"
     "                   [--store FILE] [--input FILE] [--dump FILE|-]\n"
-    "       boxpack check [build list or scene file] [--layer N] [--report DIR] [--record DIR]\n"
+    "       boxpack check [build list or scene file] [--layer N] [--every-layer] [--jobs N]\n"
+    "                     [--report DIR] [--record DIR] [--observed URL]\n"
     "       boxpack help\n";
 
 }  // namespace

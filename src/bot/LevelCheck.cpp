@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "bot/LevelBot.h"
+#include "bot/LevelPath.h"
 #include "bot/PackingPlanner.h"
 #include "box/ObjectController.h"
 #include "flow/SceneLoader.h"
@@ -34,8 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The normal quantile of a two-sided 95 % interval.
-constexpr double kZ = 1.959964;
 // The frames before a layer is read or played: everything has started and the obstacles have
 // taken their cells (0.1 s after the start).
 constexpr int kStartFrames = 12;
@@ -87,26 +86,6 @@ HolderController* Holder(Engine& engine) {
 
 }  // namespace
 
-double PassShare::Rate() const {
-    return trials > 0 ? static_cast<double>(passed) / trials : 0.0;
-}
-
-double PassShare::Low() const {
-    if (trials <= 0 || passed <= 0) return 0.0;
-    const double n = trials, p = Rate(), z2 = kZ * kZ;
-    const double centre = p + z2 / (2 * n);
-    const double spread = kZ * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n));
-    return std::max(0.0, (centre - spread) / (1 + z2 / n));
-}
-
-double PassShare::High() const {
-    if (trials <= 0 || passed >= trials) return 1.0;
-    const double n = trials, p = Rate(), z2 = kZ * kZ;
-    const double centre = p + z2 / (2 * n);
-    const double spread = kZ * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n));
-    return std::min(1.0, (centre + spread) / (1 + z2 / n));
-}
-
 std::string LayerCheck::Line(int level) const {
     std::ostringstream s;
     s << "level " << level << " layer " << layer + 1 << ": " << (Ok() ? "ok  " : "FAIL") << "  ";
@@ -128,6 +107,13 @@ std::string LayerCheck::Line(int level) const {
     s << "  random " << Format(Percent(random.Rate()), 1) << " % ("
       << Format(Percent(random.Low()), 1) << "-" << Format(Percent(random.High()), 1) << " % of "
       << random.trials << ")";
+    const LayerDifficulty& d = difficulty;
+    if (d.passable)
+        s << "  greedy " << (d.greedy.passed ? "passes" : "fails") << "  players "
+          << Format(Percent(d.population.Rate()), 1) << " % of " << d.population.trials
+          << " (best 5 % used " << Format(Percent(d.best5MovesUsed), 0)
+          << " % of their moves, spread " << Format(Percent(d.spread), 0) << " %)  score "
+          << Format(d.score, 2) << " (" << Format(d.low, 2) << "-" << Format(d.high, 2) << ")";
     switch (marker) {
         case Marker::None:
             break;
@@ -150,13 +136,20 @@ std::string LevelScene::StartStore(int layer) const {
            kLevelKey + "\": " + std::to_string(level) + "}";
 }
 
-PassShare LevelScene::Difficulty() const {
-    PassShare all;
+bool LevelScene::Score(double& score, double& low, double& high) const {
+    score = low = high = 1.0;
+    if (checks.empty()) return false;
+    score = low = high = 0.0;
     for (const LayerCheck& c : checks) {
-        all.passed += c.random.passed;
-        all.trials += c.random.trials;
+        score += c.difficulty.score;
+        low += c.difficulty.low;
+        high += c.difficulty.high;
     }
-    return all;
+    const double n = static_cast<double>(checks.size());
+    score /= n;
+    low /= n;
+    high /= n;
+    return true;
 }
 
 bool LevelScene::Ok() const {
@@ -167,6 +160,7 @@ bool LevelScene::Ok() const {
 
 bool LevelCheck::Open(const std::string& path, std::string* error) {
     levels_.clear();
+    unreached_.clear();
     build_ = {};
     buildPath_.clear();
     const auto layersOf = [](Engine& engine) {
@@ -203,7 +197,7 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
                              ": not a level scene (no container and drop controller)";
                 return false;
             }
-            levels_.push_back({-1, path, host.GetEngine().GetScene().Name(), 1, layers, {}});
+            levels_.push_back({-1, path, host.GetEngine().GetScene().Name(), 1, layers, -1, {}});
             return true;
         }
     }
@@ -220,6 +214,8 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
         passedLevel = loader->passedLevel;
         levelStartAt = loader->levelStartAt;
     }
+    LevelPath::Build way{passedLevel, levelStartAt, std::vector<int>(build_.scenes.size(), 0)};
+    std::vector<LevelScene> scenes(build_.scenes.size());
     for (int index = 1; index < static_cast<int>(build_.scenes.size()); ++index) {
         const std::string& file = build_.scenes[static_cast<size_t>(index)];
         if (only && fs::weakly_canonical(file) != *only) continue;
@@ -244,7 +240,26 @@ bool LevelCheck::Open(const std::string& path, std::string* error) {
                     PathExcerpt(file) + ": not a level scene (no container and drop controller)";
             return false;
         }
-        levels_.push_back({index, file, engine.GetScene().Name(), level, layers, {}});
+        way.layers[static_cast<size_t>(index)] = layers;
+        scenes[static_cast<size_t>(index)] = {index, file, engine.GetScene().Name(), level, layers,
+                                              -1,    {}};
+        if (only) levels_.push_back(scenes[static_cast<size_t>(index)]);
+    }
+    if (!only) {
+        // Every level scene once, as a player meets them from the build's first level (a first
+        // visit, in a build that starts at level 1) on its first layer.
+        const int count = static_cast<int>(build_.scenes.size()) - passedLevel;
+        for (const LevelPath::Step& step :
+             LevelPath::Follow(way, levelStartAt, kCurrentLayerDefault, count)) {
+            LevelScene level = scenes[static_cast<size_t>(step.buildIndex)];
+            if (level.layers == 0) continue;
+            level.level = step.level;
+            level.pathLayer = step.layer;
+            levels_.push_back(std::move(level));
+        }
+        for (const LevelPath::Layer& layer : LevelPath::Unreached(way))
+            unreached_.emplace_back(build_.scenes[static_cast<size_t>(layer.buildIndex)],
+                                    layer.layer);
     }
     if (levels_.empty()) {
         if (error) *error = PathExcerpt(path) + ": no level scene to check";
@@ -307,58 +322,30 @@ void LevelCheck::PlayPass(const LevelScene& level, LayerCheck& check) const {
     }
     check.boxes = board->BoxesLeft();
     check.moves = Holder(engine)->moveCount;
-    // Every conveyor a player may get: each is proven, and the random plays cover them all.
-    const std::vector<Board> variants = Variants(level, check.layer, *board);
-    check.random = {};
-    PackingPlanner prover;
-    for (const Board& variant : variants) {
-        check.random.passed +=
-            PackingPlanner::RandomPasses(variant, trials_, static_cast<uint32_t>(seed_));
-        check.random.trials += trials_;
-        if (variants.size() > 1) {
-            ++check.variants;
-            check.variantsPassed += prover.Solve(variant) ? 1 : 0;
-        }
-    }
+    Measure(level, check, *board);
 
-    PackingPlanner planner;
-    const std::optional<std::vector<Placement>> plan = planner.Solve(*board);
-    if (!plan) {
+    const LayerDifficulty& start = check.difficulty;
+    if (!start.passable) {
         check.passProblem =
-            planner.GaveUp()
-                ? "the search gave up after " + std::to_string(planner.BoardsVisited()) + " boards"
-                : "no order puts every box within the limit";
+            start.plannerGaveUp ? "the search gave up" : "no order puts every box within the limit";
         return;
     }
-    check.plan = *plan;
-    check.slack = check.moves - static_cast<int>(plan->size());
+    check.plan = start.plan;
+    check.slack = check.moves - static_cast<int>(start.plan.size());
+    check.freeBoxes = start.freeBoxes;
+    check.forcedBoxes = start.forcedBoxes;
 
-    // Along the plan: how many of each box's allowed places keep the layer passable.
+    // Over each planned box, the top of its centre (where the report numbers it).
     Board walk = *board;
-    PackingPlanner judge(kSlackBoardLimit);
-    for (const Placement& step : *plan) {
+    for (const Placement& step : check.plan) {
         Vec3 top(0.0f);
         const PieceShape& shape = walk.stacks[static_cast<size_t>(step.stack)].shape;
         for (int y = step.y; y < step.y + shape.sizeY; ++y)
             for (int x = step.x; x < step.x + shape.sizeX; ++x)
-                top += CellCentre(*board, *plan, step.surface, x, y);
+                top += CellCentre(*board, check.plan, step.surface, x, y);
         top /= static_cast<float>(shape.sizeX * shape.sizeY);
         top.y = walk.TopOf(step);
         check.planTops.push_back(top);
-
-        int allowed = 0;
-        int good = 0;
-        for (const Placement& p : walk.Fitting()) {
-            if (p.stack != step.stack || !walk.Allows(p)) continue;
-            ++allowed;
-            Board next = walk;
-            next.Place(p);
-            good += judge.Solve(next) ? 1 : 0;
-        }
-        if (good == 1)
-            ++check.forcedBoxes;
-        else if (good == allowed)
-            ++check.freeBoxes;
         walk.Place(step);
     }
 
@@ -416,22 +403,54 @@ std::vector<Board> LevelCheck::Variants(const LevelScene& level, int layer,
     return boards;
 }
 
-PassShare LevelCheck::RandomPlays(const LevelScene& level, int layer) const {
+LayerCheck LevelCheck::Measure(const LevelScene& level, int layer) const {
+    LayerCheck check;
+    check.layer = layer;
     std::string error;
     const std::unique_ptr<Host> host = Play(level, layer, &error);
-    if (!host) return {};
+    if (!host) return check;
     Engine& engine = host->GetEngine();
     LevelBot bot(engine);
-    if (!bot.Run(kStartFrames)) return {};
+    if (!bot.Run(kStartFrames)) return check;
     const std::optional<Board> board = Board::Read(engine.GetScene(), &error);
-    if (!board) return {};
-    PassShare share;
-    for (const Board& variant : Variants(level, layer, *board)) {
-        share.passed +=
-            PackingPlanner::RandomPasses(variant, trials_, static_cast<uint32_t>(seed_));
-        share.trials += trials_;
+    if (!board) return check;
+    check.boxes = board->BoxesLeft();
+    check.moves = Holder(engine)->moveCount;
+    Measure(level, check, *board);
+    return check;
+}
+
+void LevelCheck::Measure(const LevelScene& level, LayerCheck& check, const Board& board) const {
+    // Every conveyor a player may get: each is proven and measured.
+    const std::vector<Board> variants = Variants(level, check.layer, board);
+    DifficultyModel::Options model;
+    model.seed = static_cast<uint32_t>(seed_);
+    model.randomTrials = trials_;
+    model.judgeBoardLimit = kSlackBoardLimit;
+    check.random = {};
+    check.difficulty = DifficultyModel::Score(board, model);
+    if (variants.size() <= 1) {
+        check.random = check.difficulty.random;
+        return;
     }
-    return share;
+    LayerDifficulty all = check.difficulty;
+    all.score = 0.0;
+    all.low = 1.0;
+    all.high = 0.0;
+    all.population = {};
+    for (const Board& variant : variants) {
+        const LayerDifficulty d = DifficultyModel::Score(variant, model);
+        check.random.passed += d.random.passed;
+        check.random.trials += d.random.trials;
+        all.population.passed += d.population.passed;
+        all.population.trials += d.population.trials;
+        all.score += d.score / static_cast<double>(variants.size());
+        all.low = std::min(all.low, d.low);
+        all.high = std::max(all.high, d.high);
+        ++check.variants;
+        check.variantsPassed += d.passable ? 1 : 0;
+    }
+    check.difficulty = all;
 }
 
 void LevelCheck::PlayFail(const LevelScene& level, LayerCheck& check) const {

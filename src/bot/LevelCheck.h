@@ -4,26 +4,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bot/Board.h"
+#include "bot/DifficultyModel.h"
+#include "bot/LevelPath.h"
+#include "bot/PassShare.h"
 #include "platform/core/Math.h"
 #include "platform/data/BuildList.h"
 #include "platform/host/Host.h"
 #include "platform/sim/InputScript.h"
 
 namespace boxpack::bot {
-
-// A share of plays that passed, with its 95 % confidence interval (Wilson's score interval,
-// which stays inside [0, 1] and is honest near 0 and 1, where hard and easy levels lie).
-struct PassShare {
-    int passed = 0;
-    int trials = 0;
-
-    double Rate() const;
-    double Low() const;
-    double High() const;
-};
 
 // What the check found on one layer of a level scene.
 struct LayerCheck {
@@ -51,9 +44,12 @@ struct LayerCheck {
     bool struck = false;
     std::string failProblem;
 
-    // Random plays that pass (the difficulty measure), `trials` for each conveyor a player may
-    // get (see `variants`).
+    // Random plays that pass, `trials` for each conveyor a player may get (see `variants`).
     PassShare random;
+    // The agents and the difficulty score (DifficultyModel) of the conveyor at the start; with
+    // varied counts, the score is the mean of every conveyor's, its interval from the lowest
+    // low to the highest high, and the population's runs are those of every conveyor.
+    LayerDifficulty difficulty;
     // Moves left over once the plan is played, and along the plan the boxes whose every allowed
     // place keeps the layer passable (free) and those with one such place (forced).
     int slack = 0;
@@ -91,13 +87,17 @@ struct LevelScene {
     std::string name;  // the scene's name
     int level = 1;     // the level number the game shows for it
     int layers = 0;
+    // The layer a player arrives on, following the build from its first level (LevelPath); -1
+    // for a scene checked on its own, whose every layer is checked.
+    int pathLayer = -1;
     std::vector<LayerCheck> checks;
 
     // The store a layer's plays start from: {"CurrentLayer": layer, "Level": level}.
     std::string StartStore(int layer) const;
 
-    // The level's difficulty: every checked layer's random plays together.
-    PassShare Difficulty() const;
+    // The mean difficulty score of the checked layers, and the mean of their intervals' ends;
+    // nothing checked: 1 (and false).
+    bool Score(double& score, double& low, double& high) const;
     bool Ok() const;
 };
 
@@ -111,10 +111,17 @@ public:
     LevelCheck(int trials, uint64_t seed) : trials_(trials), seed_(seed) {}
 
     // Reads the build list or scene and loads every scene with the real reader, finding the
-    // level scenes (those with a container). False with the reader's message, as it gives it,
-    // on the first file that does not load or when there is no level scene.
+    // level scenes (those with a container). A build's levels are those a player meets from its
+    // first level (levelStartAt, on layer 0: a first visit in a build from level 1), in order, each
+    // with the layer it is played on (LevelPath), every level scene once; a scene on its own is one
+    // level of every layer. False with the reader's message, as it gives it, on the first file that
+    // does not load or when there is no level scene.
     bool Open(const std::string& path, std::string* error);
     std::vector<LevelScene>& Levels() { return levels_; }
+    const std::vector<LevelScene>& Levels() const { return levels_; }
+    // The layers of the build's level scenes no player reaches (empty for a scene on its own),
+    // each as the scene's file and the layer (from 0).
+    const std::vector<std::pair<std::string, int>>& Unreached() const { return unreached_; }
     const BuildList& Build() const { return build_; }
 
     // Checks one layer of one level scene: a pass, a failure and (where the tutorial runs) the
@@ -122,9 +129,10 @@ public:
     // from the board at the start.
     LayerCheck CheckLayer(const LevelScene& level, int layer) const;
 
-    // The difficulty measure alone: the random plays of every conveyor a player may get on the
-    // layer (`trials` plays each). Nothing played when the layer does not load.
-    PassShare RandomPlays(const LevelScene& level, int layer) const;
+    // The measures alone, with no play: the random plays, the agents and the score of every
+    // conveyor a player may get on the layer (`boxes`, `moves`, `random`, `difficulty`,
+    // `variants`). Nothing measured (no trials) when the layer does not load.
+    LayerCheck Measure(const LevelScene& level, int layer) const;
 
     // A play of `level` at `layer`: a host of its own (an in-memory store, no data folder)
     // seeded with `seed` and loaded as a player arrives there. Null with the load's refusal.
@@ -140,6 +148,8 @@ public:
 
 private:
     void PlayPass(const LevelScene& level, LayerCheck& check) const;
+    // Measures `board`, the layer's start, and the other conveyors a player may get on it.
+    void Measure(const LevelScene& level, LayerCheck& check, const Board& board) const;
     // The conveyors a player may get on `layer` (`start` with the counts of flagged stacks
     // drawn otherwise); just `start` when no stack varies.
     std::vector<Board> Variants(const LevelScene& level, int layer, const Board& start) const;
@@ -151,6 +161,7 @@ private:
     std::string buildPath_;  // the build list the level scenes are played from; empty: none
     BuildList build_;
     std::vector<LevelScene> levels_;
+    std::vector<std::pair<std::string, int>> unreached_;
 };
 
 }  // namespace boxpack::bot

@@ -1,6 +1,7 @@
 #include "box/ObjectController.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "box/LidStrike.h"
 #include "finale/CameraManager.h"
@@ -76,7 +77,18 @@ void ObjectController::ChooseLayer() {
     const int stored = GetEngine().GetStore().GetInt(kCurrentLayerKey, kCurrentLayerDefault);
     // A stored index the layers do not have (a scene with fewer layers, or a damaged store)
     // plays layer 0; only UpdateLayer rewrites the key.
-    currentLayerIndex = stored >= 0 && static_cast<size_t>(stored) < layerDatas.size() ? stored : 0;
+    currentLayerIndex = LayerFor(stored, layerDatas.size());
+}
+
+int ObjectController::LayerFor(int stored, size_t layers) {
+    return stored >= 0 && static_cast<size_t>(stored) < layers ? stored : 0;
+}
+
+int ObjectController::NextLayer(int current, size_t layers, bool* wrapped) {
+    const bool wraps = current < -1 || current == std::numeric_limits<int>::max() ||
+                       static_cast<size_t>(current + 1) >= layers;
+    if (wrapped != nullptr) *wrapped = wraps;
+    return wraps ? 0 : current + 1;
 }
 
 const LayerData* ObjectController::CurrentLayer() const {
@@ -137,12 +149,10 @@ void ObjectController::CheckFinish(float height) {
 }
 
 void ObjectController::UpdateLayer() {
-    ++currentLayerIndex;
-    if (currentLayerIndex < 0 || static_cast<size_t>(currentLayerIndex) >= layerDatas.size()) {
-        // Required output (see ErrorLog.h): the layer index wrapped to 0.
-        GetEngine().GetErrorLog().Write("OpenNewLevel");
-        currentLayerIndex = 0;
-    }
+    bool wrapped = false;
+    currentLayerIndex = NextLayer(currentLayerIndex, layerDatas.size(), &wrapped);
+    // Required output (see ErrorLog.h): the layer index wrapped to 0.
+    if (wrapped) GetEngine().GetErrorLog().Write("OpenNewLevel");
     GetEngine().GetStore().SetInt(kCurrentLayerKey, currentLayerIndex);
     if (LevelManager* levels = LevelManager::instance.Get()) levels->OpenNextLevel();
 }

@@ -48,6 +48,11 @@ public:
     // The next layer (wrapping to 0 after the last, with "OpenNewLevel" in the error log) is
     // stored in "CurrentLayer" and the next level is opened.
     void UpdateLayer();
+    // The layer a scene of `layers` layers plays for the stored index `stored`: itself when the
+    // scene has it, else 0.
+    static int LayerFor(int stored, size_t layers);
+    // The index UpdateLayer stores after `current`: the next, or 0 after the last (`wrapped`).
+    static int NextLayer(int current, size_t layers, bool* wrapped = nullptr);
     // A copy of the current layer's record, chosen afresh from "CurrentLayer" (a stored index
     // outside the layers reads as layer 0; the key is left as it is). An empty record when there
     // are no layers.

@@ -44,15 +44,9 @@ void SceneLoader::OpenScene() {
         engine.GetErrorLog().Write("SceneLoader: " + TooFewScenes(n, passedLevel));
         return;
     }
-    // In 64 bits: a stored level and levelStartAt may each be any 32-bit integer (a boot scene
-    // built in code is not range-checked), and their sums must not wrap.
-    long long level = level_;
-    if (level >= n - static_cast<long long>(levelStartAt)) {
-        level %= levelScenes;
-        if (level == 0) level = levelScenes;
-    }
-    const int stored = static_cast<int>(level);
-    const long long index = passedLevel + level - levelStartAt;
+    const long long index = BuildIndexFor(level_, n, passedLevel, levelStartAt);
+    // The level as the message names it: the stored one, after the wrap past the last scene.
+    const int stored = static_cast<int>(index - passedLevel + levelStartAt);
     // A stored level below 1 (an edited or damaged store) or a levelStartAt past the stored
     // level picks the boot scene itself, which would load itself again on every frame, or no
     // scene at all: say so and open the first level scene; the store is left as it is.
@@ -66,6 +60,18 @@ void SceneLoader::OpenScene() {
         level_ = static_cast<int>(index);
     }
     engine.LoadScene(level_);
+}
+
+long long SceneLoader::BuildIndexFor(long long level, int sceneCount, int passedLevel,
+                                     int levelStartAt) {
+    // In 64 bits: a stored level and levelStartAt may each be any 32-bit integer (a boot scene
+    // built in code is not range-checked), and their sums must not wrap.
+    const long long levelScenes = static_cast<long long>(sceneCount) - passedLevel;
+    if (levelScenes > 0 && level >= sceneCount - static_cast<long long>(levelStartAt)) {
+        level %= levelScenes;
+        if (level == 0) level = levelScenes;
+    }
+    return passedLevel + level - levelStartAt;
 }
 
 std::string SceneLoader::CheckScene(const Scene& scene) {

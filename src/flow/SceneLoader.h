@@ -29,6 +29,12 @@ public:
     // scenes than `passedLevel` has no level scene: that is written to the error log instead.
     void OpenScene();
 
+    // The build index OpenScene picks for a stored `level` in a build of `sceneCount` scenes
+    // (not checked: below 1 or from `sceneCount` on is no level scene). Taken in 64 bits, where
+    // no sum wraps.
+    static long long BuildIndexFor(long long level, int sceneCount, int passedLevel,
+                                   int levelStartAt);
+
     // The stored level until OpenScene runs, then the build index it chose.
     int Level() const { return level_; }
 

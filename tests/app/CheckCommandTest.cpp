@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -33,6 +34,11 @@ TEST(CheckArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
         {{}, true, "", 0, ""},
         {{"--layer", "0"}, false, "--layer: expected a layer number from 1, got '0'", 0, ""},
         {{"--layer", "two"}, false, "--layer: expected a layer number from 1, got 'two'", 0, ""},
+        {{"--jobs", "0"},
+         false,
+         "--jobs: expected a number of processes from 1 to 256, got '0'",
+         0,
+         ""},
         {{"--layer"}, false, "--layer needs a value", 0, ""},
         {{"--report", ""}, false, "--report: expected a directory", 0, ""},
         {{"--record", ""}, false, "--record: expected a directory", 0, ""},
@@ -65,6 +71,11 @@ TEST(CheckArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
     ASSERT_TRUE(CheckCommand::ParseArguments({"a.json", "--record", "passes"}, options, nullptr));
     EXPECT_EQ(options.recordDir, "passes");
     EXPECT_EQ(options.reportDir, "");
+    EXPECT_FALSE(options.everyLayer);
+    EXPECT_EQ(options.jobs, 1);
+    ASSERT_TRUE(CheckCommand::ParseArguments({"--every-layer", "--jobs", "8"}, options, nullptr));
+    EXPECT_TRUE(options.everyLayer);
+    EXPECT_EQ(options.jobs, 8);
     ASSERT_TRUE(CheckCommand::ParseArguments({"--observed", "postgresql://r@db/boxpack"}, options,
                                              nullptr));
     EXPECT_EQ(options.observedUrl, "postgresql://r@db/boxpack");
@@ -96,38 +107,85 @@ protected:
     std::ostringstream err;
 };
 
-TEST_F(CheckCommandTest, ABuildWhoseLayersAllPassAndFailExitsZeroWithALinePerLayer) {
-    files.Level("a.json", "level3.json");
-    files.Level("b.json", "level5.json");
-    ASSERT_EQ(Run(files.Build({"a.json", "b.json"})), 0) << out.str() << err.str();
-    const std::vector<std::string> lines = Lines();
+// A build of two levels of two layers and one of one: a player meets level 1 on its first
+// layer, carries layer 2 over into level 2, and wraps to layer 1 for level 3.
+TEST_F(CheckCommandTest, ABuildIsCheckedAsAPlayerMeetsItsLevelsWithTheLayerCarriedOver) {
+    files.LevelFrom("a.json", LevelFiles::TwoLayers(3));
+    files.LevelFrom("b.json", LevelFiles::TwoLayers(5));
+    files.LevelFrom("c.json", LevelFiles::TwoLayers(3), [](auto& level) {
+        auto& container = LevelFiles::Overrides(level)["Container"];
+        container["components"][0]["fields"]["layerDatas"].erase(1);
+        container["children"].erase(1);
+    });
+    ASSERT_EQ(Run(files.Build({"a.json", "b.json", "c.json"})), 0) << out.str() << err.str();
+    std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 5u) << out.str();
     EXPECT_EQ(lines[0].rfind("level 1 layer 1: ok", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1].rfind("level 1 layer 2: ok", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("level 2 layer 1: ok", 0), 0u) << lines[2];
-    EXPECT_EQ(lines[3].rfind("level 2 layer 2: ok", 0), 0u) << lines[3];
-    for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(lines[1].rfind("level 2 layer 2: ok", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("level 3 layer 1: ok", 0), 0u) << lines[2];
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_NE(lines[i].find("passes ("), std::string::npos) << lines[i];
         EXPECT_NE(lines[i].find("fails (struck back)"), std::string::npos) << lines[i];
         EXPECT_NE(lines[i].find("% of 2000)"), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("  greedy "), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("  score 0."), std::string::npos) << lines[i];
     }
-    EXPECT_EQ(lines[4].rfind("2 levels, 4 layers checked in ", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[3], "2 layers no player reaches: a.json layer 2, b.json layer 1");
+    EXPECT_EQ(lines[4].rfind("3 levels, 3 layers checked in ", 0), 0u) << lines[4];
     EXPECT_NE(lines[4].find("every layer passes and fails"), std::string::npos);
     EXPECT_EQ(err.str(), "");
 
     // One layer of each level.
     ASSERT_EQ(Run(files.dir / "build.json", 2), 0) << out.str();
-    ASSERT_EQ(Lines().size(), 3u) << out.str();
+    ASSERT_EQ(Lines().size(), 4u) << out.str();
     EXPECT_EQ(Lines()[0].rfind("level 1 layer 2: ok", 0), 0u);
     EXPECT_EQ(Lines()[1].rfind("level 2 layer 2: ok", 0), 0u);
+    EXPECT_EQ(Lines()[2], "level 3: no layer 2 (it has 1)");
     EXPECT_EQ(Run(files.dir / "build.json", 3), 1) << "no layer was checked";
-    EXPECT_NE(out.str().find("level 1: no layer 3 (it has 2)"), std::string::npos) << out.str();
+}
+
+// Every layer checked, by one process and by worker processes: the same lines and recorded passes,
+// in the same order.
+TEST_F(CheckCommandTest, WorkersGiveWhatOneProcessGives) {
+    files.LevelFrom("a.json", LevelFiles::TwoLayers(3));
+    files.LevelFrom("b.json", LevelFiles::TwoLayers(5));
+    const std::string build = files.Build({"a.json", "b.json"});
+    std::map<int, std::vector<std::string>> lines;
+    for (const int jobs : {1, 3}) {
+        CheckCommand::Options options;
+        options.path = build;
+        options.everyLayer = true;
+        options.jobs = jobs;
+        options.recordDir = (files.dir / ("passes" + std::to_string(jobs))).string();
+        out.str("");
+        ASSERT_EQ(CheckCommand::Run(options, out, err), 0) << out.str() << err.str();
+        lines[jobs] = Lines();
+        ASSERT_EQ(lines[jobs].size(), 6u) << out.str();
+        lines[jobs].pop_back();  // the time taken
+    }
+    // Every layer, reached or not, in the order of the levels.
+    EXPECT_EQ(lines[1][1].rfind("level 1 layer 2: ok", 0), 0u) << lines[1][1];
+    EXPECT_EQ(lines[1][2].rfind("level 2 layer 1: ok", 0), 0u) << lines[1][2];
+    EXPECT_EQ(lines[1][4], "2 layers no player reaches: a.json layer 2, b.json layer 1");
+    EXPECT_EQ(lines[3], lines[1]);
+    for (const char* name : {"a-layer1.json", "a-layer2.json", "b-layer1.json", "b-layer2.json",
+                             "b-layer2-store.json"}) {
+        SCOPED_TRACE(name);
+        const auto read = [](const std::filesystem::path& file) {
+            std::ifstream in(file);
+            return std::string((std::istreambuf_iterator<char>(in)), {});
+        };
+        const std::string one = read(files.dir / "passes1" / name);
+        EXPECT_FALSE(one.empty());
+        EXPECT_EQ(read(files.dir / "passes3" / name), one);
+    }
+    EXPECT_EQ(err.str(), "");
 }
 
 // What --record writes is the bot's pass itself: played again by the headless runner on the
 // scene file alone, it passes the layer just as the bot did.
 TEST_F(CheckCommandTest, ARecordedPassPlaysAgainToTheSuccessScreenInTheHeadlessRunner) {
-    const std::string scene = files.Level("a.json", "level3.json");
+    const std::string scene = files.LevelFrom("a.json", LevelFiles::TwoLayers(3));
     const std::filesystem::path record = files.dir / "passes";
     ASSERT_EQ(Run(files.Build({"a.json"}), 2, record.string()), 0) << out.str() << err.str();
     ASSERT_TRUE(std::filesystem::exists(record / "a-layer2.json"));
@@ -158,26 +216,28 @@ TEST_F(CheckCommandTest, ARecordedPassPlaysAgainToTheSuccessScreenInTheHeadlessR
 }
 
 TEST_F(CheckCommandTest, ALayerThatCannotBePassedExitsOne) {
-    files.Level("good.json", "level3.json");
-    const std::string crowded = files.Level("crowded.json", "level3.json", [](auto& level) {
-        for (auto& stack :
-             LevelFiles::Overrides(level)["Conveyor"]["components"][0]["fields"]["sliderData"])
-            stack["count"] = 9;
-    });
+    files.LevelFrom("good.json", LevelFiles::TwoLayers(3));
+    const std::string crowded =
+        files.LevelFrom("crowded.json", LevelFiles::TwoLayers(3), [](auto& level) {
+            for (auto& stack :
+                 LevelFiles::Overrides(level)["Conveyor"]["components"][0]["fields"]["sliderData"])
+                stack["count"] = 9;
+        });
     EXPECT_EQ(Run(files.Build({"good.json", "crowded.json"})), 1);
     const std::vector<std::string> lines = Lines();
-    ASSERT_EQ(lines.size(), 5u) << out.str();
-    EXPECT_EQ(lines[2].rfind("level 2 layer 1: FAIL  does not pass: ", 0), 0u) << lines[2];
-    EXPECT_NE(lines[4].find("2 layers broken"), std::string::npos) << lines[4];
+    ASSERT_EQ(lines.size(), 4u) << out.str();
+    EXPECT_EQ(lines[1].rfind("level 2 layer 2: FAIL  does not pass: ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[3].find("1 layer broken"), std::string::npos) << lines[3];
     // The scene on its own: as the build beside it numbers it.
     EXPECT_EQ(Run(crowded), 1);
     EXPECT_EQ(Lines().front().rfind("level 2 layer 1: FAIL", 0), 0u) << out.str();
 }
 
 TEST_F(CheckCommandTest, AFileThatDoesNotLoadExitsTwoWithTheReadersMessage) {
-    const std::string broken = files.Level("broken.json", "level3.json", [](auto& level) {
-        LevelFiles::Overrides(level)["Container"]["children"][0]["position"] = "low";
-    });
+    const std::string broken =
+        files.LevelFrom("broken.json", LevelFiles::TwoLayers(3), [](auto& level) {
+            LevelFiles::Overrides(level)["Container"]["children"][0]["position"] = "low";
+        });
     EXPECT_EQ(Run(broken), 2);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str().rfind("boxpack check: " + broken + ": ", 0), 0u) << err.str();

@@ -36,6 +36,9 @@ std::vector<LevelScene> Levels() {
             c.passProblem = c.passed ? "" : "no order puts every box within the limit";
             c.failed = c.struck = c.canStrike = true;
             c.random = {l == 0 ? 1600 : 100, 2000};
+            c.difficulty.score = l == 0 ? 0.2 : 0.7;
+            c.difficulty.low = c.difficulty.score - 0.05;
+            c.difficulty.high = c.difficulty.score + 0.04;
             c.plan = {{0, 0, 0, 0}, {0, 0, 2, 0}};
             levels[l].checks.push_back(c);
         }
@@ -43,33 +46,40 @@ std::vector<LevelScene> Levels() {
     return levels;
 }
 
-TEST(CheckReportTest, TheChartHasAPointAndAnIntervalPerLevel) {
+TEST(CheckReportTest, TheChartHasAPointAndAnIntervalPerLayerAsPlayed) {
     const std::string svg = CheckReport::Chart(Levels());
     EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
-    EXPECT_EQ(Count(svg, "<circle class=\"level\""), 2);
-    EXPECT_EQ(Count(svg, "<line class=\"interval\""), 2);
+    EXPECT_EQ(Count(svg, "<circle class=\"level\""), 4);
+    EXPECT_EQ(Count(svg, "<line class=\"interval\""), 4);
     // Each point lies on its interval, which runs from its low (lower on the page: larger y)
-    // to its high end; the easier level stands higher.
+    // to its high end; the harder level stands higher, and the points go left to right in the
+    // order they are played.
     const std::regex interval(
         "class=\"interval\" x1=\"([0-9.]+)\" y1=\"([0-9.]+)\" x2=\"[0-9.]+\" "
         "y2=\"([0-9.]+)\"");
     const std::regex point("class=\"level\" cx=\"([0-9.]+)\" cy=\"([0-9.]+)\"");
-    std::vector<double> lows, highs, ys;
+    std::vector<double> lows, highs, xs, ys;
     for (std::sregex_iterator it(svg.begin(), svg.end(), interval), end; it != end; ++it) {
         lows.push_back(std::stod((*it)[2]));
         highs.push_back(std::stod((*it)[3]));
     }
-    for (std::sregex_iterator it(svg.begin(), svg.end(), point), end; it != end; ++it)
+    for (std::sregex_iterator it(svg.begin(), svg.end(), point), end; it != end; ++it) {
+        xs.push_back(std::stod((*it)[1]));
         ys.push_back(std::stod((*it)[2]));
-    ASSERT_EQ(ys.size(), 2u);
-    ASSERT_EQ(lows.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
+    }
+    ASSERT_EQ(ys.size(), 4u);
+    ASSERT_EQ(lows.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
         EXPECT_GT(lows[i], ys[i]);
         EXPECT_LT(highs[i], ys[i]);
+        if (i > 0) {
+            EXPECT_GT(xs[i], xs[i - 1]);
+        }
     }
-    EXPECT_LT(ys[0], ys[1]);
-    // A broken level's point is red.
-    EXPECT_EQ(Count(svg, "fill=\"#d02020\"><title>level 2"), 1);
+    EXPECT_GT(ys[0], ys[2]) << "level 2 is the harder";
+    // Each point names its level, scene and layer; a broken layer's point is red.
+    EXPECT_EQ(Count(svg, "<title>level 2 (level2.json, layer 2): 0.70 (0.65 to 0.74)"), 1);
+    EXPECT_EQ(Count(svg, "fill=\"#d02020\"><title>level 2 (level2.json, layer 2)"), 1);
 }
 
 TEST(CheckReportTest, ThePageHasEveryLayerItsPictureAndThePlanNumbered) {

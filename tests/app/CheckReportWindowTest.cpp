@@ -34,10 +34,11 @@ using CheckReportWindowTest = WindowFixture;
 TEST_F(CheckReportWindowTest, TheReportOfABuildOpensFromItsFolder) {
     RegisterGameComponents();
     LevelFiles files;
-    files.Level("a.json", "level3.json");
+    files.LevelFrom("a.json", LevelFiles::TwoLayers(3));
     CheckCommand::Options options;
     options.path = files.Build({"a.json"});
     options.reportDir = (files.dir / "report").string();
+    options.everyLayer = true;
     // A window of the fixture's first, so that the GL libraries stay loaded past the report's
     // own window (see KeepGlDriverLoaded).
     NativeRunner::Options window;

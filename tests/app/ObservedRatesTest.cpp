@@ -30,39 +30,39 @@ TEST(ObservedRatesTest, FitsTheLineFromScoreToObservedRate) {
     EXPECT_FALSE(ObservedRates::FitLine(Points{{0.4, 0.3}, {0.4, 0.5}, {0.4, 0.9}}));
 }
 
-bot::LevelScene Level(int number, std::vector<std::pair<int, int>> layers) {
+// A level whose checked layers have the difficulty scores `scores`.
+bot::LevelScene Level(int number, std::vector<double> scores) {
     bot::LevelScene level;
     level.level = number;
-    for (auto [passed, trials] : layers) {
+    for (double score : scores) {
         bot::LayerCheck c;
-        c.random.passed = passed;
-        c.random.trials = trials;
+        c.difficulty.score = score;
         level.checks.push_back(c);
     }
     return level;
 }
 
 TEST(ObservedRatesTest, PrintsEachLevelBesideTheBotAndFitsOnceEnoughHaveData) {
-    const std::vector<bot::LevelScene> levels = {Level(1, {{90, 100}}),
-                                                 Level(2, {{50, 100}, {30, 100}}),
-                                                 Level(3, {{10, 100}}), Level(4, {{20, 100}})};
+    const std::vector<bot::LevelScene> levels = {Level(1, {0.1}), Level(2, {0.5, 0.7}),
+                                                 Level(3, {0.9}), Level(4, {0.8})};
     std::map<int, ObservedRates::Observed> observed = {
         {1, {40, 30, 10}}, {2, {40, 20, 20}}, {4, {3, 0, 0}}};
     std::ostringstream out;
     ObservedRates::Print(levels, observed, out);
     const std::string text = out.str();
-    EXPECT_NE(text.find("level 1  bot ##################.. 0.90  players ###############..... "
+    EXPECT_NE(text.find("level 1  bot ##.................. 0.10  players ###############..... "
                         "0.75 (40 plays)"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("level 2  bot ########............ 0.40  players ##########.......... "
+    // The mean of the level's layers.
+    EXPECT_NE(text.find("level 2  bot ############........ 0.60  players ##########.......... "
                         "0.50 (40 plays)"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("level 3  bot ##.................. 0.10  players: no ended plays yet"),
+    EXPECT_NE(text.find("level 3  bot ##################.. 0.90  players: no ended plays yet"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("level 4  bot ####................ 0.20  players: no ended plays yet"),
+    EXPECT_NE(text.find("level 4  bot ################.... 0.80  players: no ended plays yet"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("fit: needs 3 levels with 20 ended plays each and scores that differ (2 "
@@ -73,7 +73,10 @@ TEST(ObservedRatesTest, PrintsEachLevelBesideTheBotAndFitsOnceEnoughHaveData) {
     observed[3] = {25, 5, 20};
     out.str("");
     ObservedRates::Print(levels, observed, out);
-    EXPECT_NE(out.str().find("fit over 3 levels: observed = "), std::string::npos) << out.str();
+    // Harder levels are passed less: the line falls with the score.
+    const std::string fitted = out.str();
+    EXPECT_NE(fitted.find("fit over 3 levels: observed = "), std::string::npos) << fitted;
+    EXPECT_NE(fitted.find(" + -"), std::string::npos) << "a falling line: " << fitted;
 }
 
 TEST(ObservedRatesTest, AnUnreachableDatabaseIsAnErrorThatDoesNotQuoteTheUrl) {

@@ -20,6 +20,7 @@
 #include "platform/data/SceneReader.h"
 #include "supply/SliderController.h"
 #include "support/ShippedBuildFixture.h"
+#include "support/SmallBoards.h"
 
 namespace boxpack::test {
 namespace {
@@ -27,41 +28,8 @@ namespace {
 using bot::Board;
 using bot::LevelBot;
 using bot::PackingPlanner;
-using bot::PieceShape;
 using bot::Placement;
 using bot::PlayInvariants;
-using bot::StackState;
-using bot::Surface;
-
-// A floor of `x` by `y` free cells (those listed in `taken` excepted) resting boxes at y 0.
-Board FloorBoard(int x, int y, float limit, std::vector<int> taken = {}) {
-    Board b;
-    b.limit = limit;
-    Surface floor;
-    floor.sizeX = x;
-    floor.sizeY = y;
-    floor.taken.assign(static_cast<size_t>(x * y), 0);
-    for (int i : taken) floor.taken[static_cast<size_t>(i)] = 1;
-    b.surfaces.push_back(floor);
-    return b;
-}
-
-// A stack of `count` boxes of x by y cells, one unit high.
-void AddStack(Board& b, int x, int y, int count) {
-    StackState s;
-    s.count = count;
-    s.shape = PieceShape{x, y, 1.0f, 1.0f};
-    b.stacks.push_back(s);
-}
-
-// Plays `plan` on `board`, checking every step is allowed; the board it leaves.
-Board Played(Board board, const std::vector<Placement>& plan) {
-    for (const Placement& p : plan) {
-        EXPECT_TRUE(board.Allows(p)) << "stack " << p.stack << " on surface " << p.surface;
-        board.Place(p);
-    }
-    return board;
-}
 
 TEST(PackingPlannerTest, FindsASequenceExactlyWhenOneExists) {
     struct Case {
@@ -168,12 +136,12 @@ public:
     GridArea* floor = nullptr;
 };
 
-// Layer 1 of level 1 is a 4 x 2 floor with two 2 x 2 boxes; on layer 2 of level 3 the second
-// of two 2 x 2 boxes stands on the first, and more boxes wait.
+// Level 1 is a 4 x 2 floor with two 2 x 2 boxes; on level 2, a layer two boxes high over a
+// closed first one, the second of two 2 x 2 boxes stands on the first, and more boxes wait.
 TEST_F(LevelBotChecksTest, TheChecksOfEveryFrameCatchABrokenLevel) {
     struct Case {
         const char* what;
-        int layer;
+        int stacked;  // 1: on level 2, a box on a box
         std::function<void(LevelBotChecksTest&)> breakIt;
         const char* caught;
     };
@@ -209,10 +177,10 @@ TEST_F(LevelBotChecksTest, TheChecksOfEveryFrameCatchABrokenLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.layer == 0)
+        if (c.stacked == 0)
             Play(1, 0, {{0, 0, 0, 0}});
         else
-            Play(3, 1, {{0, 0, 0, 0}, {0, 1, 0, 0}});
+            Play(2, 0, {{0, 0, 0, 0}, {0, 1, 0, 0}});
         if (HasFatalFailure()) return;
         PlayInvariants checks;
         Scene& level = engine.GetScene();

@@ -62,18 +62,21 @@ protected:
     LevelCheck check;
 };
 
-TEST_F(LevelCheckTest, AShippedLayerIsPlayedToBothEndsAndMeasured) {
+TEST_F(LevelCheckTest, ALayerIsPlayedToBothEndsAndMeasured) {
+    files.LevelFrom("first.json", LevelFiles::TwoLayers(1));
+    files.LevelFrom("third.json", LevelFiles::TwoLayers(3));
     std::string error;
-    ASSERT_TRUE(check.Open(LevelFiles::Shipped("build.json").string(), &error)) << error;
-    ASSERT_GE(check.Levels().size(), 3u);
-    const bot::LevelScene& level = check.Levels()[2];
-    EXPECT_EQ(level.level, 3);
-    EXPECT_EQ(level.buildIndex, 4);
+    ASSERT_TRUE(check.Open(files.Build({"first.json", "third.json"}), &error)) << error;
+    ASSERT_EQ(check.Levels().size(), 2u);
+    const bot::LevelScene& level = check.Levels()[1];
+    EXPECT_EQ(level.level, 2);
+    EXPECT_EQ(level.buildIndex, 3);
     EXPECT_EQ(level.layers, 2);
+    EXPECT_EQ(level.pathLayer, 1) << "layer 2 carried over from level 1";
 
-    // Layer 2 of level 3: two 2 x 2 boxes stand on each other, and more boxes wait.
+    // Layer 2: two 2 x 2 boxes stand on each other, and more boxes wait.
     const LayerCheck c = check.CheckLayer(level, 1);
-    EXPECT_TRUE(c.Ok()) << c.Line(3);
+    EXPECT_TRUE(c.Ok()) << c.Line(2);
     EXPECT_TRUE(c.passed) << c.passProblem;
     EXPECT_TRUE(c.failed) << c.failProblem;
     EXPECT_TRUE(c.canStrike);
@@ -91,20 +94,30 @@ TEST_F(LevelCheckTest, AShippedLayerIsPlayedToBothEndsAndMeasured) {
     EXPECT_EQ(c.random.trials, 2000);
     EXPECT_GT(c.random.Rate(), 0.0);
     EXPECT_LT(c.random.Rate(), 1.0);
+    // The agents and the score, from the board at the start.
+    EXPECT_TRUE(c.difficulty.passable);
+    EXPECT_EQ(c.difficulty.plan, c.plan);
+    EXPECT_EQ(c.difficulty.boxes, c.boxes);
+    EXPECT_EQ(c.difficulty.population.trials, 200);
+    EXPECT_GT(c.difficulty.score, 0.0);
+    EXPECT_LT(c.difficulty.score, 1.0);
+    EXPECT_LE(c.difficulty.low, c.difficulty.score);
+    EXPECT_GE(c.difficulty.high, c.difficulty.score);
 
     // Every play starts from the same seed: the same figures again.
     const LayerCheck again = check.CheckLayer(level, 1);
     EXPECT_EQ(again.random.passed, c.random.passed);
     EXPECT_EQ(again.plan, c.plan);
-    EXPECT_EQ(again.Line(3), c.Line(3));
+    EXPECT_EQ(again.Line(2), c.Line(2));
 }
 
 TEST_F(LevelCheckTest, ALayerWithMoreBoxesThanRoomCannotBePassedButFails) {
     // Three 2 x 2 boxes: two fill the 4 x 2 floor of layer 1, two stand on the 2 x 2 of layer 2.
-    const std::string path = files.Level("crowded.json", "level1.json", [](auto& level) {
-        LevelFiles::Overrides(
-            level)["Conveyor"]["components"][0]["fields"]["sliderData"][0]["count"] = 3;
-    });
+    const std::string path =
+        files.LevelFrom("crowded.json", LevelFiles::TwoLayers(1), [](auto& level) {
+            LevelFiles::Overrides(
+                level)["Conveyor"]["components"][0]["fields"]["sliderData"][0]["count"] = 3;
+        });
     for (int layer = 0; layer < 2; ++layer) {
         SCOPED_TRACE("layer " + std::to_string(layer + 1));
         const LayerCheck c = CheckOnly(path, layer);
@@ -120,10 +133,12 @@ TEST_F(LevelCheckTest, ALayerWithMoreBoxesThanRoomCannotBePassedButFails) {
 
 TEST_F(LevelCheckTest, EveryCountAFlaggedStackCanDrawMustPass) {
     // Two 2 x 2 boxes, varied to one, two or three: three do not fit either layer.
-    const std::string varied = files.Level("varied.json", "level1.json", [](auto& level) {
-        LevelFiles::Overrides(
-            level)["Conveyor"]["components"][0]["fields"]["sliderData"][0]["randomizeCount"] = true;
-    });
+    const std::string varied =
+        files.LevelFrom("varied.json", LevelFiles::TwoLayers(1), [](auto& level) {
+            LevelFiles::Overrides(
+                level)["Conveyor"]["components"][0]["fields"]["sliderData"][0]["randomizeCount"] =
+                true;
+        });
     for (int layer = 0; layer < 2; ++layer) {
         SCOPED_TRACE("layer " + std::to_string(layer + 1));
         const LayerCheck c = CheckOnly(varied, layer);
@@ -133,7 +148,7 @@ TEST_F(LevelCheckTest, EveryCountAFlaggedStackCanDrawMustPass) {
         EXPECT_NE(c.Line(1).find("varied counts: 2 of 3 pass"), std::string::npos) << c.Line(1);
     }
     // Unflagged, there is one conveyor and nothing to say.
-    const LayerCheck fixed = CheckOnly(LevelFiles::Shipped("level3.json").string(), 0);
+    const LayerCheck fixed = CheckOnly(files.LevelFrom("fixed.json", LevelFiles::TwoLayers(3)), 0);
     EXPECT_EQ(fixed.variants, 0);
     EXPECT_EQ(fixed.Line(3).find("varied"), std::string::npos);
 }
@@ -155,8 +170,8 @@ TEST_F(LevelCheckTest, TheTutorialMarkerIsJudgedByWhereTheBoxDroppedOnItLands) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path =
-            files.Level("marker.json", "level1.json", [&c](auto& l) { MoveMarker(l, c.x, 0.0); });
+        const std::string path = files.LevelFrom("marker.json", LevelFiles::TwoLayers(1),
+                                                 [&c](auto& l) { MoveMarker(l, c.x, 0.0); });
         const LayerCheck layer = CheckOnly(path, 0);
         EXPECT_EQ(layer.marker, c.marker) << layer.markerNote;
         EXPECT_NE(layer.markerNote.find(c.note), std::string::npos) << layer.markerNote;
@@ -167,10 +182,10 @@ TEST_F(LevelCheckTest, TheTutorialMarkerIsJudgedByWhereTheBoxDroppedOnItLands) {
 
 TEST_F(LevelCheckTest, OnlyTheFirstLevelHasItsMarkerJudged) {
     // The drag tutorial is inert from level 2 on, wherever its marker stands.
-    const std::string first =
-        files.Level("first.json", "level1.json", [](auto& l) { MoveMarker(l, 0.0, 0.0); });
-    const std::string second =
-        files.Level("second.json", "level1.json", [](auto& l) { MoveMarker(l, 0.0, 0.0); });
+    const std::string first = files.LevelFrom("first.json", LevelFiles::TwoLayers(1),
+                                              [](auto& l) { MoveMarker(l, 0.0, 0.0); });
+    const std::string second = files.LevelFrom("second.json", LevelFiles::TwoLayers(1),
+                                               [](auto& l) { MoveMarker(l, 0.0, 0.0); });
     files.Build({"first.json", "second.json"});
     EXPECT_EQ(CheckOnly(first, 0).marker, LayerCheck::Marker::Strands);
     ASSERT_EQ(check.Levels().front().level, 1);
@@ -182,9 +197,10 @@ TEST_F(LevelCheckTest, OnlyTheFirstLevelHasItsMarkerJudged) {
 }
 
 TEST_F(LevelCheckTest, AFileThatDoesNotLoadIsRefusedWithTheReadersOwnMessage) {
-    const std::string path = files.Level("broken.json", "level3.json", [](auto& level) {
-        LevelFiles::Overrides(level)["Conveyor"]["components"][0]["fields"]["noSuchField"] = 2;
-    });
+    const std::string path =
+        files.LevelFrom("broken.json", LevelFiles::TwoLayers(3), [](auto& level) {
+            LevelFiles::Overrides(level)["Conveyor"]["components"][0]["fields"]["noSuchField"] = 2;
+        });
     std::string fromCheck;
     EXPECT_FALSE(check.Open(path, &fromCheck));
     HeadlessEngine engine;
@@ -208,7 +224,7 @@ TEST_F(LevelCheckTest, AFileThatDoesNotLoadIsRefusedWithTheReadersOwnMessage) {
 // levelStartAt that would pass it refuses the build as the game's own load does.
 TEST_F(LevelCheckTest, LevelNumbersFromLevelStartAtUpToTheStoresLargest) {
     const std::string build = files.Build({"level1.json", "level2.json"});
-    files.Level("level1.json", "level1.json");
+    files.LevelFrom("level1.json", LevelFiles::TwoLayers(1));
     files.Level("level2.json", "level2.json");
     const auto bootWith = [&](const std::string& levelStartAt) {
         files.Write("boot.json", R"({"scene": "Boot", "nodes": [{"name": "Loader", "components":

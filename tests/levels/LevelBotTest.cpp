@@ -296,40 +296,53 @@ TEST_F(LevelBotTest, APassStopsAfterTheDropThatIsEnough) {
     EXPECT_GT(board->BoxesLeft(), 0) << "the rest of the layer is left unplayed";
 }
 
-// How forgiving each level is, as `boxpack check` measures it: the share of players who pass by
-// putting every box at a place chosen at random among the allowed ones (both layers, and every
-// count a flagged stack can draw, together). The first levels a new player meets forgive: at
-// least half of the random plays pass each of them, the first (where the tutorials run) the most;
-// from then on no level is more than 5 points more forgiving than the one before, and the last
-// ones need a careful order and careful stacking.
-TEST_F(LevelBotTest, DifficultyRisesFromForgivingFirstLevelsToTheLast) {
+// How hard each level is as a player meets it, as `boxpack check` measures it: the difficulty
+// score of the layer the level is played on (every count a flagged stack can draw together), from
+// 0 (easy) to 1 (hard). The first levels a new player meets forgive: the noisy greedy players
+// pass each of them at least 6 times in 10, and at least half of random plays do. Then a
+// saw-tooth: no ten levels in a row without a breather (a level at least 0.1 easier than the one
+// before), no level more than 0.25 harder than the harder of its neighbours or easier than the
+// easier, and the last ten harder on the whole than the first ten.
+TEST_F(LevelBotTest, DifficultyRisesInASawToothFromForgivingFirstLevels) {
     constexpr size_t kForgivingLevels = 3;
     bot::LevelCheck check;
     std::string error;
     ASSERT_TRUE(check.Open(std::string(BOXPACK_SOURCE_DIR) + "/assets/build.json", &error))
         << error;
-    std::vector<double> rates;
+    std::vector<double> scores;
     for (const bot::LevelScene& level : check.Levels()) {
-        bot::PassShare all;
-        for (int layer = 0; layer < level.layers; ++layer) {
-            const bot::PassShare share = check.RandomPlays(level, layer);
-            ASSERT_GT(share.trials, 0) << "level " << level.level << ", layer " << layer + 1;
-            std::cout << "level " << level.level << ", layer " << layer + 1 << ": "
-                      << share.Rate() * 100.0 << " % of random plays pass\n";
-            all.passed += share.passed;
-            all.trials += share.trials;
+        const bot::LayerCheck c = check.Measure(level, level.pathLayer);
+        ASSERT_GT(c.random.trials, 0) << "level " << level.level;
+        const bot::LayerDifficulty& d = c.difficulty;
+        std::cout << "level " << level.level << " (" << level.file << ", layer "
+                  << level.pathLayer + 1 << "): score " << d.score << " (" << d.low << " to "
+                  << d.high << "), players " << d.population.Rate() * 100.0 << " %, random "
+                  << c.random.Rate() * 100.0 << " %\n";
+        EXPECT_TRUE(d.passable) << "level " << level.level;
+        if (scores.size() < kForgivingLevels) {
+            EXPECT_GE(d.population.Rate(), 0.6) << "level " << level.level;
+            EXPECT_GE(c.random.Rate(), 0.5) << "level " << level.level;
         }
-        rates.push_back(all.Rate());
+        scores.push_back(d.score);
     }
-    ASSERT_GT(rates.size(), kForgivingLevels);
-    for (size_t i = 0; i < kForgivingLevels; ++i)
-        EXPECT_GE(rates[i], 0.5) << "level " << i + 1 << " should let most plays pass";
-    for (size_t i = 1; i < rates.size(); ++i) {
-        EXPECT_LT(rates[i], rates.front()) << "level " << i + 1;
-        EXPECT_LE(rates[i], rates[i - 1] + 0.05)
-            << "level " << i + 1 << " is much more forgiving than level " << i;
+    ASSERT_GE(scores.size(), 20u);
+    size_t lastBreather = 0;
+    for (size_t i = 1; i < scores.size(); ++i) {
+        if (scores[i] <= scores[i - 1] - 0.1) lastBreather = i;
+        EXPECT_LE(i - lastBreather, 10u) << "no breather in the ten levels up to level " << i + 1;
+        if (i + 1 < scores.size()) {
+            EXPECT_LE(scores[i], std::max(scores[i - 1], scores[i + 1]) + 0.25)
+                << "level " << i + 1 << " jumps past its neighbours";
+            EXPECT_GE(scores[i], std::min(scores[i - 1], scores[i + 1]) - 0.25)
+                << "level " << i + 1 << " drops past its neighbours";
+        }
     }
-    EXPECT_LE(rates.back(), 0.03) << "the last level should need a careful order";
+    double first = 0.0, last = 0.0;
+    for (size_t i = 0; i < 10; ++i) {
+        first += scores[i] / 10.0;
+        last += scores[scores.size() - 1 - i] / 10.0;
+    }
+    EXPECT_GT(last, first + 0.15) << "the last ten levels should be the harder";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "bot/Board.h"
 #include "bot/LevelBot.h"
+#include "bot/LevelCheck.h"
 #include "bot/PackingPlanner.h"
 #include "bot/PlayInvariants.h"
 #include "box/LayerData.h"
@@ -40,13 +41,15 @@
 #include "platform/ui/Text.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
+#include "support/LevelFiles.h"
 #include "support/ShippedBuildFixture.h"
 
 namespace boxpack::test {
 namespace {
 
-// Layers every shipped level is built with; the stored layer picks one of them.
-constexpr int kLayersPerLevel = 2;
+// Layers every shipped level is built with: one, the layer a player meets it on (a pass
+// carries the layer over into the next level, so a second layer would never be played).
+constexpr int kLayersPerLevel = 1;
 
 class ShippedLevelsTest : public ShippedBuildFixture {
 protected:
@@ -164,6 +167,24 @@ TEST_F(ShippedLevelsTest, TheBuildHoldsThirtyLevelsInOrderAndWrapsRoundPastTheLa
         Frames(1);  // the boot scene's choice loads at the end of its first frame
         EXPECT_EQ(engine.GetScene().Name(), "Level " + std::to_string(c.opens));
         EXPECT_EQ(engine.GetScene().BuildIndex(), kFirstLevelScene + c.opens - 1);
+    }
+}
+
+// A player from a first visit meets every level on its only layer, and so every layer the
+// build holds, in the order of the levels.
+TEST_F(ShippedLevelsTest, APlayerMeetsEveryLayerOfTheBuildInOrder) {
+    bot::LevelCheck check;
+    std::string error;
+    ASSERT_TRUE(check.Open(std::string(BOXPACK_SOURCE_DIR) + "/assets/build.json", &error))
+        << error;
+    EXPECT_TRUE(check.Unreached().empty());
+    ASSERT_EQ(static_cast<int>(check.Levels().size()), engine.SceneCount() - kFirstLevelScene);
+    for (size_t i = 0; i < check.Levels().size(); ++i) {
+        const bot::LevelScene& level = check.Levels()[i];
+        EXPECT_EQ(level.level, static_cast<int>(i) + 1);
+        EXPECT_EQ(level.buildIndex, kFirstLevelScene + static_cast<int>(i));
+        EXPECT_EQ(level.layers, kLayersPerLevel) << "level " << level.level;
+        EXPECT_EQ(level.pathLayer, 0) << "level " << level.level;
     }
 }
 
@@ -427,9 +448,12 @@ TEST_F(ShippedLevelsTest, ASlabLetGoOverOneStillComingDownRestsOnItsTop) {
         {"frame": 26, "action": "release", "screen": [540.0, 1053.1263]}]})"),
                                    "recorded.json", script, &error))
         << error;
+    // Level 17 as it was built then, with its upper layer.
+    LevelFiles files;
+    const std::string level = files.LevelFrom("level17.json", LevelFiles::TwoLayers(17));
     engine.GetStore().SetInt("Level", 17);
     engine.GetStore().SetInt("CurrentLayer", 1);
-    ASSERT_TRUE(engine.LoadBuildScene(0, &error)) << error;
+    ASSERT_TRUE(engine.LoadSceneFile(level, &error)) << error;
     bot::PlayInvariants invariants;
     for (uint64_t frame = 1; frame <= 90; ++frame) {
         script.QueueFrame(engine, frame);

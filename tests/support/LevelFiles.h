@@ -37,10 +37,23 @@ public:
         return std::filesystem::path(BOXPACK_SOURCE_DIR) / "assets" / name;
     }
 
+    // A level of two layers as a designer may make one (tests/data/levels/two_layers_N.json,
+    // N 1, 3, 5 or 17: the floors, boxes and tutorial of shipped level N and an upper layer on
+    // it, as the shipped levels were once built).
+    static std::filesystem::path TwoLayers(int n) {
+        return std::filesystem::path(BOXPACK_SOURCE_DIR) / "tests" / "data" / "levels" /
+               ("two_layers_" + std::to_string(n) + ".json");
+    }
+
     // The shipped level file `from` with `change` applied to its JSON, written as `name`.
     std::string Level(const std::string& name, const std::string& from,
                       const std::function<void(Json&)>& change = {}) {
-        std::ifstream in(Shipped(from));
+        return LevelFrom(name, Shipped(from), change);
+    }
+    // The same of any level file.
+    std::string LevelFrom(const std::string& name, const std::filesystem::path& from,
+                          const std::function<void(Json&)>& change = {}) {
+        std::ifstream in(from);
         Json data = Json::parse(in);
         if (change) change(data);
         return Write(name, data.dump(1));
