@@ -167,7 +167,12 @@ void Engine::Frame(float seconds) {
     // 6. Reclaim, load, draw.
     scene.Reclaim();
     running.reset();
-    if (pendingLoad_) {
+    // A scene whose file has not come yet (the gate) waits; one out of range is refused below.
+    const auto ready = [this](int index) {
+        return !sceneGate_ || index < 0 || index >= SceneCount() ||
+               sceneGate_(index, services_->SceneFile(index));
+    };
+    if (pendingLoad_ && ready(*pendingLoad_)) {
         const int index = *pendingLoad_;
         pendingLoad_.reset();
         std::string error;

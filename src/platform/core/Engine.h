@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -115,6 +116,13 @@ public:
     // frame. Out-of-range indices are written to the error log and ignored.
     void LoadScene(int buildIndex);
     bool IsLoadPending() const { return pendingLoad_.has_value(); }
+    // Asked at the end of a frame, before the scene LoadScene asked for is read, whether its file
+    // can be read now. While it answers false the load waits: the current scene runs on and is
+    // drawn, the question is asked again at the end of each frame, and a later LoadScene takes
+    // the waiting one's place. A runner that fetches scene files as play reaches them (the page)
+    // sets it; null, the default: every file can be read at once.
+    using SceneGate = std::function<bool(int buildIndex, const std::string& file)>;
+    void SetSceneGate(SceneGate gate) { sceneGate_ = std::move(gate); }
     // Replaces the current scene now with the scene file at `path`; false with a message on a
     // broken file (the current scene is then left as it was). Refused the same way while a frame
     // runs, which holds the scene to the end: LoadScene loads at the end of the frame.
@@ -161,6 +169,7 @@ private:
     std::unique_ptr<EngineServices> services_;
     std::string assetFolder_;
     std::optional<int> pendingLoad_;
+    SceneGate sceneGate_;
     // Set from the start of a frame to its scene load: the frame holds the current scene.
     bool frameRunning_ = false;
     int screenWidth_ = 1080;
