@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/data/BuildList.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/host/HeadlessEngine.h"
 #include "platform/host/Host.h"
@@ -106,6 +108,19 @@ EM_JS(int, AdoptContext, (), {
         gl, {majorVersion : 2, minorVersion : 0, enableExtensionsByDefault : false});
 });
 
+// Asks the page for a scene file of the build (web/page-pre.js writes it into the file system
+// when it comes): `urgent`, a load waits for it (the page shows that, and a failure with a
+// retry); else it is fetched ahead, in the background.
+EM_JS(void, WantSceneFile, (const char* file, int urgent), {
+    if (Module.boxpackWantScene) Module.boxpackWantScene(UTF8ToString(file), !!urgent);
+});
+
+// A scene of the build starts loading (web/page-pre.js asks for lasting storage once there is
+// progress to keep).
+EM_JS(void, AnnounceScene, (), {
+    if (Module.boxpackSceneStarted) Module.boxpackSceneStarted();
+});
+
 EM_JS(void, AnnounceFirstFrame, (), {
     if (Module.onFirstFrame) Module.onFirstFrame();
 });
@@ -144,7 +159,9 @@ bool WebRunner::Start(std::string* error) {
     // The page reads its boot scene alone: checking the whole build first would hold back its
     // first frame by a tenth of a second and more (docs/sim.md), and the build it serves is one
     // `boxpack check` and the native runners read whole.
-    run.check = BuildLoader::Check::BootSceneOnly;
+    // The level scenes after the first are fetched as play reaches them (web/page-pre.js):
+    // each load waits for its file (SceneFileReady).
+    run.check = BuildLoader::Check::BootSceneFetchingRest;
     run.fixedFrameTime = options_.fixedFrameTime;
     run.frames = options_.frames;
     // The log holds the game's diagnostics as well as its faults: the console's log, not its
@@ -154,6 +171,8 @@ bool WebRunner::Start(std::string* error) {
         return std::make_unique<FetchTransport>();
     };
     host_ = std::make_unique<Host>(std::move(run));
+    host_->GetEngine().SetSceneGate(
+        [this](int index, const std::string& file) { return SceneFileReady(index, file); });
     preparing_ =
         GlRenderer::Prepare(host_->GetEngine().GetErrorLog(), GlRenderer::ErrorChecks::FirstFrame);
     emscripten_set_timeout(&WebRunner::OnStartDrawing, 0, this);
@@ -240,6 +259,24 @@ void WebRunner::Show(bool visible) {
         host_->GetEngine().GetFileWriter().Flush();
         WebStorage::Flush();
     }
+}
+
+bool WebRunner::SceneFileReady(int index, const std::string& file) {
+    if (access(file.c_str(), F_OK) != 0) {
+        if (file != waitingFor_) WantSceneFile(file.c_str(), 1);
+        waitingFor_ = file;
+        return false;
+    }
+    waitingFor_.clear();
+    AnnounceScene();
+    // The levels after this one are played next: fetched while it is played, they are there
+    // when it is passed, offline too (the service worker keeps what the page fetched).
+    const BuildList& build = host_->GetEngine().GetBuildList();
+    const size_t end = std::min(build.scenes.size(), static_cast<size_t>(index) + 1 + kScenesAhead);
+    for (size_t next = static_cast<size_t>(index) + 1; next < end; ++next)
+        if (access(build.scenes[next].c_str(), F_OK) != 0)
+            WantSceneFile(build.scenes[next].c_str(), 0);
+    return true;
 }
 
 int WebRunner::OnFrame(double time, void* self) {
