@@ -8,7 +8,8 @@
 // index the boot scene's SceneLoader names in `passedLevel` (2 when it names none). The other
 // scenes of the build list go to SERVED_DIR/<their path under ASSETS_DIR>, beside the page,
 // where the page asks for them under the same path as its file system has them.
-// Both folders are made anew each time, so a scene taken out of the build leaves them too.
+// JSON files are written without the whitespace between their tokens. Both folders are made
+// anew each time, so a scene taken out of the build leaves them too.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -45,6 +46,34 @@ for (const node of readJson(scenes[0]).nodes ?? []) {
 }
 const later = new Set(scenes.slice(firstLevel + 1));
 
+// A JSON file without the whitespace between its tokens (strings kept as they are, numbers as
+// written): a fifth smaller in the download once compressed. The result must read as the same
+// data.
+function squeeze(file, text) {
+  let out = '', inString = false, escaped = false;
+  for (const c of text) {
+    if (inString) {
+      out += c;
+      if (escaped) escaped = false;
+      else if (c === '\\') escaped = true;
+      else if (c === '"') inString = false;
+    } else if (c === '"') {
+      inString = true;
+      out += c;
+    } else if (c !== ' ' && c !== '\n' && c !== '\r' && c !== '\t') {
+      out += c;
+    }
+  }
+  let same = false;
+  try {
+    same = JSON.stringify(JSON.parse(out)) === JSON.stringify(JSON.parse(text));
+  } catch (error) {
+    fail(`${file}: ${error.message}`);
+  }
+  if (!same) fail(`${file}: reads otherwise without its whitespace`);
+  return out;
+}
+
 for (const dir of [preload, served]) fs.rmSync(dir, {recursive: true, force: true});
 let preloaded = 0, fetched = 0;
 function walk(dir) {
@@ -57,7 +86,8 @@ function walk(dir) {
     }
     const to = path.join(later.has(path.resolve(file)) ? served : preload, path.relative(assets, file));
     fs.mkdirSync(path.dirname(to), {recursive: true});
-    fs.copyFileSync(file, to);
+    if (file.endsWith('.json')) fs.writeFileSync(to, squeeze(file, fs.readFileSync(file, 'utf8')));
+    else fs.copyFileSync(file, to);
     if (later.has(path.resolve(file))) ++fetched;
     else ++preloaded;
   }
