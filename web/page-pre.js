@@ -89,6 +89,15 @@ setTimeout(Module['boxpackMakeContext'], 0);
         if (response.headers.get('X-Boxpack-Build')) throw {otherBuild: true};
         if (!response.ok) throw Error('HTTP ' + response.status);
         return response.arrayBuffer();
+      })
+      .then(function (data) {
+        // A host that answers a missing file with a page of its own: a failure, not a scene.
+        try {
+          JSON.parse(new TextDecoder().decode(data));
+        } catch (e) {
+          throw Error('not a scene file');
+        }
+        return data;
       });
   }
   function start(file) {

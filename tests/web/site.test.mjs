@@ -164,6 +164,28 @@ describe('the page around the game', {concurrency: false}, () => {
     }
   });
 
+  test('on a phone with a notch the game\'s own widgets keep clear of it', async () => {
+    const where = async (insets) => {
+      const {context, page} = await freshPage(browser);
+      try {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Emulation.setSafeAreaInsetsOverride', {insets});
+        const game = new Game(page);
+        await game.load(() => page.goto(url));
+        const at = {title: await game.screenPoint('Level/HUD/Gameplay/Level'),
+          back: await game.screenPoint('Level/HUD/Gameplay/Back')};
+        assert.deepEqual(game.faults, []);
+        return at;
+      } finally {
+        await context.close();
+      }
+    };
+    const plain = await where({top: 0, bottom: 0, left: 0, right: 0});
+    const notched = await where({top: 47, bottom: 34, left: 0, right: 0});
+    assert.ok(notched.title.y > plain.title.y && notched.title.y > 47, JSON.stringify(notched));
+    assert.ok(notched.back.y < plain.back.y && notched.back.y < 844 - 34, JSON.stringify(notched));
+  });
+
   test('the screen is kept awake, taken again when the page shows again; storage is asked to last once there is progress',
       async () => {
         const {context, page} = await freshPage(browser);
@@ -251,29 +273,41 @@ describe('levels fetched as play reaches them', {concurrency: false}, () => {
         }
       });
 
-  test('a level that cannot come names itself and offers a retry, which loads it', async () => {
-    const game = await Game.open(browser, url);
-    try {
-      // The network as the page meets it, its service worker left out.
-      await game.page.setBypassServiceWorker(true);
-          await game.page.setRequestInterception(true);
-      let refuse = true;
-      game.page.on('request', (r) => (refuse && /level3\.json/.test(r.url()) ?
-        r.abort('internetdisconnected') : r.continue()));
-      // The browser's line for the failed request is what a player's console shows too.
-      await storeLevel(game, 3);
-      await retryShown(game.page);
-      assert.equal(await waitMessage(game.page),
-          'Level 3 could not be loaded: the network cannot be reached.');
-      refuse = false;
-      await game.page.click('#retry');
-      await levelShown(game, 'Level 3');
-      assert.equal(await game.page.$eval('#wait', (e) => e.hidden), true);
-      assert.deepEqual(game.faults.filter((f) => !/Failed to load resource/.test(f)), []);
-    } finally {
-      await game.close();
-    }
-  });
+  test('a level that cannot come names itself and why, and offers a retry, which loads it',
+      async () => {
+        const cases = [
+          {what: 'no network', refuse: (r) => r.abort('internetdisconnected'),
+            message: 'Level 3 could not be loaded: the network cannot be reached.'},
+          {what: 'not on the host', refuse: (r) => r.respond({status: 404, body: 'gone'}),
+            message: 'Level 3 could not be loaded (HTTP 404).'},
+          // A host that answers every path with a page of its own.
+          {what: 'a page in its place',
+            refuse: (r) => r.respond({status: 200, contentType: 'text/html', body: '<!doctype html>'}),
+            message: 'Level 3 could not be loaded (not a scene file).'},
+        ];
+        for (const c of cases) {
+          const game = await Game.open(browser, url);
+          try {
+            // The network as the page meets it, its service worker left out.
+            await game.page.setBypassServiceWorker(true);
+            await game.page.setRequestInterception(true);
+            let refuse = true;
+            game.page.on('request', (r) => (refuse && /level3\.json/.test(r.url()) ? c.refuse(r) :
+              r.continue()));
+            await storeLevel(game, 3);
+            await retryShown(game.page);
+            assert.equal(await waitMessage(game.page), c.message, c.what);
+            refuse = false;
+            await game.page.click('#retry');
+            await levelShown(game, 'Level 3');
+            assert.equal(await game.page.$eval('#wait', (e) => e.hidden), true);
+            // The browser's line for the failed request is what a player's console shows too.
+            assert.deepEqual(game.faults.filter((f) => !/Failed to load resource/.test(f)), [], c.what);
+          } finally {
+            await game.close();
+          }
+        }
+      });
 
   test('offline after a visit, the levels fetched play from the service worker\'s cache', async () => {
     const own = await serve(site);

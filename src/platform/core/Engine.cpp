@@ -38,6 +38,15 @@ void Engine::SetScreenSize(int width, int height) {
     scene_->NoteChange();
 }
 
+void Engine::SetSafeAreaInsets(const Insets& insets) {
+    const auto atLeastZero = [](float v) { return v > 0.0f ? v : 0.0f; };
+    const Insets next{atLeastZero(insets.left), atLeastZero(insets.top), atLeastZero(insets.right),
+                      atLeastZero(insets.bottom)};
+    if (next == safeArea_) return;
+    safeArea_ = next;
+    scene_->NoteChange();
+}
+
 void Engine::LoadScene(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= SceneCount()) {
         log_.Write("LoadScene: no scene at build index " + std::to_string(buildIndex) +

@@ -97,6 +97,19 @@ public:
     int ScreenWidth() const { return screenWidth_; }
     int ScreenHeight() const { return screenHeight_; }
     void SetScreenSize(int width, int height);
+    // What of the screen a notch, rounded corners or a home indicator may cover: pixels in from
+    // each edge, as the platform reports them (none: all 0). Screen-space canvases lay out
+    // within the rest.
+    struct Insets {
+        float left = 0.0f;
+        float top = 0.0f;
+        float right = 0.0f;
+        float bottom = 0.0f;
+        bool operator==(const Insets&) const = default;
+    };
+    const Insets& SafeAreaInsets() const { return safeArea_; }
+    // Negative insets count as 0.
+    void SetSafeAreaInsets(const Insets& insets);
 
     // --- scenes ---
     // Also makes the build list's folder the asset folder.
@@ -172,6 +185,7 @@ private:
     SceneGate sceneGate_;
     // Set from the start of a frame to its scene load: the frame holds the current scene.
     bool frameRunning_ = false;
+    Insets safeArea_;
     int screenWidth_ = 1080;
     int screenHeight_ = 1920;
     std::unique_ptr<Scene> scene_;

@@ -115,6 +115,26 @@ EM_JS(void, WantSceneFile, (const char* file, int urgent), {
     if (Module.boxpackWantScene) Module.boxpackWantScene(UTF8ToString(file), !!urgent);
 });
 
+// The page's safe-area insets (env(safe-area-inset-*): what a notch or a home indicator covers
+// of a page that covers the whole screen), CSS pixels: left, top, right, bottom.
+EM_JS(void, ReadSafeArea, (double* out), {
+    let probe = Module.boxpackInsetProbe;
+    if (!probe) {
+        probe = document.createElement('div');
+        probe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;padding:' +
+                              'env(safe-area-inset-top) env(safe-area-inset-right) ' +
+                              'env(safe-area-inset-bottom) env(safe-area-inset-left)';
+        document.body.appendChild(probe);
+        Module.boxpackInsetProbe = probe;
+    }
+    const style = getComputedStyle(probe);
+    const at = out >> 3;
+    HEAPF64[at] = parseFloat(style.paddingLeft) || 0;
+    HEAPF64[at + 1] = parseFloat(style.paddingTop) || 0;
+    HEAPF64[at + 2] = parseFloat(style.paddingRight) || 0;
+    HEAPF64[at + 3] = parseFloat(style.paddingBottom) || 0;
+});
+
 // A scene of the build starts loading (web/page-pre.js asks for lasting storage once there is
 // progress to keep).
 EM_JS(void, AnnounceScene, (), {
@@ -325,6 +345,8 @@ void WebRunner::GovernResolution(double time) {
 void WebRunner::UpdateCanvasSize() {
     double w = 0.0, h = 0.0;
     emscripten_get_element_css_size(kCanvas, &w, &h);
+    // A turn of the phone moves the notch: the insets are read again with every new size.
+    const bool resized = w != cssWidth_ || h != cssHeight_;
     cssWidth_ = w;
     cssHeight_ = h;
     resolution_.SetDisplay(w, h, emscripten_get_device_pixel_ratio());
@@ -332,9 +354,17 @@ void WebRunner::UpdateCanvasSize() {
     int cw = 0, ch = 0;
     emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
     if (cw != pw || ch != ph) emscripten_set_canvas_element_size(kCanvas, pw, ph);
+    Engine& engine = host_->GetEngine();
     // Every change of the screen size moves the scene's change epoch: only on a change.
-    if (pw != host_->GetEngine().ScreenWidth() || ph != host_->GetEngine().ScreenHeight())
-        host_->GetEngine().SetScreenSize(pw, ph);
+    const bool surfaced = pw != engine.ScreenWidth() || ph != engine.ScreenHeight();
+    if (surfaced) engine.SetScreenSize(pw, ph);
+    if (resized) ReadSafeArea(insetsCss_);
+    if ((resized || surfaced) && w > 0.0 && h > 0.0) {
+        const double sx = pw / w, sy = ph / h;
+        engine.SetSafeAreaInsets(
+            {static_cast<float>(insetsCss_[0] * sx), static_cast<float>(insetsCss_[1] * sy),
+             static_cast<float>(insetsCss_[2] * sx), static_cast<float>(insetsCss_[3] * sy)});
+    }
 }
 
 Vec2 WebRunner::ToScreen(double cssX, double cssY) const {

@@ -119,6 +119,9 @@ private:
     double cssWidth_ = 0.0;  // the canvas's CSS size
     double cssHeight_ = 0.0;
     std::string waitingFor_;  // the scene file a load waits for; empty: none
+    // The page's safe-area insets in CSS pixels (left, top, right, bottom), read with each new
+    // CSS size and given to the engine in its pixels.
+    double insetsCss_[4] = {};
 
 public:
     // The wall time of the frames since the last reset (the engine's frame and the renderer's
