@@ -34,8 +34,24 @@ target_include_directories(boxpack_web SYSTEM PRIVATE ${BOXPACK_WEB_DEPS}/includ
 target_link_libraries(boxpack_web PUBLIC boxpack_core)
 boxpack_warnings(boxpack_web)
 
-# The page: boxpack.js, boxpack.wasm and boxpack.data (the assets) beside index.html.
+# The page's assets, split (web/stage-assets.mjs): what the first download preloads (the build
+# list, the boot scene, the first level scene, templates, materials) into preload/assets, for
+# boxpack.data; the other level scenes into assets/ beside the page, fetched as play reaches
+# them.
+find_program(BOXPACK_NODE node REQUIRED)
+file(GLOB_RECURSE BOXPACK_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+set(BOXPACK_STAGED_ASSETS ${CMAKE_BINARY_DIR}/preload/staged)
+add_custom_command(OUTPUT ${BOXPACK_STAGED_ASSETS}
+    COMMAND ${BOXPACK_NODE} ${CMAKE_SOURCE_DIR}/web/stage-assets.mjs ${CMAKE_SOURCE_DIR}/assets
+            ${CMAKE_BINARY_DIR}/preload/assets ${CMAKE_BINARY_DIR}/assets
+    COMMAND ${CMAKE_COMMAND} -E touch ${BOXPACK_STAGED_ASSETS}
+    DEPENDS ${BOXPACK_ASSET_FILES} ${CMAKE_SOURCE_DIR}/web/stage-assets.mjs
+    COMMENT "Splitting the assets into the preloaded and the fetched")
+add_custom_target(boxpack_staged_assets DEPENDS ${BOXPACK_STAGED_ASSETS})
+
+# The page: boxpack.js, boxpack.wasm and boxpack.data (the preloaded assets) beside index.html.
 add_executable(boxpack_page ${CMAKE_SOURCE_DIR}/src/app/web/PageMain.cpp)
+add_dependencies(boxpack_page boxpack_staged_assets)
 set_target_properties(boxpack_page PROPERTIES OUTPUT_NAME boxpack SUFFIX .js)
 target_link_libraries(boxpack_page PRIVATE boxpack_web)
 boxpack_warnings(boxpack_page)
@@ -47,7 +63,7 @@ target_link_options(boxpack_page PRIVATE
     # WebGL gives them.
     -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0
     -sTEXTDECODER=2 -sGL_EXTENSIONS_IN_PREFIXED_FORMAT=0 -sGL_EMULATE_GLES_VERSION_STRING_FORMAT=0
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+    "SHELL:--preload-file ${CMAKE_BINARY_DIR}/preload/assets@/assets"
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page-pre.js")
 # binaryen's size passes once more, until nothing changes (emcc's -Oz runs them once): 2 KB
 # less gzipped. The features are the ones the module is built with, so it asks no more of a
@@ -58,7 +74,7 @@ add_custom_command(TARGET boxpack_page POST_BUILD
             --enable-mutable-globals --enable-sign-ext $<TARGET_FILE_DIR:boxpack_page>/boxpack.wasm
             -o $<TARGET_FILE_DIR:boxpack_page>/boxpack.wasm
     VERBATIM)
-set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/build.json
+set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${BOXPACK_STAGED_ASSETS}
     ${CMAKE_SOURCE_DIR}/web/page-pre.js)
 
 # The headless runner, for node: the machine's files as they are.
@@ -73,11 +89,11 @@ set_property(TARGET boxpack_sim APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}
 
 # The page around it: index.html, the icons, the manifest, the service worker, and the
 # single-file build (web/site.mjs).
-find_program(BOXPACK_NODE node REQUIRED)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/boxpack-single.html
     ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
     COMMAND ${BOXPACK_NODE} ${CMAKE_SOURCE_DIR}/web/site.mjs ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
-    DEPENDS boxpack_page ${CMAKE_SOURCE_DIR}/web/site.mjs ${CMAKE_SOURCE_DIR}/web/index.html
+    DEPENDS boxpack_page ${BOXPACK_STAGED_ASSETS} ${CMAKE_SOURCE_DIR}/web/site.mjs
+            ${CMAKE_SOURCE_DIR}/web/index.html
             ${CMAKE_SOURCE_DIR}/web/sw.js
     COMMENT "Writing the page, its icons, manifest, service worker and the single-file build")
 add_custom_target(boxpack_site ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)

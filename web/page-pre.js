@@ -53,3 +53,139 @@ setTimeout(Module['boxpackMakeContext'], 0);
       });
   });
 })();
+
+// The level scenes after the first are not in the first download: the game asks for each when
+// play reaches it (boxpackWantScene, from WebRunner's scene gate), and for the few after it in
+// the background, and its load waits until the file is in the file system. They are asked for
+// under the path the file system gives them, beside the page, tagged with the build
+// (?v=BUILD) so that the service worker can tell a page of another build: it keeps every scene
+// the page fetched for offline play, and a page whose build has been replaced meanwhile is
+// reloaded into the new one (its progress is stored first) rather than mixing the two builds'
+// files. The page is told of a load that waits (Module.onSceneWait: {file, state: 'loading',
+// 'failed' (with error and retry()) or 'done'}). The single file holds every scene
+// (Module.boxpackScenes), written into the file system before the game starts.
+(function () {
+  var build = Module['boxpackBuild'] || '';
+  var scenes = {};
+  var worker = typeof navigator !== 'undefined' && navigator.serviceWorker &&
+      /^https?:$/.test(location.protocol) ? navigator.serviceWorker : null;
+  var controlledAtStart = !!(worker && worker.controller);
+  var controlled = !worker || controlledAtStart;
+  var waitingForWorker = [];
+
+  function write(file, bytes) {
+    var at = file.lastIndexOf('/');
+    if (at > 0) FS.mkdirTree(file.slice(0, at));
+    FS.writeFile(file, bytes);
+  }
+  function tell(file, entry) {
+    if (entry.urgent && Module['onSceneWait'])
+      Module['onSceneWait']({file: file, state: entry.state, error: entry.error,
+        retry: function () { start(file); }});
+  }
+  function get(file) {
+    return fetch(file.replace(/^\/+/, '') + (build ? '?v=' + build : ''))
+      .then(function (response) {
+        if (response.headers.get('X-Boxpack-Build')) throw {otherBuild: true};
+        if (!response.ok) throw Error('HTTP ' + response.status);
+        return response.arrayBuffer();
+      })
+      .then(function (data) {
+        // A host that answers a missing file with a page of its own: a failure, not a scene.
+        try {
+          JSON.parse(new TextDecoder().decode(data));
+        } catch (e) {
+          throw Error('not a scene file');
+        }
+        return data;
+      });
+  }
+  function start(file) {
+    var entry = scenes[file];
+    entry.state = 'loading';
+    entry.error = '';
+    tell(file, entry);
+    get(file).then(function (data) {
+      write(file, new Uint8Array(data));
+      entry.state = 'done';
+      tell(file, entry);
+    }, function (error) {
+      if (error && error.otherBuild) {
+        entry.state = 'idle';
+        if (entry.urgent) reloadIntoNewBuild(file, entry);
+        return;
+      }
+      entry.state = 'failed';
+      // fetch fails with a TypeError where the network cannot be reached.
+      entry.error = error instanceof TypeError || navigator.onLine === false ? 'offline' :
+          String(error && error.message || error);
+      tell(file, entry);
+    });
+  }
+  // Once: a reload that meets another build again is a failure, not a loop.
+  function reloadIntoNewBuild(file, entry) {
+    var key = 'boxpack-reloaded-for-' + build;
+    try {
+      if (!sessionStorage.getItem(key)) {
+        sessionStorage.setItem(key, '1');
+        console.warn('boxpack: a new build of the game has taken over; reloading into it');
+        return (Module['boxpackStorage'] ? Module['boxpackStorage'].flushed() : Promise.resolve())
+          .then(function () { location.reload(); });
+      }
+    } catch (e) {}
+    entry.state = 'failed';
+    entry.error = 'a new build of the game is out: reload the page';
+    tell(file, entry);
+  }
+  Module['boxpackWantScene'] = function (file, urgent) {
+    var entry = scenes[file] || (scenes[file] = {state: 'idle', urgent: false});
+    if (urgent) {
+      entry.urgent = true;
+      if (entry.state !== 'loading' && entry.state !== 'done') start(file);
+      else tell(file, entry);
+    } else if (entry.state === 'idle') {
+      // In the background: once the service worker keeps what is fetched.
+      entry.state = 'queued';
+      var go = function () { if (entry.state === 'queued') start(file); };
+      if (controlled) setTimeout(go, 0);
+      else waitingForWorker.push(go);
+    }
+  };
+  if (worker && !controlledAtStart) {
+    var taken = function () {
+      if (controlled) return;
+      controlled = true;
+      // What came before the worker did goes through it once more, so that it keeps it too.
+      Object.keys(scenes).forEach(function (file) {
+        if (scenes[file].state === 'done') get(file).catch(function () {});
+      });
+      waitingForWorker.splice(0).forEach(function (go) { go(); });
+    };
+    worker.addEventListener('controllerchange', taken);
+    // A page whose worker never comes (refused, or storage off) fetches ahead all the same.
+    setTimeout(taken, 15000);
+  }
+  if (Module['boxpackScenes']) {
+    Module['preRun'] = [].concat(Module['preRun'] || [], function () {
+      var embedded = Module['boxpackScenes'];
+      Object.keys(embedded).forEach(function (file) { write(file, embedded[file]); });
+    });
+  }
+})();
+
+// Once the player has progress to lose (a stored level past the first), the page asks the
+// browser to keep its storage rather than clear it when space runs short; asked once a visit,
+// as a level starts.
+Module['boxpackSceneStarted'] = function () {
+  if (Module['boxpackPersistAsked'] || !navigator.storage || !navigator.storage.persist) return;
+  var level = 0;
+  try {
+    level = JSON.parse(FS.readFile('/data/progress.json', {encoding: 'utf8'}))['Level'] | 0;
+  } catch (e) {
+    return;
+  }
+  if (level <= 1) return;
+  Module['boxpackPersistAsked'] = true;
+  navigator.storage.persist().then(function (kept) { Module['boxpackPersisted'] = kept; },
+      function () {});
+};

@@ -51,8 +51,17 @@ function png(size, rgba) {
     chunk('IDAT', zlib.deflateSync(rows, {level: 9})), chunk('IEND', Buffer.alloc(0))]);
 }
 
-// Convex polygons in unit coordinates (0..1, y down), painted in order, 4x4 samples a pixel.
-function drawIcon(size) {
+// The icon's safe zone for a mask (a circle, a squircle, a rounded square): the circle of this
+// radius about the centre, in units of the icon's side, as the manifest's "maskable" purpose
+// promises. A maskable icon's picture lies in it, on a backdrop that fills the whole square.
+const kMaskSafeRadius = 0.4;
+// The plain icon ("any"): the picture on a rounded square of this corner radius, transparent
+// outside, as a home screen shows an app's icon.
+const kCornerRadius = 0.18;
+
+// Convex polygons in unit coordinates (0..1, y down), painted in order, 4x4 samples a pixel;
+// for a maskable icon scaled about the centre into the safe zone.
+function drawIcon(size, {maskable = false} = {}) {
   const backdrop = [0x35, 0x51, 0x70];
   const shapes = [
     // the tray the carton stands in
@@ -80,32 +89,52 @@ function drawIcon(size) {
     }
     return true;
   };
+  // The picture's farthest point from the centre (the tray's lower corners) is 0.495 away:
+  // scaled to lie a little inside the safe zone.
+  const scale = maskable ? 0.97 * kMaskSafeRadius / 0.495 : 1;
+  const rounded = (x, y) => {
+    const r = kCornerRadius;
+    const dx = Math.max(r - x, x - (1 - r), 0), dy = Math.max(r - y, y - (1 - r), 0);
+    return dx * dx + dy * dy <= r * r;
+  };
   const rgba = Buffer.alloc(size * size * 4);
   const n = 4;
   for (let py = 0; py < size; ++py) {
     for (let px = 0; px < size; ++px) {
-      const sum = [0, 0, 0];
+      const sum = [0, 0, 0, 0];
       for (let sy = 0; sy < n; ++sy) {
         for (let sx = 0; sx < n; ++sx) {
-          const x = (px + (sx + 0.5) / n) / size, y = (py + (sy + 0.5) / n) / size;
+          const u = (px + (sx + 0.5) / n) / size, v = (py + (sy + 0.5) / n) / size;
+          if (!maskable && !rounded(u, v)) continue;
+          const x = 0.5 + (u - 0.5) / scale, y = 0.5 + (v - 0.5) / scale;
           let color = backdrop;
           for (const shape of shapes) if (inside(shape.points, x, y)) color = shape.color;
           for (let c = 0; c < 3; ++c) sum[c] += color[c];
+          ++sum[3];
         }
       }
       const at = (py * size + px) * 4;
-      for (let c = 0; c < 3; ++c) rgba[at + c] = Math.round(sum[c] / (n * n));
-      rgba[at + 3] = 255;
+      for (let c = 0; c < 3; ++c) rgba[at + c] = sum[3] > 0 ? Math.round(sum[c] / sum[3]) : 0;
+      rgba[at + 3] = Math.round(255 * sum[3] / (n * n));
     }
   }
   return png(size, rgba);
 }
 
-for (const size of [192, 512]) write(`icon-${size}.png`, drawIcon(size));
+// The name as the game's own screens write it.
+const kName = 'BoxPack';
+const icons = [];
+for (const size of [192, 512]) {
+  write(`icon-${size}.png`, drawIcon(size));
+  write(`icon-maskable-${size}.png`, drawIcon(size, {maskable: true}));
+  icons.push({src: `icon-${size}.png`, sizes: `${size}x${size}`, type: 'image/png', purpose: 'any'},
+      {src: `icon-maskable-${size}.png`, sizes: `${size}x${size}`, type: 'image/png',
+        purpose: 'maskable'});
+}
 
 write('manifest.webmanifest', JSON.stringify({
-  name: 'boxpack',
-  short_name: 'boxpack',
+  name: kName,
+  short_name: kName,
   description: 'Pack the boxes into the container, layer by layer.',
   start_url: './',
   scope: './',
@@ -113,21 +142,43 @@ write('manifest.webmanifest', JSON.stringify({
   orientation: 'portrait',
   background_color: '#1d2a3a',
   theme_color: '#1d2a3a',
-  icons: [
-    {src: 'icon-192.png', sizes: '192x192', type: 'image/png', purpose: 'any maskable'},
-    {src: 'icon-512.png', sizes: '512x512', type: 'image/png', purpose: 'any maskable'},
-  ],
+  icons,
 }, null, 2) + '\n');
 
 // --- the page and its service worker ---
 
-const page = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
-write('index.html', page);
+// The scenes fetched as play reaches them (web/stage-assets.mjs put them in assets/), by the
+// path the page's file system gives them.
+const scenes = [];
+(function list(dir) {
+  for (const entry of fs.readdirSync(path.join(out, dir), {withFileTypes: true})) {
+    const name = `${dir}/${entry.name}`;
+    if (entry.isDirectory()) list(name);
+    else scenes.push(name);
+  }
+})('assets');
+scenes.sort();
+
+// The build's name: a hash of every file of it (the page as written, before the name is put in).
+const template = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
 const files = ['index.html', 'boxpack.js', 'boxpack.wasm', 'boxpack.data', 'manifest.webmanifest',
-  'icon-192.png', 'icon-512.png'];
+  ...icons.map((icon) => icon.src)];
 const hash = crypto.createHash('sha256');
-for (const name of files) hash.update(name).update(read(name));
+for (const name of [...files, ...scenes])
+  hash.update(name).update(name === 'index.html' ? template : read(name));
 const build = hash.digest('hex').slice(0, 16);
+// What the splash counts: the module's and the preloaded assets' bytes, as the page reads them.
+const sizes = {wasm: read('boxpack.wasm').length, data: read('boxpack.data').length};
+// Written without its comments and indentation: the page is part of the first download. (Its
+// script keeps no comment at the end of a line of code, and no string across lines.)
+const minify = (html) => html
+  .replace(/<!--[\s\S]*?-->\n?/g, '')
+  .replace(/\/\*[\s\S]*?\*\//g, '')
+  .split('\n').map((line) => line.trim()).filter((line) => line && !line.startsWith('//'))
+  .join('\n');
+const page = minify(template.replace('@BUILD@', build).replace('@SIZES@', JSON.stringify(sizes)));
+if (!page.includes(build)) throw new Error('index.html names no @BUILD@');
+write('index.html', page);
 const worker = fs.readFileSync(path.join(web, 'sw.js'), 'utf8')
   .replace('@BUILD@', build)
   .replace('@FILES@', JSON.stringify(['./', ...files]));
@@ -147,9 +198,14 @@ const loader = `<script>
   }
   var wasm = document.getElementById('boxpack-wasm').textContent;
   var data = document.getElementById('boxpack-data').textContent;
-  Promise.all([unpack(wasm), unpack(data)]).then(function (parts) {
+  var scenes = document.getElementById('boxpack-scenes').textContent;
+  Promise.all([unpack(wasm), unpack(data), unpack(scenes)]).then(function (parts) {
     Module.wasmBinary = parts[0];
     Module.getPreloadedPackage = function () { return parts[1]; };
+    // Every scene the page would fetch as play reaches it: [[path, bytes], ...] as one text.
+    var text = new TextDecoder().decode(parts[2]), files = JSON.parse(text);
+    Module.boxpackScenes = {};
+    files.forEach(function (file) { Module.boxpackScenes[file[0]] = new TextEncoder().encode(file[1]); });
     var script = document.createElement('script');
     script.textContent = document.getElementById('boxpack-js').textContent;
     document.body.appendChild(script);
@@ -165,6 +221,9 @@ const single = page
   .replace('<script src="boxpack.js" async></script>',
     `<script type="text/plain" id="boxpack-wasm">${packed('boxpack.wasm')}</script>\n` +
     `<script type="text/plain" id="boxpack-data">${packed('boxpack.data')}</script>\n` +
+    `<script type="text/plain" id="boxpack-scenes">${zlib.gzipSync(Buffer.from(JSON.stringify(
+      scenes.map((name) => [name, read(name).toString('utf8')]))), {level: 9}).toString('base64')}` +
+    `</script>\n` +
     `<script type="text/plain" id="boxpack-js">${js}</script>\n` + loader);
 if (single === page) throw new Error('index.html has no boxpack.js script to inline');
 write('boxpack-single.html', single);

@@ -38,6 +38,15 @@ void Engine::SetScreenSize(int width, int height) {
     scene_->NoteChange();
 }
 
+void Engine::SetSafeAreaInsets(const Insets& insets) {
+    const auto atLeastZero = [](float v) { return v > 0.0f ? v : 0.0f; };
+    const Insets next{atLeastZero(insets.left), atLeastZero(insets.top), atLeastZero(insets.right),
+                      atLeastZero(insets.bottom)};
+    if (next == safeArea_) return;
+    safeArea_ = next;
+    scene_->NoteChange();
+}
+
 void Engine::LoadScene(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= SceneCount()) {
         log_.Write("LoadScene: no scene at build index " + std::to_string(buildIndex) +
@@ -167,7 +176,12 @@ void Engine::Frame(float seconds) {
     // 6. Reclaim, load, draw.
     scene.Reclaim();
     running.reset();
-    if (pendingLoad_) {
+    // A scene whose file has not come yet (the gate) waits; one out of range is refused below.
+    const auto ready = [this](int index) {
+        return !sceneGate_ || index < 0 || index >= SceneCount() ||
+               sceneGate_(index, services_->SceneFile(index));
+    };
+    if (pendingLoad_ && ready(*pendingLoad_)) {
         const int index = *pendingLoad_;
         pendingLoad_.reset();
         std::string error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,6 +97,19 @@ public:
     int ScreenWidth() const { return screenWidth_; }
     int ScreenHeight() const { return screenHeight_; }
     void SetScreenSize(int width, int height);
+    // What of the screen a notch, rounded corners or a home indicator may cover: pixels in from
+    // each edge, as the platform reports them (none: all 0). Screen-space canvases lay out
+    // within the rest.
+    struct Insets {
+        float left = 0.0f;
+        float top = 0.0f;
+        float right = 0.0f;
+        float bottom = 0.0f;
+        bool operator==(const Insets&) const = default;
+    };
+    const Insets& SafeAreaInsets() const { return safeArea_; }
+    // Negative insets count as 0.
+    void SetSafeAreaInsets(const Insets& insets);
 
     // --- scenes ---
     // Also makes the build list's folder the asset folder.
@@ -115,6 +129,13 @@ public:
     // frame. Out-of-range indices are written to the error log and ignored.
     void LoadScene(int buildIndex);
     bool IsLoadPending() const { return pendingLoad_.has_value(); }
+    // Asked at the end of a frame, before the scene LoadScene asked for is read, whether its file
+    // can be read now. While it answers false the load waits: the current scene runs on and is
+    // drawn, the question is asked again at the end of each frame, and a later LoadScene takes
+    // the waiting one's place. A runner that fetches scene files as play reaches them (the page)
+    // sets it; null, the default: every file can be read at once.
+    using SceneGate = std::function<bool(int buildIndex, const std::string& file)>;
+    void SetSceneGate(SceneGate gate) { sceneGate_ = std::move(gate); }
     // Replaces the current scene now with the scene file at `path`; false with a message on a
     // broken file (the current scene is then left as it was). Refused the same way while a frame
     // runs, which holds the scene to the end: LoadScene loads at the end of the frame.
@@ -161,8 +182,10 @@ private:
     std::unique_ptr<EngineServices> services_;
     std::string assetFolder_;
     std::optional<int> pendingLoad_;
+    SceneGate sceneGate_;
     // Set from the start of a frame to its scene load: the frame holds the current scene.
     bool frameRunning_ = false;
+    Insets safeArea_;
     int screenWidth_ = 1080;
     int screenHeight_ = 1920;
     std::unique_ptr<Scene> scene_;

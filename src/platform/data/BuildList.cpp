@@ -29,7 +29,7 @@ bool BuildList::IsBuildList(const std::string& path) {
     return ReadJsonFile(path, data, why) && data.is_object() && data.contains("scenes");
 }
 
-bool BuildList::Read(const std::string& path, BuildList& out, std::string* error) {
+bool BuildList::Read(const std::string& path, BuildList& out, std::string* error, Present present) {
     Json data;
     const std::string shown = PathExcerpt(path);
     if (std::string why; !ReadJsonFile(path, data, why)) return Refuse(error, shown + ": " + why);
@@ -102,7 +102,8 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
             return Refuse(error, where + ": " + PathExcerpt(file) +
                                      " is outside the folder of the build list");
         // A missing scene would only show when the game asks for it; refuse it now.
-        if (std::error_code ec; !fs::is_regular_file(file, ec))
+        if (std::error_code ec;
+            (i == 0 || present == Present::EveryScene) && !fs::is_regular_file(file, ec))
             return Refuse(error, where + ": no scene file at " + PathExcerpt(file));
         read.scenes.push_back(file);
     }

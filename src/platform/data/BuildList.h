@@ -19,8 +19,13 @@ struct BuildList {
     // Reads a build list file: {"scenes": ["boot.json", ...], "analytics": {"url": "...",
     // "key": "..."}},
     // scene paths relative to the file, "analytics" optional. False with a message naming the
-    // file and the place on a broken file.
-    static bool Read(const std::string& path, BuildList& out, std::string* error);
+    // file and the place on a broken file. Every scene file must be there (a missing one would
+    // only show when the game asks for it), or, for a runner that fetches scene files as play
+    // reaches them (the page, whose engine then waits for each: Engine::SetSceneGate), the boot
+    // scene's only.
+    enum class Present { EveryScene, BootScene };
+    static bool Read(const std::string& path, BuildList& out, std::string* error,
+                     Present present = Present::EveryScene);
     // Whether the file holds a build list (a JSON object with "scenes"), broken or not; anything
     // else is taken for a scene file.
     static bool IsBuildList(const std::string& path);

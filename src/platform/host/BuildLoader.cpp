@@ -10,7 +10,9 @@ bool BuildLoader::Load(Engine& engine, const std::string& path, std::string* err
                        int first) {
     if (BuildList::IsBuildList(path)) {
         BuildList build;
-        if (!BuildList::Read(path, build, error)) return false;
+        const auto present = check == Check::BootSceneFetchingRest ? BuildList::Present::BootScene
+                                                                   : BuildList::Present::EveryScene;
+        if (!BuildList::Read(path, build, error, present)) return false;
         if (build.scenes.empty()) {
             if (error) *error = PathExcerpt(path) + ": the build list has no scenes";
             return false;

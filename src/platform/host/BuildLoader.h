@@ -12,9 +12,13 @@ class BuildLoader {
 public:
     // How much of a build Load reads before its first frame.
     enum class Check {
-        Whole,         // every scene, read and checked (Engine::CheckBuild), then the first
-        BootSceneOnly  // the first scene only; the others are read and checked as play reaches
-                       // them
+        Whole,          // every scene, read and checked (Engine::CheckBuild), then the first
+        BootSceneOnly,  // the first scene only; the others are read and checked as play
+                        // reaches them
+        // As BootSceneOnly, and the other scene files need not be there yet: a runner that
+        // fetches them as play reaches them (the page) holds each load until its file has come
+        // (Engine::SetSceneGate).
+        BootSceneFetchingRest
     };
     // Loads `path` into `engine`: a build list's scene `first` (0, the boot scene, where play
     // starts; a tool may start at a level scene, after setting the store keys that scene reads)

@@ -30,6 +30,17 @@ bool TakesInput(const Node& node) {
     return false;
 }
 
+// The part of the screen the canvas lays out in: the screen less the engine's safe-area insets,
+// at least a pixel each way. {left, bottom, width, height} in screen pixels.
+Vec4 SafeRect(const Engine& engine) {
+    const Engine::Insets& inset = engine.SafeAreaInsets();
+    const float w = static_cast<float>(engine.ScreenWidth());
+    const float h = static_cast<float>(engine.ScreenHeight());
+    const float left = std::min(inset.left, w - 1.0f), bottom = std::min(inset.bottom, h - 1.0f);
+    return {left, bottom, std::max(1.0f, w - left - inset.right),
+            std::max(1.0f, h - bottom - inset.top)};
+}
+
 }  // namespace
 
 void Canvas::Reflect(Reflector& r) {
@@ -58,28 +69,27 @@ float Canvas::ScaleFactor() const {
     const Engine& engine = GetEngine();
     const Vec2 reference = Reference();
     // A reference side that is not positive cannot be fitted; that side then asks for no scaling.
-    const auto logRatio = [](int screen, float side) {
-        return side > 0.0f ? std::log2(static_cast<float>(screen) / side) : 0.0f;
+    const auto logRatio = [](float screen, float side) {
+        return side > 0.0f ? std::log2(screen / side) : 0.0f;
     };
-    const float logWidth = logRatio(engine.ScreenWidth(), reference.x);
-    const float logHeight = logRatio(engine.ScreenHeight(), reference.y);
+    const Vec4 safe = SafeRect(engine);
+    const float logWidth = logRatio(safe.z, reference.x);
+    const float logHeight = logRatio(safe.w, reference.y);
     if (screenMatchMode == ScreenMatchMode::Expand) return std::exp2(std::min(logWidth, logHeight));
     const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
 Vec2 Canvas::Size() const {
-    const Engine& engine = GetEngine();
-    return Vec2(static_cast<float>(engine.ScreenWidth()),
-                static_cast<float>(engine.ScreenHeight())) /
-           ScaleFactor();
+    const Vec4 safe = SafeRect(GetEngine());
+    return Vec2(safe.z, safe.w) / ScaleFactor();
 }
 
 void Canvas::Refresh() {
     Node& node = GetNode();
     const Engine& engine = GetEngine();
-    const Vec3 centre(static_cast<float>(engine.ScreenWidth()) * 0.5f,
-                      static_cast<float>(engine.ScreenHeight()) * 0.5f, 0.0f);
+    const Vec4 safe = SafeRect(engine);
+    const Vec3 centre(safe.x + safe.z * 0.5f, safe.y + safe.w * 0.5f, 0.0f);
     const float scale = ScaleFactor();
     const Vec3 parentScale = node.Parent() != nullptr ? node.Parent()->LossyScale() : Vec3(1.0f);
     Vec3 localScale(scale);

@@ -32,7 +32,10 @@ struct EnumNames<ScreenMatchMode> {
 // A screen-space canvas: it keeps its node at the screen's centre in pixels, unrotated, scaled
 // by the scale factor, so a widget's world x, y below it are its screen pixels. Widgets are laid
 // out in reference pixels; the scale factor fits the reference resolution to the screen,
-// blending width and height on a log scale. It follows the engine's screen size.
+// blending width and height on a log scale. It follows the engine's screen size, less the
+// engine's safe-area insets (a notch's, where the platform reports one): the canvas covers the
+// rest, so no widget sits under a notch (a widget stretched over the canvas leaves the insets'
+// strips uncovered).
 class Canvas final : public Component {
 public:
     // The screen the layout is designed for, in pixels (portrait).
@@ -51,7 +54,8 @@ public:
     float ScaleFactor() const;
     // The reference resolution for the current screen: swapped when followOrientation asks.
     Vec2 Reference() const;
-    // The canvas's size in reference pixels: the screen divided by the scale factor.
+    // The canvas's size in reference pixels: the screen less the safe-area insets, divided by
+    // the scale factor.
     Vec2 Size() const;
     // The canvas's rectangle in its node's space, centred on the node.
     Rect LocalRect() const { return {-Size() * 0.5f, Size()}; }

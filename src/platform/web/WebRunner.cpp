@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/data/BuildList.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/host/HeadlessEngine.h"
 #include "platform/host/Host.h"
@@ -106,6 +108,39 @@ EM_JS(int, AdoptContext, (), {
         gl, {majorVersion : 2, minorVersion : 0, enableExtensionsByDefault : false});
 });
 
+// Asks the page for a scene file of the build (web/page-pre.js writes it into the file system
+// when it comes): `urgent`, a load waits for it (the page shows that, and a failure with a
+// retry); else it is fetched ahead, in the background.
+EM_JS(void, WantSceneFile, (const char* file, int urgent), {
+    if (Module.boxpackWantScene) Module.boxpackWantScene(UTF8ToString(file), !!urgent);
+});
+
+// The page's safe-area insets (env(safe-area-inset-*): what a notch or a home indicator covers
+// of a page that covers the whole screen), CSS pixels: left, top, right, bottom.
+EM_JS(void, ReadSafeArea, (double* out), {
+    let probe = Module.boxpackInsetProbe;
+    if (!probe) {
+        probe = document.createElement('div');
+        probe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;padding:' +
+                              'env(safe-area-inset-top) env(safe-area-inset-right) ' +
+                              'env(safe-area-inset-bottom) env(safe-area-inset-left)';
+        document.body.appendChild(probe);
+        Module.boxpackInsetProbe = probe;
+    }
+    const style = getComputedStyle(probe);
+    const at = out >> 3;
+    HEAPF64[at] = parseFloat(style.paddingLeft) || 0;
+    HEAPF64[at + 1] = parseFloat(style.paddingTop) || 0;
+    HEAPF64[at + 2] = parseFloat(style.paddingRight) || 0;
+    HEAPF64[at + 3] = parseFloat(style.paddingBottom) || 0;
+});
+
+// A scene of the build starts loading (web/page-pre.js asks for lasting storage once there is
+// progress to keep).
+EM_JS(void, AnnounceScene, (), {
+    if (Module.boxpackSceneStarted) Module.boxpackSceneStarted();
+});
+
 EM_JS(void, AnnounceFirstFrame, (), {
     if (Module.onFirstFrame) Module.onFirstFrame();
 });
@@ -144,7 +179,9 @@ bool WebRunner::Start(std::string* error) {
     // The page reads its boot scene alone: checking the whole build first would hold back its
     // first frame by a tenth of a second and more (docs/sim.md), and the build it serves is one
     // `boxpack check` and the native runners read whole.
-    run.check = BuildLoader::Check::BootSceneOnly;
+    // The level scenes after the first are fetched as play reaches them (web/page-pre.js):
+    // each load waits for its file (SceneFileReady).
+    run.check = BuildLoader::Check::BootSceneFetchingRest;
     run.fixedFrameTime = options_.fixedFrameTime;
     run.frames = options_.frames;
     // The log holds the game's diagnostics as well as its faults: the console's log, not its
@@ -154,6 +191,8 @@ bool WebRunner::Start(std::string* error) {
         return std::make_unique<FetchTransport>();
     };
     host_ = std::make_unique<Host>(std::move(run));
+    host_->GetEngine().SetSceneGate(
+        [this](int index, const std::string& file) { return SceneFileReady(index, file); });
     preparing_ =
         GlRenderer::Prepare(host_->GetEngine().GetErrorLog(), GlRenderer::ErrorChecks::FirstFrame);
     emscripten_set_timeout(&WebRunner::OnStartDrawing, 0, this);
@@ -242,6 +281,24 @@ void WebRunner::Show(bool visible) {
     }
 }
 
+bool WebRunner::SceneFileReady(int index, const std::string& file) {
+    if (access(file.c_str(), F_OK) != 0) {
+        if (file != waitingFor_) WantSceneFile(file.c_str(), 1);
+        waitingFor_ = file;
+        return false;
+    }
+    waitingFor_.clear();
+    AnnounceScene();
+    // The levels after this one are played next: fetched while it is played, they are there
+    // when it is passed, offline too (the service worker keeps what the page fetched).
+    const BuildList& build = host_->GetEngine().GetBuildList();
+    const size_t end = std::min(build.scenes.size(), static_cast<size_t>(index) + 1 + kScenesAhead);
+    for (size_t next = static_cast<size_t>(index) + 1; next < end; ++next)
+        if (access(build.scenes[next].c_str(), F_OK) != 0)
+            WantSceneFile(build.scenes[next].c_str(), 0);
+    return true;
+}
+
 int WebRunner::OnFrame(double time, void* self) {
     return static_cast<WebRunner*>(self)->Frame(time) ? EM_TRUE : EM_FALSE;
 }
@@ -288,6 +345,8 @@ void WebRunner::GovernResolution(double time) {
 void WebRunner::UpdateCanvasSize() {
     double w = 0.0, h = 0.0;
     emscripten_get_element_css_size(kCanvas, &w, &h);
+    // A turn of the phone moves the notch: the insets are read again with every new size.
+    const bool resized = w != cssWidth_ || h != cssHeight_;
     cssWidth_ = w;
     cssHeight_ = h;
     resolution_.SetDisplay(w, h, emscripten_get_device_pixel_ratio());
@@ -295,9 +354,17 @@ void WebRunner::UpdateCanvasSize() {
     int cw = 0, ch = 0;
     emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
     if (cw != pw || ch != ph) emscripten_set_canvas_element_size(kCanvas, pw, ph);
+    Engine& engine = host_->GetEngine();
     // Every change of the screen size moves the scene's change epoch: only on a change.
-    if (pw != host_->GetEngine().ScreenWidth() || ph != host_->GetEngine().ScreenHeight())
-        host_->GetEngine().SetScreenSize(pw, ph);
+    const bool surfaced = pw != engine.ScreenWidth() || ph != engine.ScreenHeight();
+    if (surfaced) engine.SetScreenSize(pw, ph);
+    if (resized) ReadSafeArea(insetsCss_);
+    if ((resized || surfaced) && w > 0.0 && h > 0.0) {
+        const double sx = pw / w, sy = ph / h;
+        engine.SetSafeAreaInsets(
+            {static_cast<float>(insetsCss_[0] * sx), static_cast<float>(insetsCss_[1] * sy),
+             static_cast<float>(insetsCss_[2] * sx), static_cast<float>(insetsCss_[3] * sy)});
+    }
 }
 
 Vec2 WebRunner::ToScreen(double cssX, double cssY) const {

@@ -37,7 +37,9 @@ class WebAudioDevice;
 // the audio is suspended; when it shows again both go on where they were, the first frame
 // after stepping one frame's time. A lost WebGL context (the GPU reset) stops the drawing, not
 // the game; when the browser restores the context the renderer makes its objects again and the
-// scene is drawn as it stands.
+// scene is drawn as it stands. The level scenes after the first are not in the page's first
+// download: a load waits for its scene file (the engine's scene gate) while the page fetches
+// it (web/page-pre.js), and the next few are fetched ahead while a level is played.
 class WebRunner {
 public:
     struct Options {
@@ -96,6 +98,11 @@ private:
     Vec2 ToScreen(double cssX, double cssY) const;
     Vec2 ToCss(Vec2 screen) const;
     void Show(bool visible);
+    // The engine's scene gate: whether a build scene's file is in the page's file system; if
+    // not, the page is asked for it. When it is, the kScenesAhead scenes after it are asked for
+    // in the background.
+    bool SceneFileReady(int index, const std::string& file);
+    static constexpr size_t kScenesAhead = 3;
 
     Options options_;
     int context_ = 0;
@@ -111,6 +118,10 @@ private:
     double lastTime_ = -1;   // the last frame's time, ms; negative: the next is a first frame
     double cssWidth_ = 0.0;  // the canvas's CSS size
     double cssHeight_ = 0.0;
+    std::string waitingFor_;  // the scene file a load waits for; empty: none
+    // The page's safe-area insets in CSS pixels (left, top, right, bottom), read with each new
+    // CSS size and given to the engine in its pixels.
+    double insetsCss_[4] = {};
 
 public:
     // The wall time of the frames since the last reset (the engine's frame and the renderer's

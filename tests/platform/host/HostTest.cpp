@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
@@ -241,6 +243,88 @@ TEST_F(HostTest, ABuildStartsAtTheSceneAskedFor) {
             EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
         }
     }
+}
+
+// A runner that fetches its scene files as play reaches them needs only the boot scene's at the
+// start; every other runner needs them all.
+TEST_F(HostTest, AFetchingBuildNeedsOnlyItsBootSceneFileAtTheStart) {
+    Write("level.json", R"({"scene": "Level", "nodes": []})");
+    const std::string missingLevel =
+        Write("build.json", R"({"scenes": ["boot.json", "later.json", "level.json"]})");
+    Write("boot.json", R"({"scene": "Boot", "nodes": []})");
+    const std::string missingBoot =
+        Write("other.json", R"({"scenes": ["gone.json", "level.json"]})");
+    const struct {
+        const char* what;
+        const std::string& build;
+        BuildLoader::Check check;
+        const char* refusal;  // a part of the refusal; null: the boot scene is loaded
+    } cases[] = {
+        {"a later scene still to come", missingLevel, BuildLoader::Check::BootSceneFetchingRest,
+         nullptr},
+        {"a later scene missing, read from files", missingLevel, BuildLoader::Check::BootSceneOnly,
+         "scenes[1]: no scene file at"},
+        {"the same, checked whole", missingLevel, BuildLoader::Check::Whole,
+         "scenes[1]: no scene file at"},
+        {"the boot scene missing", missingBoot, BuildLoader::Check::BootSceneFetchingRest,
+         "scenes[0]: no scene file at"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host::Options options = Options(c.build);
+        options.check = c.check;
+        Host host(std::move(options));
+        std::string error;
+        ASSERT_TRUE(host.Open(&error)) << error;
+        const bool loaded = host.Load(&error);
+        if (c.refusal == nullptr) {
+            ASSERT_TRUE(loaded) << error;
+            EXPECT_EQ(host.GetEngine().GetScene().Name(), "Boot");
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        }
+    }
+}
+
+// A scene load waits while the engine's gate says its file has not come: the current scene runs
+// on, the gate is asked again each frame, and a later LoadScene takes the waiting one's place.
+TEST_F(HostTest, ASceneLoadWaitsForItsFileToCome) {
+    Write("boot.json", R"({"scene": "Boot", "nodes": []})");
+    Write("two.json", R"({"scene": "Two", "nodes": []})");
+    Host::Options options =
+        Options(Write("build.json", R"({"scenes": ["boot.json", "one.json", "two.json"]})"));
+    options.check = BuildLoader::Check::BootSceneFetchingRest;
+    Host host(std::move(options));
+    std::string error;
+    ASSERT_TRUE(host.Open(&error) && host.Load(&error)) << error;
+    Engine& engine = host.GetEngine();
+    std::vector<std::pair<int, std::string>> asked;
+    engine.SetSceneGate([&](int index, const std::string& file) {
+        asked.emplace_back(index, fs::path(file).filename().string());
+        return fs::exists(file);
+    });
+
+    engine.LoadScene(1);
+    for (int frame = 0; frame < 3; ++frame) host.Frame(std::nullopt);
+    EXPECT_EQ(engine.GetScene().Name(), "Boot") << "one.json has not come";
+    EXPECT_TRUE(engine.IsLoadPending());
+    EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>>(3, {1, "one.json"})));
+
+    Write("one.json", R"({"scene": "One", "nodes": []})");
+    host.Frame(std::nullopt);
+    EXPECT_EQ(engine.GetScene().Name(), "One");
+    EXPECT_FALSE(engine.IsLoadPending());
+
+    // Asked for again while it waits, another scene goes first.
+    fs::remove(dir / "one.json");
+    engine.LoadScene(1);
+    host.Frame(std::nullopt);
+    engine.LoadScene(2);
+    host.Frame(std::nullopt);
+    EXPECT_EQ(engine.GetScene().Name(), "Two");
+    EXPECT_FALSE(engine.IsLoadPending());
+    EXPECT_TRUE(engine.GetErrorLog().Lines().empty());
 }
 
 TEST_F(HostTest, ARecordedRunPlaysAgainAtItsFrameTimes) {

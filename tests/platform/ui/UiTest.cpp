@@ -159,6 +159,55 @@ TEST_F(UiTest, AnchoredWidgetsKeepTheirPlacesAcrossScreenSizes) {
     EXPECT_EQ(corner->AnchoredPosition(), Vec2(-50, -50));
 }
 
+// A notch's insets: the canvas lays out in the rest of the screen, so widgets anchored to an
+// edge keep clear of it; insets below 0 count as none.
+TEST_F(UiTest, WidgetsKeepClearOfTheSafeAreaInsets) {
+    RectTransform* corner = Widget("TopRight");
+    corner->SetAnchorMin(Vec2(1, 1));
+    corner->SetAnchorMax(Vec2(1, 1));
+    corner->SetPivot(Vec2(1, 1));
+    corner->SetAnchoredPosition(Vec2(-50, -50));
+    RectTransform* bar = Widget("BottomBar");
+    bar->SetAnchorMin(Vec2(0, 0));
+    bar->SetAnchorMax(Vec2(1, 0));
+    bar->SetPivot(Vec2(0.5f, 0));
+    bar->SetAnchoredPosition(Vec2(0, 20));
+    bar->SetSizeDelta(Vec2(-40, 200));
+
+    const float s = 900.0f / 1080.0f;  // the width fitted: 900 of 1080 pixels left
+    const struct {
+        const char* what;
+        Engine::Insets insets;
+        Vec3 centre;
+        Rect corner, bar;
+    } cases[] = {
+        {"a notch above, a home indicator below",
+         {0, 120, 0, 60},
+         {540, 930, 0},
+         {{930, 1650}, {100, 100}},
+         {{20, 80}, {1040, 200}}},
+        {"notches at the sides",
+         {90, 0, 90, 0},
+         {540, 960, 0},
+         {{990 - 150 * s, 1920 - 150 * s}, {100 * s, 100 * s}},
+         {{90 + 20 * s, 20 * s}, {1040 * s, 200 * s}}},
+        {"insets below 0",
+         {-10, -20, -30, -40},
+         {540, 960, 0},
+         {{930, 1770}, {100, 100}},
+         {{20, 20}, {1040, 200}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.SetSafeAreaInsets(c.insets);
+        Frames(1);
+        EXPECT_NEAR(canvasNode->Position().x, c.centre.x, 0.01f);
+        EXPECT_NEAR(canvasNode->Position().y, c.centre.y, 0.01f);
+        ExpectRect(corner->ScreenRect(), c.corner, "corner");
+        ExpectRect(bar->ScreenRect(), c.bar, "bar");
+    }
+}
+
 TEST_F(UiTest, ChildWidgetsAreLaidOutInTheirParentsRectangle) {
     RectTransform* panel = Widget("Panel");
     panel->SetAnchoredPosition(Vec2(100, 0));
