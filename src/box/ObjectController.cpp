@@ -73,10 +73,14 @@ void ObjectController::Start() {
 }
 
 void ObjectController::ChooseLayer() {
+    currentLayerIndex = ChosenLayer();
+}
+
+int ObjectController::ChosenLayer() const {
     const int stored = GetEngine().GetStore().GetInt(kCurrentLayerKey, kCurrentLayerDefault);
     // A stored index the layers do not have (a scene with fewer layers, or a damaged store)
     // plays layer 0; only UpdateLayer rewrites the key.
-    currentLayerIndex = stored >= 0 && static_cast<size_t>(stored) < layerDatas.size() ? stored : 0;
+    return stored >= 0 && static_cast<size_t>(stored) < layerDatas.size() ? stored : 0;
 }
 
 const LayerData* ObjectController::CurrentLayer() const {

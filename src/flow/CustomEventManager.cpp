@@ -1,7 +1,11 @@
 #include "flow/CustomEventManager.h"
 
+#include "box/ObjectController.h"
+#include "flow/LevelManager.h"
 #include "flow/StoredKeys.h"
+#include "placement/HolderController.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "platform/storage/Analytics.h"
 #include "platform/storage/KeyValueStore.h"
 
@@ -27,16 +31,36 @@ void CustomEventManager::Awake() {
     instance = this;
 }
 
+AnalyticsEvent CustomEventManager::LevelEvent(AnalyticsEvent::Kind kind) const {
+    AnalyticsEvent event{kind};
+    event.scene = GetScene().Name();
+    const ObjectController* container = GetScene().FindComponent<ObjectController>();
+    if (kind == AnalyticsEvent::Kind::LevelStarted) {
+        // The container may start after the level manager: the layer its start will choose.
+        if (container != nullptr) event.layer = container->ChosenLayer();
+        return event;
+    }
+    if (container != nullptr) event.layer = container->currentLayerIndex;
+    if (const LevelManager* levels = LevelManager::instance.Get()) event.level = levels->Level();
+    if (const HolderController* holder = GetScene().FindComponent<HolderController>()) {
+        event.budget = holder->MoveBudget();
+        event.moves = holder->MoveBudget() - holder->moveCount;
+    }
+    return event;
+}
+
 void CustomEventManager::LevelStart(int level) {
-    GetEngine().GetAnalytics().LevelStarted(level);
+    AnalyticsEvent event = LevelEvent(AnalyticsEvent::Kind::LevelStarted);
+    event.level = level;
+    GetEngine().GetAnalytics().Send(event);
 }
 
 void CustomEventManager::LevelComplete() {
-    GetEngine().GetAnalytics().LevelCompleted();
+    GetEngine().GetAnalytics().Send(LevelEvent(AnalyticsEvent::Kind::LevelCompleted));
 }
 
 void CustomEventManager::LevelFailed() {
-    GetEngine().GetAnalytics().LevelFailed();
+    GetEngine().GetAnalytics().Send(LevelEvent(AnalyticsEvent::Kind::LevelFailed));
 }
 
 void CustomEventManager::SendCustomEvent(int moveCount, bool isFailed) {

@@ -14,7 +14,7 @@ protected:
     CustomEventManager* events = scene.CreateNode("Events")->AddComponent<CustomEventManager>();
 
     static AnalyticsEvent Design(const std::string& name) {
-        return {AnalyticsEvent::Kind::Design, 0, name, 0.0f};
+        return {AnalyticsEvent::Kind::Design, std::nullopt, name, 0.0f};
     }
 };
 
