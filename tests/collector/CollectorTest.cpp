@@ -280,24 +280,32 @@ TEST_F(CollectorTest, ViewPerLevelAsPlayedCountsPlaysRetriesAndMoves) {
               (std::vector<std::string>{"1|7|2|4", "2|1|1|0", "31|1|0|0"}));
 }
 
-// What `boxpack check --observed` reads of the same view.
-TEST_F(CollectorTest, CheckReadsEachLevelsPlaysFromTheDatabase) {
+// What `boxpack check --observed` reads of the view per level as played.
+TEST_F(CollectorTest, CheckReadsEachLevelAsPlayedFromTheDatabase) {
     const std::string a(32, 'a'), b(32, 'b');
-    auto r = Post(Batch({Event(1, "level_started", 4, a), Event(2, "level_failed", 4, a),
-                         Event(3, "level_started", 4, a), Event(4, "level_completed", 4, a),
+    auto r = Post(Batch({Played(1, "level_started", 4, a, "Level 4", 1),
+                         Played(2, "level_failed", 4, a, "Level 4", 1, 10, 10),
+                         Played(3, "level_started", 4, a, "Level 4", 1),
+                         Played(4, "level_completed", 4, a, "Level 4", 1, 8, 11),
                          Event(10, "level_started", 7, b)}));
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200) << r->body;
-    std::map<int, ObservedRates::Observed> observed;
+    std::vector<ObservedRates::Observed> observed;
     std::string error;
     ASSERT_TRUE(ObservedRates::Read(db.Url(), observed, &error)) << error;
     ASSERT_EQ(observed.size(), 2u);
-    EXPECT_EQ(observed[4].starts, 2);
-    EXPECT_EQ(observed[4].passes, 1);
-    EXPECT_EQ(observed[4].fails, 1);
-    EXPECT_EQ(observed[4].Rate(), 0.5);
-    EXPECT_EQ(observed[7].starts, 1);
-    EXPECT_EQ(observed[7].Rate(), std::nullopt);
+    EXPECT_EQ(observed[0].level, 4);
+    EXPECT_EQ(observed[0].scene, "Level 4");
+    EXPECT_EQ(observed[0].layer, 1);
+    EXPECT_EQ(observed[0].starts, 2);
+    EXPECT_EQ(observed[0].passes, 1);
+    EXPECT_EQ(observed[0].fails, 1);
+    EXPECT_EQ(observed[0].Rate(), 0.5);
+    EXPECT_EQ(observed[1].level, 7);
+    EXPECT_EQ(observed[1].scene, std::nullopt);
+    EXPECT_EQ(observed[1].layer, std::nullopt);
+    EXPECT_EQ(observed[1].starts, 1);
+    EXPECT_EQ(observed[1].Rate(), std::nullopt);
 }
 
 // Collectors starting together on a new database: one applies the migrations, the others find
