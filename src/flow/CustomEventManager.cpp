@@ -13,6 +13,11 @@ namespace boxpack {
 
 namespace {
 
+// The longest scene name an event carries: what a collector stores of a text
+// (docs/analytics.md). A longer name, or one holding a NUL, is left out of the event rather than
+// have the collector refuse its batch.
+constexpr size_t kMaxSceneName = 4096;
+
 std::string CustomEventName(int level, int moveCount, bool isFailed) {
     return std::string(isFailed ? "Fail_Level" : "Success_Level") + std::to_string(level) + "_MC_" +
            std::to_string(moveCount);
@@ -33,7 +38,9 @@ void CustomEventManager::Awake() {
 
 AnalyticsEvent CustomEventManager::LevelEvent(AnalyticsEvent::Kind kind) const {
     AnalyticsEvent event{kind};
-    event.scene = GetScene().Name();
+    if (const std::string& name = GetScene().Name();
+        name.size() <= kMaxSceneName && name.find('\0') == std::string::npos)
+        event.scene = name;
     const ObjectController* container = GetScene().FindComponent<ObjectController>();
     if (kind == AnalyticsEvent::Kind::LevelStarted) {
         // The container may start after the level manager: the layer its start will choose.
