@@ -1,5 +1,7 @@
 #include "flow/CustomEventManager.h"
 
+#include <limits>
+
 #include "box/ObjectController.h"
 #include "flow/LevelManager.h"
 #include "flow/StoredKeys.h"
@@ -49,9 +51,15 @@ AnalyticsEvent CustomEventManager::LevelEvent(AnalyticsEvent::Kind kind) const {
     }
     if (container != nullptr) event.layer = container->currentLayerIndex;
     if (const LevelManager* levels = LevelManager::instance.Get()) event.level = levels->Level();
-    if (const HolderController* holder = GetScene().FindComponent<HolderController>()) {
+    // The budget is drawn when the drop controller starts. A count below none (a budget from
+    // broken stack counts, moves handed back by something other than play) is left out: a
+    // collector would refuse the whole batch.
+    if (const HolderController* holder = GetScene().FindComponent<HolderController>();
+        holder != nullptr && holder->Started() && holder->MoveBudget() >= 0) {
         event.budget = holder->MoveBudget();
-        event.moves = holder->MoveBudget() - holder->moveCount;
+        if (const long long used = static_cast<long long>(holder->MoveBudget()) - holder->moveCount;
+            used >= 0 && used <= std::numeric_limits<int>::max())
+            event.moves = static_cast<int>(used);
     }
     return event;
 }

@@ -114,6 +114,18 @@ TEST_F(LevelEndTest, LevelEventsNameTheirPlayInTheQueue) {
     EXPECT_EQ(QueuedPlays(), (std::vector<AnalyticsEvent>{started, failed, started}));
 }
 
+// More moves left than the budget gave (handed back by something other than play): the end
+// names the budget and leaves the moves out rather than send a count below none.
+TEST_F(LevelEndTest, MovesLeftAboveTheBudgetAreLeftOutOfTheEnd) {
+    HolderController* holder = Get<HolderController>("Level/Holder");
+    holder->moveCount = holder->MoveBudget() + 3;
+    Hud().ShowFailCanvas(0.0f);
+    ASSERT_FALSE(Plays().empty());
+    EXPECT_EQ(Plays().back().kind, AnalyticsEvent::Kind::LevelFailed);
+    EXPECT_EQ(Plays().back().budget, holder->MoveBudget());
+    EXPECT_EQ(Plays().back().moves, std::nullopt);
+}
+
 TEST_F(LevelEndTest, TooHighAFinalHeightOpensTheFailScreenAfterASecond) {
     Ref<Node> high = Find("Level/Container/Floor/High");
     const Vec3 highStart = high->Position();
