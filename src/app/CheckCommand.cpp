@@ -6,7 +6,6 @@
 #include <iomanip>
 #include <iostream>
 #include <limits>
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include "app/CheckJobs.h"
@@ -149,21 +148,25 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
         << (bad == 0 ? "every layer passes and fails"
                      : std::to_string(bad) + (bad == 1 ? " layer" : " layers") + " broken")
         << std::endl;
+    // Real players, read before the report so that it charts them too.
+    std::vector<ObservedRates::Point> observed;
+    if (!options.observedUrl.empty()) {
+        std::vector<ObservedRates::Observed> plays;
+        if (!ObservedRates::Read(options.observedUrl, plays, &error)) {
+            err << "boxpack check: " << error << '\n';
+            return 1;
+        }
+        observed = ObservedRates::Match(check.Levels(), plays);
+    }
     if (!options.reportDir.empty()) {
-        if (!CheckReport::Write(options.reportDir, check, &error)) {
+        if (!CheckReport::Write(options.reportDir, check, &error,
+                                options.observedUrl.empty() ? nullptr : &observed)) {
             err << "boxpack check: " << error << '\n';
             return 1;
         }
         out << "report: " << PathExcerpt(options.reportDir + "/index.html") << std::endl;
     }
-    if (!options.observedUrl.empty()) {
-        std::map<int, ObservedRates::Observed> observed;
-        if (!ObservedRates::Read(options.observedUrl, observed, &error)) {
-            err << "boxpack check: " << error << '\n';
-            return 1;
-        }
-        ObservedRates::Print(check.Levels(), observed, out);
-    }
+    if (!options.observedUrl.empty()) ObservedRates::Print(observed, out);
     return bad == 0 && layers > 0 ? 0 : 1;
 }
 

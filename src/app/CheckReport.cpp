@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 #include "bot/LevelBot.h"
@@ -85,7 +86,40 @@ std::string Percent(double share) {
     return Fixed(share * 100.0, share < 0.1 ? 1 : 0) + " %";
 }
 
+// The observed chart's frame: a share of plays up y from 0 to 100 %, which is also the
+// difficulty score's 0 to 1.
+struct ShareChart {
+    static constexpr double kWidth = 900, kHeight = 360, kLeft = 56, kRight = 16, kTop = 24,
+                            kBottom = 44;
+    static constexpr double kPlotWidth = kWidth - kLeft - kRight;
+    static constexpr double kPlotHeight = kHeight - kTop - kBottom;
+    static double Y(double share) {
+        return kTop + kPlotHeight * (1.0 - std::clamp(share, 0.0, 1.0));
+    }
+    // The SVG's opening with its title, the grid with the shares' ticks, and the name of x.
+    static void Open(std::ostringstream& s, const std::string& title, const std::string& axis) {
+        s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
+          << kHeight << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight
+          << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+          << "<title>" << title << "</title>\n"
+          << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+        for (const int tick : {0, 20, 40, 60, 80, 100}) {
+            const double ty = Y(tick / 100.0);
+            s << "<line x1=\"" << kLeft << "\" y1=\"" << Fixed(ty, 1) << "\" x2=\""
+              << kWidth - kRight << "\" y2=\"" << Fixed(ty, 1)
+              << "\" stroke=\"#dddddd\"/>\n<text x=\"" << kLeft - 6 << "\" y=\"" << Fixed(ty + 4, 1)
+              << "\" text-anchor=\"end\">" << tick << " %</text>\n";
+        }
+        s << "<text x=\"" << kLeft + kPlotWidth / 2 << "\" y=\"" << kHeight - 6
+          << "\" text-anchor=\"middle\">" << axis << "</text>\n";
+    }
+};
+
 }  // namespace
+
+double CheckReport::LayerScore(const bot::LayerCheck& check) {
+    return check.difficulty.score;
+}
 
 std::vector<Vec2> CheckReport::NumberSpots(const std::vector<Vec2>& anchors, float radius,
                                            Vec2 size) {
@@ -189,8 +223,73 @@ std::string CheckReport::Chart(const std::vector<bot::LevelScene>& levels) {
     return s.str();
 }
 
+std::string CheckReport::ObservedChart(const std::vector<ObservedRates::Point>& points) {
+    // Each level as played that the check measured along x; at each, the bot's score a little
+    // left, the players' rate with its interval a little right, the fit's prediction between.
+    std::vector<const ObservedRates::Point*> shown;
+    for (const ObservedRates::Point& p : points)
+        if (p.score) shown.push_back(&p);
+    const std::optional<ObservedRates::Fit> fit = ObservedRates::FitPoints(points);
+    const auto y = [](double share) { return Fixed(ShareChart::Y(share), 1); };
+    // Each level in the middle of a column of its own, its marks this far apart.
+    const auto x = [&](size_t i) {
+        return ShareChart::kLeft +
+               ShareChart::kPlotWidth * (static_cast<double>(i) + 0.5) / shown.size();
+    };
+    constexpr double kApart = 5;
+
+    std::ostringstream s;
+    ShareChart::Open(s,
+                     "Real players' pass rate beside the bot's difficulty score (0 to 1 on the "
+                     "axis's 0 to 100 %), level by level as played (95 % interval)",
+                     "level / layer");
+    s << "<circle cx=\"" << ShareChart::kLeft + 10 << "\" cy=\"12\" r=\"3\" fill=\"#2060c0\"/>"
+      << "<text x=\"" << ShareChart::kLeft + 18 << "\" y=\"16\">the bot's score (0 to 1)</text>\n"
+      << "<circle cx=\"" << ShareChart::kLeft + 130 << "\" cy=\"12\" r=\"3\" fill=\"#108030\"/>"
+      << "<text x=\"" << ShareChart::kLeft + 138
+      << "\" y=\"16\">real players (95 % interval)</text>\n";
+    if (fit)
+        s << "<line x1=\"" << ShareChart::kLeft + 310 << "\" y1=\"12\" x2=\""
+          << ShareChart::kLeft + 322 << "\" y2=\"12\" stroke=\"#808080\" stroke-width=\"2\"/>"
+          << "<text x=\"" << ShareChart::kLeft + 328
+          << "\" y=\"16\">the fit from the score</text>\n";
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const ObservedRates::Observed& o = shown[i]->observed;
+        const double score = *shown[i]->score;
+        const double cx = x(i);
+        s << "<text x=\"" << Fixed(cx, 1) << "\" y=\""
+          << ShareChart::kHeight - ShareChart::kBottom + 16 << "\" text-anchor=\"middle\">"
+          << o.level << '/' << *o.layer + 1 << "</text>\n";
+        const std::string name = "level " + std::to_string(o.level) + ", " + Escape(*o.scene) +
+                                 " layer " + std::to_string(*o.layer + 1);
+        s << "<circle class=\"score\" cx=\"" << Fixed(cx - kApart, 1) << "\" cy=\"" << y(score)
+          << "\" r=\"3.5\" fill=\"#2060c0\"><title>" << name << ": the bot's score "
+          << Fixed(score, 2) << "</title></circle>\n";
+        if (fit) {
+            const double predicted = std::clamp(fit->intercept + fit->slope * score, 0.0, 1.0);
+            s << "<line class=\"fit\" x1=\"" << Fixed(cx - 8, 1) << "\" y1=\"" << y(predicted)
+              << "\" x2=\"" << Fixed(cx + 8, 1) << "\" y2=\"" << y(predicted)
+              << "\" stroke=\"#808080\" stroke-width=\"2\"/>\n";
+        }
+        if (o.Ended() == 0) continue;
+        const bot::PassShare players{o.passes, o.Ended()};
+        s << "<line class=\"players-interval\" x1=\"" << Fixed(cx + kApart, 1) << "\" y1=\""
+          << y(players.Low()) << "\" x2=\"" << Fixed(cx + kApart, 1) << "\" y2=\""
+          << y(players.High())
+          << "\" stroke=\"#20a040\" stroke-width=\"8\" stroke-opacity=\"0.5\"/>\n"
+          << "<circle class=\"players\" cx=\"" << Fixed(cx + kApart, 1) << "\" cy=\""
+          << y(players.Rate()) << "\" r=\"3.5\" fill=\"#108030\"><title>" << name
+          << ": real players " << Percent(players.Rate()) << " of " << o.Ended()
+          << (o.Ended() == 1 ? " play" : " plays") << " (" << Percent(players.Low()) << " to "
+          << Percent(players.High()) << ")</title></circle>\n";
+    }
+    s << "</svg>\n";
+    return s.str();
+}
+
 std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
-                              const std::vector<Picture>& pictures) {
+                              const std::vector<Picture>& pictures,
+                              const std::vector<ObservedRates::Point>* observed) {
     std::ostringstream s;
     s << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<title>boxpack check</title>\n<style>\n"
@@ -215,7 +314,33 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
       << "<p>The difficulty score (0 easy, 1 hard: the noisy greedy players' pass share, the "
          "moves their best 5 % used and the planner's forced boxes, see docs/levels.md) of each "
          "level as a player meets it, with its 95 % interval (the orange bar).</p>\n"
-      << "<img src=\"difficulty.svg\" alt=\"difficulty chart\">\n<h2>Layers</h2>\n<table>\n"
+      << "<img src=\"difficulty.svg\" alt=\"difficulty chart\">\n";
+    if (observed) {
+        s << "<h2>Real players</h2>\n"
+          << "<p>Each level as played (its number, scene and layer) in the collector's database: "
+             "the bot's score of the layer (blue), real players' pass rate over the plays that "
+             "ended with its 95 % interval (green), and, once "
+          << ObservedRates::kMinLevels << " levels as played have " << ObservedRates::kMinPlays
+          << " ended plays each, what the straight line fitted from the score to the rate "
+             "predicts (grey).</p>\n"
+          << "<img src=\"observed.svg\" alt=\"real players beside the bot\">\n<p class=\"fit\">"
+          << Escape(ObservedRates::FitSummary(*observed)) << "</p>\n<table>\n"
+          << "<tr><th>level</th><th class=\"note\">scene</th><th>layer</th><th>the bot's "
+             "score</th><th>real players</th><th>interval</th><th>ended plays</th></tr>\n";
+        for (const ObservedRates::Point& p : *observed) {
+            const ObservedRates::Observed& o = p.observed;
+            const bot::PassShare players{o.passes, o.Ended()};
+            s << "<tr><td>" << o.level << "</td><td class=\"note\">"
+              << (o.scene ? Escape(*o.scene) : "not named") << "</td><td>"
+              << (o.layer ? std::to_string(*o.layer + 1) : "") << "</td><td>"
+              << (p.score ? Fixed(*p.score, 2) : "not checked") << "</td><td>"
+              << (o.Ended() > 0 ? Percent(players.Rate()) : "") << "</td><td>"
+              << (o.Ended() > 0 ? Percent(players.Low()) + " to " + Percent(players.High()) : "")
+              << "</td><td>" << o.Ended() << "</td></tr>\n";
+        }
+        s << "</table>\n";
+    }
+    s << "<h2>Layers</h2>\n<table>\n"
       << "<tr><th>level</th><th class=\"note\">scene</th><th>layer</th>"
          "<th class=\"note\">verdict</th><th>boxes</th><th>moves</th><th>slack</th><th>free</th>"
          "<th>forced</th><th>random passes</th><th>interval</th><th>greedy</th><th>players "
@@ -303,7 +428,8 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
     return s.str();
 }
 
-bool CheckReport::Write(const std::string& dir, bot::LevelCheck& check, std::string* error) {
+bool CheckReport::Write(const std::string& dir, bot::LevelCheck& check, std::string* error,
+                        const std::vector<ObservedRates::Point>* observed) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
@@ -312,6 +438,8 @@ bool CheckReport::Write(const std::string& dir, bot::LevelCheck& check, std::str
     }
     const std::vector<bot::LevelScene>& levels = check.Levels();
     if (!WriteText(fs::path(dir) / "difficulty.svg", Chart(levels), error)) return false;
+    if (observed && !WriteText(fs::path(dir) / "observed.svg", ObservedChart(*observed), error))
+        return false;
 
     // The pictures: each layer loaded in a hidden window, drawn once the overlay is gone.
     const fs::path data = fs::temp_directory_path() / ("boxpack-check-" + std::to_string(getpid()));
@@ -369,7 +497,7 @@ bool CheckReport::Write(const std::string& dir, bot::LevelCheck& check, std::str
             }
     }
     fs::remove_all(data, ec);
-    return WriteText(fs::path(dir) / "index.html", Page(levels, pictures), error);
+    return WriteText(fs::path(dir) / "index.html", Page(levels, pictures, observed), error);
 }
 
 }  // namespace boxpack

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <memory>
 #include <ostream>
 #include <sstream>
 
+#include "app/CheckReport.h"
 #include "bot/LevelCheck.h"
 
 namespace boxpack {
@@ -21,21 +23,22 @@ std::string Bar(double share) {
     return std::string(static_cast<size_t>(n), '#') + std::string(static_cast<size_t>(20 - n), '.');
 }
 
-// The bot's score of a level: the mean difficulty score of its checked layers (0 easy, 1 hard).
-std::optional<double> Score(const bot::LevelScene& level) {
-    double score = 1.0, low = 1.0, high = 1.0;
-    if (!level.Score(score, low, high)) return std::nullopt;
-    return score;
+// "level 4, Level 4 layer 2", or for the plays of builds that named neither, "level 4 (older
+// builds)".
+std::string Name(const ObservedRates::Observed& o) {
+    std::string name = "level " + std::to_string(o.level);
+    if (!o.scene || !o.layer) return name + " (scene and layer not named)";
+    return name + ", " + *o.scene + " layer " + std::to_string(*o.layer + 1);
 }
 
 }  // namespace
 
 std::optional<double> ObservedRates::Observed::Rate() const {
-    if (passes + fails == 0) return std::nullopt;
-    return static_cast<double>(passes) / (passes + fails);
+    if (Ended() == 0) return std::nullopt;
+    return static_cast<double>(passes) / Ended();
 }
 
-bool ObservedRates::Read(const std::string& url, std::map<int, Observed>& out, std::string* error) {
+bool ObservedRates::Read(const std::string& url, std::vector<Observed>& out, std::string* error) {
     const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
     const char* values[] = {"5", "boxpack-check", url.c_str(), nullptr};
     std::unique_ptr<PGconn, void (*)(PGconn*)> conn{PQconnectdbParams(keys, values, 1), PQfinish};
@@ -51,19 +54,37 @@ bool ObservedRates::Read(const std::string& url, std::map<int, Observed>& out, s
         return fail(conn ? PQerrorMessage(conn.get()) : "out of memory");
     std::unique_ptr<PGresult, void (*)(PGresult*)> r{
         PQexec(conn.get(),
-               "SELECT level, starts, passes, fails FROM level_stats "
-               "WHERE level IS NOT NULL ORDER BY level"),
+               "SELECT level, scene, layer, starts, passes, fails FROM level_layer_stats "
+               "WHERE level IS NOT NULL ORDER BY level, layer NULLS LAST, scene NULLS LAST"),
         PQclear};
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return fail(PQresultErrorMessage(r.get()));
     out.clear();
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         Observed o;
-        o.starts = std::atoi(PQgetvalue(r.get(), i, 1));
-        o.passes = std::atoi(PQgetvalue(r.get(), i, 2));
-        o.fails = std::atoi(PQgetvalue(r.get(), i, 3));
-        out[std::atoi(PQgetvalue(r.get(), i, 0))] = o;
+        o.level = std::atoi(PQgetvalue(r.get(), i, 0));
+        if (!PQgetisnull(r.get(), i, 1)) o.scene = PQgetvalue(r.get(), i, 1);
+        if (!PQgetisnull(r.get(), i, 2)) o.layer = std::atoi(PQgetvalue(r.get(), i, 2));
+        o.starts = std::atoi(PQgetvalue(r.get(), i, 3));
+        o.passes = std::atoi(PQgetvalue(r.get(), i, 4));
+        o.fails = std::atoi(PQgetvalue(r.get(), i, 5));
+        out.push_back(std::move(o));
     }
     return true;
+}
+
+std::vector<ObservedRates::Point> ObservedRates::Match(const std::vector<bot::LevelScene>& levels,
+                                                       const std::vector<Observed>& observed) {
+    std::vector<Point> points;
+    for (const Observed& o : observed) {
+        Point p{o, std::nullopt};
+        for (const bot::LevelScene& level : levels) {
+            if (!o.scene || level.name != *o.scene) continue;
+            for (const bot::LayerCheck& c : level.checks)
+                if (o.layer && c.layer == *o.layer) p.score = CheckReport::LayerScore(c);
+        }
+        points.push_back(std::move(p));
+    }
+    return points;
 }
 
 std::optional<ObservedRates::Fit> ObservedRates::FitLine(
@@ -90,40 +111,62 @@ std::optional<ObservedRates::Fit> ObservedRates::FitLine(
         sse += e * e;
     }
     fit.rmsError = std::sqrt(sse / n);
+    // Two parameters fitted: n - 2 degrees of freedom are left for the residuals.
+    fit.slopeError = std::sqrt(sse / (n - 2) / sxx);
     fit.levels = static_cast<int>(points.size());
     return fit;
 }
 
-void ObservedRates::Print(const std::vector<bot::LevelScene>& levels,
-                          const std::map<int, Observed>& observed, std::ostream& out) {
+int ObservedRates::Fittable(const std::vector<Point>& points) {
+    return static_cast<int>(std::count_if(points.begin(), points.end(), [](const Point& p) {
+        return p.score && p.observed.Ended() >= kMinPlays;
+    }));
+}
+
+std::optional<ObservedRates::Fit> ObservedRates::FitPoints(const std::vector<Point>& points) {
+    std::vector<std::pair<double, double>> xy;
+    for (const Point& p : points)
+        if (p.score && p.observed.Ended() >= kMinPlays)
+            xy.emplace_back(*p.score, *p.observed.Rate());
+    return FitLine(xy);
+}
+
+std::string ObservedRates::FitSummary(const std::vector<Point>& points) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(3);
+    if (const std::optional<Fit> fit = FitPoints(points)) {
+        text << "fit over " << fit->levels << " levels as played: observed = " << fit->intercept
+             << " + " << fit->slope << " x score (slope's standard error " << fit->slopeError
+             << "), error " << fit->rmsError << " (root mean square)";
+    } else {
+        text << "fit: needs " << kMinLevels << " levels as played with " << kMinPlays
+             << " ended plays each, a score from the check, and scores that differ ("
+             << Fittable(points) << " so far)";
+    }
+    return text.str();
+}
+
+void ObservedRates::Print(const std::vector<Point>& points, std::ostream& out) {
     std::ostringstream text;
     text << std::fixed << std::setprecision(2);
-    text << "observed: level, the bot's difficulty score (0 easy, 1 hard), real players' pass rate "
-            "(passes over plays that ended)\n";
-    std::vector<std::pair<double, double>> points;
-    for (const bot::LevelScene& level : levels) {
-        const std::optional<double> score = Score(level);
-        if (!score) continue;
-        text << "level " << level.level << "  bot " << Bar(*score) << ' ' << *score;
-        auto it = observed.find(level.level);
-        const std::optional<double> rate = it == observed.end() ? std::nullopt : it->second.Rate();
+    text << "observed: each level as played, the bot's score of its layer, real players' pass "
+            "rate (passes over plays that ended)\n";
+    for (const Point& p : points) {
+        text << Name(p.observed);
+        if (p.score)
+            text << "  bot " << Bar(*p.score) << ' ' << *p.score;
+        else
+            text << "  bot: not checked";
+        const std::optional<double> rate = p.observed.Rate();
         if (!rate) {
             text << "  players: no ended plays yet\n";
             continue;
         }
-        const int ended = it->second.passes + it->second.fails;
+        const int ended = p.observed.Ended();
         text << "  players " << Bar(*rate) << ' ' << *rate << " (" << ended
              << (ended == 1 ? " play" : " plays") << ")\n";
-        if (ended >= kMinPlays) points.emplace_back(*score, *rate);
     }
-    if (const std::optional<Fit> fit = FitLine(points)) {
-        text << "fit over " << fit->levels << " levels: observed = " << std::setprecision(3)
-             << fit->intercept << " + " << fit->slope << " x score, error " << fit->rmsError
-             << " (root mean square)\n";
-    } else {
-        text << "fit: needs " << kMinLevels << " levels with " << kMinPlays
-             << " ended plays each and scores that differ (" << points.size() << " so far)\n";
-    }
+    text << FitSummary(points) << '\n';
     out << text.str() << std::flush;
 }
 

@@ -74,10 +74,14 @@ void ObjectController::Start() {
 }
 
 void ObjectController::ChooseLayer() {
+    currentLayerIndex = ChosenLayer();
+}
+
+int ObjectController::ChosenLayer() const {
     const int stored = GetEngine().GetStore().GetInt(kCurrentLayerKey, kCurrentLayerDefault);
     // A stored index the layers do not have (a scene with fewer layers, or a damaged store)
     // plays layer 0; only UpdateLayer rewrites the key.
-    currentLayerIndex = LayerFor(stored, layerDatas.size());
+    return LayerFor(stored, layerDatas.size());
 }
 
 int ObjectController::LayerFor(int stored, size_t layers) {

@@ -57,6 +57,9 @@ public:
     // outside the layers reads as layer 0; the key is left as it is). An empty record when there
     // are no layers.
     LayerData GetLayerData();
+    // The index of the layer "CurrentLayer" chooses (0 for a stored index outside the layers),
+    // as Start and GetLayerData choose it, without changing currentLayerIndex.
+    int ChosenLayer() const;
     // The over-height reaction to box `z` (launch with StartRoutine): the conveyor dips, the
     // camera goes to the fail view, and after `delay` + 0.25 s the lid slides closed (1.5 s).
     // On the first advance at which the box's far edge (+z) lies beyond the layer's `hitZPos`,

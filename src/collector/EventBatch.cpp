@@ -139,8 +139,17 @@ constexpr Field kValue{"value", "a number or null", [](const Json& j) {
                            return j.is_null() || (j.is_number() && std::isfinite(j.get<double>()));
                        }};
 
-constexpr const Field* kFields[] = {&kId,    &kSeq,  &kTime,  &kSession, &kInstall,
-                                    &kBuild, &kKind, &kLevel, &kName,    &kValue};
+constexpr Field kScene{"scene", "a text of at most 4096 bytes without NUL", IsStorableText};
+constexpr Field kLayer{"layer", "an integer from 0 to 2^31 - 1",
+                       [](const Json& j) { return IsIntegerIn(j, 0, INT32_MAX); }};
+constexpr Field kMoves{"moves", "an integer from 0 to 2^31 - 1",
+                       [](const Json& j) { return IsIntegerIn(j, 0, INT32_MAX); }};
+constexpr Field kBudget{"budget", "an integer from 0 to 2^31 - 1",
+                        [](const Json& j) { return IsIntegerIn(j, 0, INT32_MAX); }};
+
+constexpr const Field* kFields[] = {&kId,    &kSeq,   &kTime,  &kSession, &kInstall,
+                                    &kBuild, &kKind,  &kLevel, &kName,    &kValue,
+                                    &kScene, &kLayer, &kMoves, &kBudget};
 
 EventBatch::Result Refuse(std::string error) {
     EventBatch::Result result;
@@ -175,10 +184,23 @@ std::string Check(const Json& e, const std::string& where, CollectedEvent& out) 
 
     const bool started = out.kind == "level_started";
     const bool design = out.kind == "design";
-    if (started != e.contains("level"))
-        return where + (started ? ": no \"level\" (a level_started event names its level)"
-                                : ".level: only a level_started event has one");
-    if (started) out.level = e["level"].get<int32_t>();
+    if (started && !e.contains("level"))
+        return where + ": no \"level\" (a level_started event names its level)";
+    for (const char* name : {"level", "scene", "layer"})
+        if (design && e.contains(name)) return where + "." + name + ": only a level event has one";
+    if (design || started)
+        for (const char* name : {"moves", "budget"})
+            if (e.contains(name))
+                return where + "." + name +
+                       ": only a level_completed or level_failed event has one";
+    const auto integer = [&](const char* name, std::optional<int32_t>& to) {
+        if (auto it = e.find(name); it != e.end()) to = it->get<int32_t>();
+    };
+    integer("level", out.level);
+    integer("layer", out.layer);
+    integer("moves", out.moves);
+    integer("budget", out.budget);
+    if (e.contains("scene")) out.scene = e["scene"].get<std::string>();
     for (const char* name : {"name", "value"}) {
         if (design && !e.contains(name))
             return where + ": no \"" + name + "\" (a design event has a name and a value)";
@@ -256,6 +278,10 @@ std::string EventBatch::ToJson(const std::vector<CollectedEvent>& events) {
         j["level"] = e.level ? Json(*e.level) : Json();
         j["name"] = e.name ? Json(*e.name) : Json();
         j["value"] = e.value ? Json(*e.value) : Json();
+        j["scene"] = e.scene ? Json(*e.scene) : Json();
+        j["layer"] = e.layer ? Json(*e.layer) : Json();
+        j["moves"] = e.moves ? Json(*e.moves) : Json();
+        j["budget"] = e.budget ? Json(*e.budget) : Json();
         out.push_back(std::move(j));
     }
     return out.dump();

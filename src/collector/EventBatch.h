@@ -17,9 +17,16 @@ struct CollectedEvent {
     std::string install;                 // 32 lowercase hex digits
     std::optional<std::string> build;    // absent in old queue lines
     std::string kind;                    // level_started, level_completed, level_failed or design
-    std::optional<int32_t> level;        // level_started only
+    std::optional<int32_t> level;        // level kinds: always with level_started
     std::optional<std::string> name;     // design only
     std::optional<double> value;         // design only; absent for a value of null
+    // Level kinds, each where the game knew it (none in events of older builds): the level
+    // scene's name and the layer played, from 0.
+    std::optional<std::string> scene;
+    std::optional<int32_t> layer;
+    // level_completed and level_failed: the moves used and the move budget, from 0.
+    std::optional<int32_t> moves;
+    std::optional<int32_t> budget;
 };
 
 // A POST body, {"events": [...]}, read and checked whole: either every event is good, or the
@@ -29,7 +36,7 @@ class EventBatch {
 public:
     static constexpr size_t kMaxBody = 1 << 20;  // bytes; past it the answer is 413
     static constexpr size_t kMaxEvents = 50;     // the game's largest batch
-    static constexpr size_t kMaxText = 4096;     // bytes of a build or a design event's name
+    static constexpr size_t kMaxText = 4096;  // bytes of a build, a scene or a design event's name
     static constexpr int64_t kMaxSeq = (int64_t{1} << 53) - 1;
 
     struct Result {

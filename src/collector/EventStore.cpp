@@ -21,15 +21,18 @@ WITH batch AS (
     SELECT DISTINCT ON (id) *
     FROM jsonb_to_recordset($1::jsonb)
         AS e(id text, seq bigint, "time" timestamptz, session text, install text, build text,
-             kind text, level integer, name text, value double precision)
+             kind text, level integer, name text, value double precision, scene text,
+             layer integer, moves integer, budget integer)
     ORDER BY id
 ), fresh AS (
     INSERT INTO event_ids (id) SELECT id FROM batch ORDER BY id
     ON CONFLICT (id) DO NOTHING
     RETURNING id
 )
-INSERT INTO events (id, seq, "time", session, install, build, kind, level, name, value)
-SELECT b.id, b.seq, b."time", b.session, b.install, b.build, b.kind, b.level, b.name, b.value
+INSERT INTO events (id, seq, "time", session, install, build, kind, level, name, value, scene,
+                    layer, moves, budget)
+SELECT b.id, b.seq, b."time", b.session, b.install, b.build, b.kind, b.level, b.name, b.value,
+       b.scene, b.layer, b.moves, b.budget
 FROM batch b JOIN fresh USING (id)
 )sql";
 

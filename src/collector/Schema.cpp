@@ -124,11 +124,92 @@ SELECT install, session, min(time) AS started, max(time) AS ended,
 FROM events WHERE session IS NOT NULL GROUP BY install, session;
 )sql";
 
+// The play a level event belongs to, as the game came to say it: the level scene and its layer,
+// and at the end the moves used of the budget (null in the events of builds that did not say
+// them). The plays carry them on, and a view counts each level as played: by its number, scene
+// and layer, since the same scene comes back under later numbers and the layer carries over from
+// one scene to the next.
+constexpr std::string_view kLevelsAsPlayed = R"sql(
+ALTER TABLE events
+    ADD COLUMN scene text,
+    ADD COLUMN layer integer CHECK (layer >= 0),
+    ADD COLUMN moves integer CHECK (moves >= 0),
+    ADD COLUMN budget integer CHECK (budget >= 0);
+
+-- As before, with the level, scene and layer of the play's level_started event (its end events
+-- repeat them), and the moves used and budget of its end (a pass over a failure, as outcome).
+CREATE OR REPLACE VIEW level_plays AS
+WITH numbered AS (
+    SELECT e.*,
+           count(*) FILTER (WHERE kind = 'level_started')
+               OVER (PARTITION BY install, session ORDER BY seq ROWS UNBOUNDED PRECEDING) AS play
+    FROM events e
+)
+SELECT install, session, play,
+       max(level) FILTER (WHERE kind = 'level_started') AS level,
+       min(seq) AS first_seq,
+       min(time) AS started,
+       max(time) AS ended,
+       CASE WHEN bool_or(kind = 'level_completed') THEN 'passed'
+            WHEN bool_or(kind = 'level_failed') THEN 'failed'
+            ELSE 'open' END AS outcome,
+       max(scene) FILTER (WHERE kind = 'level_started') AS scene,
+       max(layer) FILTER (WHERE kind = 'level_started') AS layer,
+       coalesce(max(moves) FILTER (WHERE kind = 'level_completed'),
+                max(moves) FILTER (WHERE kind = 'level_failed')) AS moves,
+       coalesce(max(budget) FILTER (WHERE kind = 'level_completed'),
+                max(budget) FILTER (WHERE kind = 'level_failed')) AS budget
+FROM numbered
+WHERE play > 0
+GROUP BY install, session, play;
+
+-- Per level as played (level number, scene, layer; scene and layer null for the plays of builds
+-- that did not say them): starts, passes, fails, the pass rate (passes over plays that ended),
+-- the players, the retries before a pass (an install's failed plays before its first pass, by
+-- seq, averaged over the installs that passed), and the median of the moves used over the plays
+-- that ended and over the passes.
+CREATE VIEW level_layer_stats AS
+WITH firsts AS (
+    SELECT install, level, scene, layer,
+           min(first_seq) FILTER (WHERE outcome = 'passed') AS first_pass
+    FROM level_plays GROUP BY install, level, scene, layer
+), retries AS (
+    SELECT f.level, f.scene, f.layer, count(p.play) AS before_pass
+    FROM firsts f
+    LEFT JOIN level_plays p
+           ON p.install = f.install AND p.level = f.level
+          AND p.scene IS NOT DISTINCT FROM f.scene AND p.layer IS NOT DISTINCT FROM f.layer
+          AND p.outcome = 'failed' AND p.first_seq < f.first_pass
+    WHERE f.first_pass IS NOT NULL
+    GROUP BY f.level, f.scene, f.layer, f.install
+), retried AS (
+    SELECT level, scene, layer, avg(before_pass)::double precision AS retries_before_pass
+    FROM retries GROUP BY level, scene, layer
+)
+SELECT s.level, s.scene, s.layer, s.starts, s.passes, s.fails,
+       s.passes::double precision / nullif(s.passes + s.fails, 0) AS pass_rate,
+       s.players, r.retries_before_pass, s.moves_used_median, s.pass_moves_used_median
+FROM (SELECT level, scene, layer, count(*) AS starts,
+             count(*) FILTER (WHERE outcome = 'passed') AS passes,
+             count(*) FILTER (WHERE outcome = 'failed') AS fails,
+             count(DISTINCT install) AS players,
+             percentile_cont(0.5) WITHIN GROUP (ORDER BY moves)
+                 FILTER (WHERE outcome <> 'open') AS moves_used_median,
+             percentile_cont(0.5) WITHIN GROUP (ORDER BY moves)
+                 FILTER (WHERE outcome = 'passed') AS pass_moves_used_median
+      FROM level_plays GROUP BY level, scene, layer) s
+LEFT JOIN retried r
+       ON r.level = s.level AND r.scene IS NOT DISTINCT FROM s.scene
+      AND r.layer IS NOT DISTINCT FROM s.layer;
+)sql";
+
 }  // namespace
 
 const std::vector<Schema::Migration>& Schema::Migrations() {
     static const std::vector<Migration> migrations = {
         {1, "events, event_ids, day partitions and the designer's views", kEvents},
+        {2, "the scene, layer and moves of level events, and the view per level as played",
+         kLevelsAsPlayed},
     };
     return migrations;
 }

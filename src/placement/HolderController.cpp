@@ -124,6 +124,7 @@ void HolderController::Start() {
         }
     }
     moveCount += GetEngine().GetRandom().Range(kExtraMovesMin, kExtraMovesEnd);
+    moveBudget_ = moveCount;
     Ref<HolderController> self(this);
     for (const Ref<PlaceableObject>& piece : blockTiles_)
         if (PlaceableObject* p = piece.Get())

@@ -122,6 +122,8 @@ public:
     // Whether the level's end has been judged (or failed at once): from then on no piece can be
     // taken and undo does nothing.
     bool LevelOver() const { return levelOver_; }
+    // The move budget drawn at Start (0 before it); the moves used are this less `moveCount`.
+    int MoveBudget() const { return moveBudget_; }
 
     // The snap evaluation: where `placeableObject` (the held piece) would land if dropped now.
     // Casts one ray straight down from each of its footprint cells against `snapTarget` (a ray
@@ -172,6 +174,7 @@ private:
     Vec3 offset_{0.0f};
     // The level's end has been judged or failed.
     bool levelOver_ = false;
+    int moveBudget_ = 0;
 };
 
 }  // namespace boxpack

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -110,6 +111,87 @@ TEST(CheckReportTest, ThePageHasEveryLayerItsPictureAndThePlanNumbered) {
     // Nothing is fetched from anywhere but the page's own folder.
     EXPECT_EQ(page.find("http"), std::string::npos);
     EXPECT_EQ(page.find("src=\"/"), std::string::npos);
+}
+
+// Real players beside the bot: levels as played from the database, as ObservedRates::Match
+// gives them.
+std::vector<ObservedRates::Point> Observed() {
+    const auto point = [](int level, std::optional<std::string> scene, std::optional<int> layer,
+                          std::optional<double> score, int passes, int fails) {
+        ObservedRates::Point p;
+        p.observed.level = level;
+        p.observed.scene = std::move(scene);
+        p.observed.layer = layer;
+        p.observed.passes = passes;
+        p.observed.fails = fails;
+        p.observed.starts = passes + fails;
+        p.score = score;
+        return p;
+    };
+    return {point(1, "Level 1", 0, 0.8, 30, 10), point(2, "Level <2>", 1, 0.05, 2, 20),
+            point(31, "Level 1", 0, 0.8, 0, 0), point(5, std::nullopt, std::nullopt, {}, 3, 1)};
+}
+
+TEST(CheckReportTest, RealPlayersStandBesideTheBotsScoreWithTheFitOnceThereIsOne) {
+    std::vector<ObservedRates::Point> observed = Observed();
+    std::string svg = CheckReport::ObservedChart(observed);
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    // A score for every level as played the check measured; the players where plays ended.
+    EXPECT_EQ(Count(svg, "<circle class=\"score\""), 3);
+    EXPECT_EQ(Count(svg, "<circle class=\"players\""), 2);
+    EXPECT_EQ(Count(svg, "<line class=\"players-interval\""), 2);
+    EXPECT_EQ(Count(svg, "class=\"fit\""), 0) << "two levels as played with enough plays";
+    EXPECT_NE(svg.find(">1/1</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">31/1</text>"), std::string::npos);
+    EXPECT_NE(svg.find("level 2, Level &lt;2&gt; layer 2: real players 9.1 % of 22 plays"),
+              std::string::npos)
+        << svg;
+    EXPECT_EQ(svg.find("<2>"), std::string::npos);
+    // Each players' point on its interval, the easier level higher.
+    const std::regex interval(
+        "class=\"players-interval\" x1=\"[0-9.]+\" y1=\"([0-9.]+)\" "
+        "x2=\"[0-9.]+\" y2=\"([0-9.]+)\"");
+    const std::regex point("class=\"players\" cx=\"[0-9.]+\" cy=\"([0-9.]+)\"");
+    std::vector<double> lows, highs, ys;
+    for (std::sregex_iterator it(svg.begin(), svg.end(), interval), end; it != end; ++it) {
+        lows.push_back(std::stod((*it)[1]));
+        highs.push_back(std::stod((*it)[2]));
+    }
+    for (std::sregex_iterator it(svg.begin(), svg.end(), point), end; it != end; ++it)
+        ys.push_back(std::stod((*it)[1]));
+    ASSERT_EQ(ys.size(), 2u);
+    ASSERT_EQ(lows.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_GT(lows[i], ys[i]);
+        EXPECT_LT(highs[i], ys[i]);
+    }
+    EXPECT_LT(ys[0], ys[1]);
+
+    // A third level as played with enough plays: the fit, predicted at every scored one.
+    observed[2].observed.passes = 15;
+    observed[2].observed.fails = 10;
+    svg = CheckReport::ObservedChart(observed);
+    EXPECT_EQ(Count(svg, "<line class=\"fit\""), 3);
+    EXPECT_NE(svg.find("the fit from the score"), std::string::npos);
+}
+
+TEST(CheckReportTest, ThePageShowsRealPlayersOnlyWhenAskedTo) {
+    std::vector<LevelScene> levels = Levels();
+    std::vector<CheckReport::Picture> pictures;
+    EXPECT_EQ(CheckReport::Page(levels, pictures).find("observed.svg"), std::string::npos);
+    const std::vector<ObservedRates::Point> observed = Observed();
+    const std::string page = CheckReport::Page(levels, pictures, &observed);
+    EXPECT_EQ(Count(page, "<img src=\"observed.svg\""), 1);
+    EXPECT_NE(page.find(ObservedRates::FitSummary(observed)), std::string::npos);
+    EXPECT_NE(page.find("<td>2</td><td class=\"note\">Level &lt;2&gt;</td><td>2</td><td>0.05</td>"
+                        "<td>9.1 %</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td>5</td><td class=\"note\">not named</td><td></td><td>not "
+                        "checked</td><td>75 %</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("<2>"), std::string::npos);
 }
 
 // The plan's numbers over a 540 x 960 picture: none covers another, each stands on its box's

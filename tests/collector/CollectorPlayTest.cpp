@@ -38,12 +38,18 @@ TEST(CollectorPlayTest, ALevelReplayedByBoxpackPlayLandsInTheTables) {
         test::PlayProcess::Run(folder, {"--frames", std::to_string(recording.Frames() + 60),
                                         "--size", "144x256", "--input", input});
     ASSERT_EQ(status, 0) << printed;
-    EXPECT_EQ(db.Rows("SELECT kind, level, build IS NOT NULL, session IS NOT NULL FROM events "
-                      "ORDER BY seq"),
-              (std::vector<std::string>{"level_started|1|t|t", "level_completed|null|t|t",
-                                        "level_started|2|t|t"}));
+    // The pass moves the stored layer on with the level, and level 2, of one layer, plays it as
+    // its first.
+    EXPECT_EQ(db.Rows("SELECT kind, level, scene, layer, moves BETWEEN 1 AND budget, "
+                      "build IS NOT NULL, session IS NOT NULL FROM events ORDER BY seq"),
+              (std::vector<std::string>{"level_started|1|Level 1|0|null|t|t",
+                                        "level_completed|1|Level 1|0|t|t|t",
+                                        "level_started|2|Level 2|0|null|t|t"}));
     EXPECT_EQ(db.Rows("SELECT level, starts, passes, fails FROM level_stats ORDER BY level"),
               (std::vector<std::string>{"1|1|1|0", "2|1|0|0"}));
+    EXPECT_EQ(db.Rows("SELECT level, scene, layer, starts, passes, fails FROM level_layer_stats "
+                      "ORDER BY level"),
+              (std::vector<std::string>{"1|Level 1|0|1|1|0", "2|Level 2|0|1|0|0"}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "collector/EventStore.h"
 #include "collector/OwnCluster.h"
 #include "collector/RunningCollector.h"
+#include "collector/Schema.h"
 #include "collector/TestDatabase.h"
 
 namespace boxpack::test {
@@ -38,6 +39,16 @@ Json Event(int n, const std::string& kind = "level_started", int level = 1,
               {"install", install}};
     if (kind == "level_started") e["level"] = level;
     if (kind == "design") e.update({{"name", "Success_Level3_MC_4"}, {"value", 2.5}});
+    return e;
+}
+
+// The same as a build sends it that names the play: its level, scene and layer, and at an end
+// the moves used of the budget.
+Json Played(int n, const std::string& kind, int level, const std::string& install,
+            const std::string& scene, int layer, int moves = 0, int budget = 0) {
+    Json e = Event(n, kind, level, install);
+    e.update({{"level", level}, {"scene", scene}, {"layer", layer}});
+    if (kind != "level_started") e.update({{"moves", moves}, {"budget", budget}});
     return e;
 }
 
@@ -226,24 +237,75 @@ TEST_F(CollectorTest, ViewsCountPlaysPassesAndRetries) {
               (std::vector<std::string>{a + "|120|5", b + "|39172.877|3"}));
 }
 
-// What `boxpack check --observed` reads of the same view.
-TEST_F(CollectorTest, CheckReadsEachLevelsPlaysFromTheDatabase) {
+// The view per level as played, over a small set of plays: install a fails level 1 twice and
+// passes it, then passes level 2 on the next layer; b passes level 1 at once, plays it again as
+// a build that named no scene or layer did (and fails), and comes back to its scene as level 31
+// without ending it; c fails level 1 and leaves its retry open.
+TEST_F(CollectorTest, ViewPerLevelAsPlayedCountsPlaysRetriesAndMoves) {
+    const std::string a(32, 'a'), b(32, 'b'), c(32, 'c');
+    const std::string one = "Level 1";
+    auto r = Post(Batch(
+        {Played(1, "level_started", 1, a, one, 0), Played(2, "level_failed", 1, a, one, 0, 12, 12),
+         Played(3, "level_started", 1, a, one, 0), Played(4, "level_failed", 1, a, one, 0, 12, 12),
+         Played(5, "level_started", 1, a, one, 0),
+         Played(6, "level_completed", 1, a, one, 0, 9, 13),
+         Played(7, "level_started", 2, a, "Level 2", 1),
+         Played(8, "level_completed", 2, a, "Level 2", 1, 7, 10),
+         Played(20, "level_started", 1, b, one, 0),
+         Played(21, "level_completed", 1, b, one, 0, 8, 12), Event(22, "level_started", 1, b),
+         Event(23, "level_failed", 1, b), Played(24, "level_started", 31, b, one, 0),
+         Played(30, "level_started", 1, c, one, 0),
+         Played(31, "level_failed", 1, c, one, 0, 12, 12),
+         Played(32, "level_started", 1, c, one, 0)}));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(db.Rows("SELECT level, scene, layer, moves, budget FROM events "
+                      "WHERE install = '" +
+                      a + "' ORDER BY seq LIMIT 2"),
+              (std::vector<std::string>{"1|Level 1|0|null|null", "1|Level 1|0|12|12"}));
+    EXPECT_EQ(db.Rows("SELECT level, scene, layer, starts, passes, fails, pass_rate, players, "
+                      "retries_before_pass, moves_used_median, pass_moves_used_median "
+                      "FROM level_layer_stats ORDER BY level, layer NULLS LAST"),
+              (std::vector<std::string>{
+                  "1|Level 1|0|6|2|3|0.4|3|1|12|8.5", "1|null|null|1|0|1|0|1|null|null|null",
+                  "2|Level 2|1|1|1|0|1|1|0|7|7", "31|Level 1|0|1|0|0|null|1|null|null|null"}));
+    // The plays carry the level, scene and layer of their start, and the moves of their end.
+    EXPECT_EQ(db.Rows("SELECT level, scene, layer, outcome, moves, budget FROM level_plays "
+                      "WHERE install = '" +
+                      b + "' ORDER BY play"),
+              (std::vector<std::string>{"1|Level 1|0|passed|8|12", "1|null|null|failed|null|null",
+                                        "31|Level 1|0|open|null|null"}));
+    // Per level number, as before: the plays of both kinds of build together.
+    EXPECT_EQ(db.Rows("SELECT level, starts, passes, fails FROM level_stats ORDER BY level"),
+              (std::vector<std::string>{"1|7|2|4", "2|1|1|0", "31|1|0|0"}));
+}
+
+// What `boxpack check --observed` reads of the view per level as played.
+TEST_F(CollectorTest, CheckReadsEachLevelAsPlayedFromTheDatabase) {
     const std::string a(32, 'a'), b(32, 'b');
-    auto r = Post(Batch({Event(1, "level_started", 4, a), Event(2, "level_failed", 4, a),
-                         Event(3, "level_started", 4, a), Event(4, "level_completed", 4, a),
+    auto r = Post(Batch({Played(1, "level_started", 4, a, "Level 4", 1),
+                         Played(2, "level_failed", 4, a, "Level 4", 1, 10, 10),
+                         Played(3, "level_started", 4, a, "Level 4", 1),
+                         Played(4, "level_completed", 4, a, "Level 4", 1, 8, 11),
                          Event(10, "level_started", 7, b)}));
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200) << r->body;
-    std::map<int, ObservedRates::Observed> observed;
+    std::vector<ObservedRates::Observed> observed;
     std::string error;
     ASSERT_TRUE(ObservedRates::Read(db.Url(), observed, &error)) << error;
     ASSERT_EQ(observed.size(), 2u);
-    EXPECT_EQ(observed[4].starts, 2);
-    EXPECT_EQ(observed[4].passes, 1);
-    EXPECT_EQ(observed[4].fails, 1);
-    EXPECT_EQ(observed[4].Rate(), 0.5);
-    EXPECT_EQ(observed[7].starts, 1);
-    EXPECT_EQ(observed[7].Rate(), std::nullopt);
+    EXPECT_EQ(observed[0].level, 4);
+    EXPECT_EQ(observed[0].scene, "Level 4");
+    EXPECT_EQ(observed[0].layer, 1);
+    EXPECT_EQ(observed[0].starts, 2);
+    EXPECT_EQ(observed[0].passes, 1);
+    EXPECT_EQ(observed[0].fails, 1);
+    EXPECT_EQ(observed[0].Rate(), 0.5);
+    EXPECT_EQ(observed[1].level, 7);
+    EXPECT_EQ(observed[1].scene, std::nullopt);
+    EXPECT_EQ(observed[1].layer, std::nullopt);
+    EXPECT_EQ(observed[1].starts, 1);
+    EXPECT_EQ(observed[1].Rate(), std::nullopt);
 }
 
 // Collectors starting together on a new database: one applies the migrations, the others find
@@ -266,11 +328,40 @@ TEST(CollectorMigrationTest, MigratesOnceHoweverManyStartTogether) {
     collector::EventStore again(db.Url(), 1);
     std::string error;
     EXPECT_TRUE(again.Migrate(error)) << error;
-    EXPECT_EQ(db.Rows("SELECT version FROM schema_migrations"), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(db.Rows("SELECT version FROM schema_migrations ORDER BY version"),
+              (std::vector<std::string>{"1", "2"}));
     // Today's partition and tomorrow's at least.
     EXPECT_GE(std::stoi(db.Value("SELECT count(*) FROM pg_inherits WHERE inhparent = "
                                  "'events'::regclass")),
               2);
+}
+
+// A database made by a collector that knew only the first migration, holding a play: the next
+// collector takes the later ones, and the play is still there, with no scene or layer.
+TEST(CollectorMigrationTest, AnOlderDatabaseTakesTheLaterMigrationsAndKeepsItsEvents) {
+    TestDatabase db;
+    const collector::Schema::Migration& first = collector::Schema::Migrations().front();
+    ASSERT_EQ(first.version, 1);
+    db.Rows(
+        "CREATE TABLE schema_migrations (version integer PRIMARY KEY, name text NOT NULL, "
+        "applied timestamptz NOT NULL DEFAULT now());" +
+        std::string(first.sql) +
+        ";INSERT INTO schema_migrations (version, name) VALUES (1, 'first');"
+        "INSERT INTO events (id, seq, time, session, install, kind, level) VALUES "
+        "('" +
+        std::string(32, '1') + "', 1, now(), '" + std::string(32, 'c') + "', '" +
+        std::string(32, 'a') + "', 'level_started', 3), ('" + std::string(32, '2') +
+        "', 2, now(), '" + std::string(32, 'c') + "', '" + std::string(32, 'a') +
+        "', 'level_failed', NULL)");
+    collector::EventStore store(db.Url(), 1);
+    std::string error;
+    ASSERT_TRUE(store.Migrate(error)) << error;
+    EXPECT_EQ(db.Rows("SELECT version FROM schema_migrations ORDER BY version"),
+              (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(db.Rows("SELECT level, scene, layer, outcome, moves FROM level_plays"),
+              (std::vector<std::string>{"3|null|null|failed|null"}));
+    EXPECT_EQ(db.Rows("SELECT level, scene, layer, starts, fails FROM level_layer_stats"),
+              (std::vector<std::string>{"3|null|null|1|1"}));
 }
 
 // A database that goes away: 503 with Retry-After (the game keeps the batch), a health check that

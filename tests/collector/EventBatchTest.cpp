@@ -40,17 +40,31 @@ TEST(EventBatchTest, TakesEveryKindTheGameSends) {
     Json old = completed;  // queue lines written before sessions and builds were recorded
     old.erase("session");
     old.erase("build");
-    const EventBatch::Result r =
-        EventBatch::Parse(Json{{"events", {Started(), completed, design, old}}}.dump());
+    // The play as the game says it now: scene and layer from the start on, moves at the end.
+    Json started = Started();
+    started.update({{"scene", "Level 3"}, {"layer", 2}});
+    Json failed = started;
+    failed.update({{"kind", "level_failed"}, {"moves", 14}, {"budget", 14}});
+    const EventBatch::Result r = EventBatch::Parse(
+        Json{{"events", {Started(), completed, design, old, started, failed}}}.dump());
     ASSERT_EQ(r.status, 200) << r.error;
-    ASSERT_EQ(r.events.size(), 4u);
+    ASSERT_EQ(r.events.size(), 6u);
     EXPECT_EQ(r.events[0].level, 3);
     EXPECT_EQ(r.events[0].seq, 41);
+    EXPECT_EQ(r.events[0].scene, std::nullopt);
+    EXPECT_EQ(r.events[0].layer, std::nullopt);
     EXPECT_EQ(r.events[1].level, std::nullopt);
+    EXPECT_EQ(r.events[1].moves, std::nullopt);
     EXPECT_EQ(r.events[2].name, "Success_Level3_MC_4");
     EXPECT_EQ(r.events[2].value, std::nullopt);
     EXPECT_EQ(r.events[3].session, std::nullopt);
     EXPECT_EQ(r.events[3].build, std::nullopt);
+    EXPECT_EQ(r.events[4].scene, "Level 3");
+    EXPECT_EQ(r.events[4].layer, 2);
+    EXPECT_EQ(r.events[5].level, 3);
+    EXPECT_EQ(r.events[5].layer, 2);
+    EXPECT_EQ(r.events[5].moves, 14);
+    EXPECT_EQ(r.events[5].budget, 14);
     EXPECT_EQ(EventBatch::Parse(R"({"events": []})").status, 200);
 }
 
@@ -65,6 +79,12 @@ TEST(EventBatchTest, TakesTheEdgesOfEveryRange) {
         {{"time", "0001-01-01T00:00:00.000Z"}},
         {{"build", std::string(4096, 'b')}},
         {{"build", "\xc3\xa9t\xc3\xa9 \xf0\x9f\x93\xa6"}},
+        {{"scene", std::string(4096, 's')}},
+        {{"scene", ""}},
+        {{"layer", 0}},
+        {{"layer", INT32_MAX}},
+        {{"kind", "level_completed"}, {"moves", 0}, {"budget", 0}},
+        {{"kind", "level_failed"}, {"moves", INT32_MAX}, {"budget", INT32_MAX}},
     };
     for (const Json& change : cases) {
         SCOPED_TRACE(change.dump());
@@ -121,9 +141,33 @@ TEST(EventBatchTest, RefusesNamingTheFieldAndWhatWasExpected) {
          "events[0].build: expected a text of at most 4096 bytes without NUL, got the text "
          "\"a\\x00b\""},
         {with({{"name", "x"}, {"value", 1}}), "events[0].name: only a design event has one"},
-        {with({{"kind", "level_failed"}}), "events[0].level: only a level_started event has one"},
         {with({{"kind", "design"}, {"name", "n"}, {"value", 1}}),
-         "events[0].level: only a level_started event has one"},
+         "events[0].level: only a level event has one"},
+        {Body({{"id", kId},
+               {"seq", 1},
+               {"time", "2026-12-24T13:07:08.123Z"},
+               {"install", kInstall},
+               {"kind", "design"},
+               {"name", "n"},
+               {"value", 1},
+               {"scene", "Level 1"}}),
+         "events[0].scene: only a level event has one"},
+        {with({{"moves", 3}}),
+         "events[0].moves: only a level_completed or level_failed event has one"},
+        {with({{"budget", 3}}),
+         "events[0].budget: only a level_completed or level_failed event has one"},
+        {with({{"scene", 5}}),
+         "events[0].scene: expected a text of at most 4096 bytes without NUL, got a number"},
+        {with({{"scene", std::string(4097, 's')}}),
+         "events[0].scene: expected a text of at most 4096 bytes"},
+        {with({{"layer", -1}}),
+         "events[0].layer: expected an integer from 0 to 2^31 - 1, got a number"},
+        {with({{"layer", "2"}}),
+         "events[0].layer: expected an integer from 0 to 2^31 - 1, got the text \"2\""},
+        {with({{"kind", "level_failed"}, {"moves", 2147483648}}),
+         "events[0].moves: expected an integer from 0 to 2^31 - 1"},
+        {with({{"kind", "level_completed"}, {"budget", 1.5}}),
+         "events[0].budget: expected an integer from 0 to 2^31 - 1, got a number with a fraction"},
         {without("level"), "events[0]: no \"level\""},
         {without("id"), "events[0]: no \"id\" (32 lowercase hex digits)"},
         {without("seq"), "events[0]: no \"seq\""},
@@ -183,14 +227,27 @@ TEST(EventBatchTest, ToJsonKeepsEveryField) {
     design["kind"] = "design";
     design["name"] = "n\"\\";
     design["value"] = -2.5;
-    const EventBatch::Result r = EventBatch::Parse(Json{{"events", {Started(), design}}}.dump());
+    Json failed = Started();
+    failed.update({{"kind", "level_failed"},
+                   {"scene", "Level 3"},
+                   {"layer", 1},
+                   {"moves", 9},
+                   {"budget", 12}});
+    const EventBatch::Result r =
+        EventBatch::Parse(Json{{"events", {Started(), design, failed}}}.dump());
     ASSERT_EQ(r.status, 200) << r.error;
     const Json out = Json::parse(EventBatch::ToJson(r.events));
+    const Json absent = {
+        {"scene", nullptr}, {"layer", nullptr}, {"moves", nullptr}, {"budget", nullptr}};
     Json expected = Started();
     expected.update({{"name", nullptr}, {"value", nullptr}});
+    expected.update(absent);
     EXPECT_EQ(out[0], expected);
     design.update({{"level", nullptr}, {"session", nullptr}});
+    design.update(absent);
     EXPECT_EQ(out[1], design);
+    failed.update({{"name", nullptr}, {"value", nullptr}});
+    EXPECT_EQ(out[2], failed);
 }
 
 }  // namespace

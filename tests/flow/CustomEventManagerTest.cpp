@@ -14,7 +14,7 @@ protected:
     CustomEventManager* events = scene.CreateNode("Events")->AddComponent<CustomEventManager>();
 
     static AnalyticsEvent Design(const std::string& name) {
-        return {AnalyticsEvent::Kind::Design, 0, name, 0.0f};
+        return {AnalyticsEvent::Kind::Design, std::nullopt, name, 0.0f};
     }
 };
 
@@ -23,6 +23,34 @@ TEST_F(CustomEventManagerTest, LevelEventsGoToTheAnalyticsService) {
     events->LevelComplete();
     events->LevelFailed();
     EXPECT_EQ(Events(), (std::vector<AnalyticsEvent>{Started(7), Completed(), Failed()}));
+}
+
+// In a scene with no level manager, container or drop controller the level events name the
+// scene alone; a name no collector would store (too long, or holding a NUL) is left out, so
+// that the event still goes.
+TEST_F(CustomEventManagerTest, LevelEventsNameTheirSceneWhereACollectorCanStoreIt) {
+    const struct {
+        std::string name;
+        std::string sent;
+    } cases[] = {
+        {"Level 7", "Level 7"},
+        {std::string(4096, 's'), std::string(4096, 's')},
+        {std::string(4097, 's'), ""},
+        {std::string("Level\0 7", 8), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 20));
+        scene.SetName(c.name);
+        events->LevelStart(7);
+        events->LevelFailed();
+        AnalyticsEvent started{AnalyticsEvent::Kind::LevelStarted, 7};
+        started.scene = c.sent;
+        AnalyticsEvent failed{AnalyticsEvent::Kind::LevelFailed};
+        failed.scene = c.sent;
+        ASSERT_GE(Plays().size(), 2u);
+        EXPECT_EQ(Plays()[Plays().size() - 2], started);
+        EXPECT_EQ(Plays().back(), failed);
+    }
 }
 
 TEST_F(CustomEventManagerTest, DesignEventIsNamedAfterTheStoredLevelAndTheMoves) {

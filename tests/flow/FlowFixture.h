@@ -67,14 +67,20 @@ protected:
         return text != nullptr ? text->text : "<no text at " + path + ">";
     }
 
-    const std::vector<AnalyticsEvent>& Events() { return engine.GetAnalytics().Sent(); }
-    static AnalyticsEvent Started(int level) {
-        return {AnalyticsEvent::Kind::LevelStarted, level, {}, 0.0f};
+    // The events sent, each as what it says happened: its kind with a start's level, a design
+    // event's name and value. Which play each level event names is checked apart (Plays).
+    std::vector<AnalyticsEvent> Events() { return WhatHappened(engine.GetAnalytics().Sent()); }
+    static std::vector<AnalyticsEvent> WhatHappened(std::vector<AnalyticsEvent> events) {
+        for (AnalyticsEvent& e : events)
+            if (e.kind != AnalyticsEvent::Kind::Design)
+                e = {e.kind, e.kind == AnalyticsEvent::Kind::LevelStarted ? e.level : std::nullopt};
+        return events;
     }
-    static AnalyticsEvent Completed() {
-        return {AnalyticsEvent::Kind::LevelCompleted, 0, {}, 0.0f};
-    }
-    static AnalyticsEvent Failed() { return {AnalyticsEvent::Kind::LevelFailed, 0, {}, 0.0f}; }
+    // The events sent, whole.
+    const std::vector<AnalyticsEvent>& Plays() { return engine.GetAnalytics().Sent(); }
+    static AnalyticsEvent Started(int level) { return {AnalyticsEvent::Kind::LevelStarted, level}; }
+    static AnalyticsEvent Completed() { return {AnalyticsEvent::Kind::LevelCompleted}; }
+    static AnalyticsEvent Failed() { return {AnalyticsEvent::Kind::LevelFailed}; }
 
     int Stored(const std::string& key, int absent = -999) {
         return engine.GetStore().GetInt(key, absent);

@@ -40,7 +40,9 @@ protected:
         ErrorLog log;
         return FileStore(dir / "store.json", log).GetInt(key, -999);
     }
-    std::vector<AnalyticsEvent> Queued() {
+    // The events in the queue file, each as what it says happened (Queued) or whole (QueuedPlays).
+    std::vector<AnalyticsEvent> Queued() { return WhatHappened(QueuedPlays()); }
+    std::vector<AnalyticsEvent> QueuedPlays() {
         std::vector<AnalyticsEvent> out;
         std::set<std::string> ids;
         int64_t seq = 0;
@@ -89,6 +91,39 @@ TEST_F(LevelEndTest, FailingAtOnceThenRestartingReportsTheSameLevelAgain) {
     EXPECT_FALSE(Find("Level/HUD/Fail Screen")->ActiveSelf());
     EXPECT_EQ(Queued(), (std::vector<AnalyticsEvent>{Started(1), Failed(), Started(1)}));
     EXPECT_EQ(OnDisk("Level"), -999) << "a failure changes no progress";
+}
+
+// Each level event names its play in the queue's file: the level, the scene (this scene has no
+// container, so no layer) and, at the end, the moves used of the budget the drop controller drew.
+TEST_F(LevelEndTest, LevelEventsNameTheirPlayInTheQueue) {
+    HolderController* holder = Get<HolderController>("Level/Holder");
+    const int budget = holder->MoveBudget();
+    ASSERT_GE(budget, 2);
+    holder->moveCount -= 2;  // two moves spent
+    Hud().ShowFailCanvas(0.0f);
+    Frames(1);
+    RunFor(0.3);
+    Press("Level/HUD/Fail Screen/Restart");
+    Frames(2);
+    AnalyticsEvent started{AnalyticsEvent::Kind::LevelStarted, 1};
+    started.scene = "Level 1";
+    AnalyticsEvent failed = started;
+    failed.kind = AnalyticsEvent::Kind::LevelFailed;
+    failed.moves = 2;
+    failed.budget = budget;
+    EXPECT_EQ(QueuedPlays(), (std::vector<AnalyticsEvent>{started, failed, started}));
+}
+
+// More moves left than the budget gave (handed back by something other than play): the end
+// names the budget and leaves the moves out rather than send a count below none.
+TEST_F(LevelEndTest, MovesLeftAboveTheBudgetAreLeftOutOfTheEnd) {
+    HolderController* holder = Get<HolderController>("Level/Holder");
+    holder->moveCount = holder->MoveBudget() + 3;
+    Hud().ShowFailCanvas(0.0f);
+    ASSERT_FALSE(Plays().empty());
+    EXPECT_EQ(Plays().back().kind, AnalyticsEvent::Kind::LevelFailed);
+    EXPECT_EQ(Plays().back().budget, holder->MoveBudget());
+    EXPECT_EQ(Plays().back().moves, std::nullopt);
 }
 
 TEST_F(LevelEndTest, TooHighAFinalHeightOpensTheFailScreenAfterASecond) {

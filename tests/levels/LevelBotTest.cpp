@@ -89,6 +89,28 @@ protected:
         return n;
     }
 
+    // A level event of the running scene's play as the game should send it: its level, scene
+    // and layer, and once it has ended the moves used of the budget (`moves`) its drop
+    // controller drew.
+    AnalyticsEvent Play(AnalyticsEvent::Kind kind, int level, int layer,
+                        std::optional<int> moves = std::nullopt) {
+        AnalyticsEvent e{kind, level};
+        e.scene = engine.GetScene().Name();
+        e.layer = layer;
+        if (kind == AnalyticsEvent::Kind::LevelStarted) return e;
+        const auto* holder = engine.GetScene().FindComponent<HolderController>();
+        if (holder == nullptr) return e;
+        e.budget = holder->MoveBudget();
+        e.moves = moves.value_or(holder->MoveBudget() - holder->moveCount);
+        return e;
+    }
+    const AnalyticsEvent* FirstOf(const std::vector<AnalyticsEvent>& events,
+                                  AnalyticsEvent::Kind kind) {
+        for (const AnalyticsEvent& e : events)
+            if (e.kind == kind) return &e;
+        return nullptr;
+    }
+
     bool Active(const std::string& path) {
         const Node* node = engine.GetScene().Find(path);
         return node != nullptr && node->ActiveInHierarchy();
@@ -142,9 +164,14 @@ TEST_F(LevelBotTest, PassesEveryLayerOfEveryLevelAndTapsThePigThrough) {
         EXPECT_EQ(label->text, std::to_string(gold + coins));
         const std::vector<AnalyticsEvent> events = SentSince(sent);
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.front(), (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level}));
+        EXPECT_EQ(events.front(), Play(AnalyticsEvent::Kind::LevelStarted, level, layer));
         EXPECT_EQ(Count(events, AnalyticsEvent::Kind::LevelCompleted), 1);
         EXPECT_EQ(Count(events, AnalyticsEvent::Kind::LevelFailed), 0);
+        if (const auto* passed = FirstOf(events, AnalyticsEvent::Kind::LevelCompleted)) {
+            EXPECT_EQ(*passed, Play(AnalyticsEvent::Kind::LevelCompleted, level, layer));
+            // Every placement spent a move, and so did every drop struck back.
+            EXPECT_EQ(passed->moves, bot.Counts().placements + bot.Counts().tooHigh);
+        }
 
         // Next: the following layer, and the following level, which the boot scene opens.
         EXPECT_TRUE(bot.PressWidget("Level/HUD/Success Screen/Next")) << bot.Failure();
@@ -160,7 +187,7 @@ TEST_F(LevelBotTest, PassesEveryLayerOfEveryLevelAndTapsThePigThrough) {
         EXPECT_EQ(engine.GetScene().Name(),
                   "Level " + std::to_string(index + 1 < engine.SceneCount() ? level + 1 : 1));
         EXPECT_EQ(SentSince(beforeNext).front(),
-                  (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level + 1}));
+                  Play(AnalyticsEvent::Kind::LevelStarted, level + 1, (layer + 1) % layers));
     }
     EXPECT_EQ(mostStars, 3) << "the best pass fills all three stars";
 }
@@ -241,9 +268,15 @@ TEST_F(LevelBotTest, FailsEveryLayerOfEveryLevel) {
         EXPECT_EQ(engine.GetStore().GetInt("Gold", 0), gold) << "a failure flies no coins";
         const std::vector<AnalyticsEvent> events = SentSince(sent);
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.front(), (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level}));
+        EXPECT_EQ(events.front(), Play(AnalyticsEvent::Kind::LevelStarted, level, layer));
         EXPECT_EQ(Count(events, AnalyticsEvent::Kind::LevelFailed), 1);
         EXPECT_EQ(Count(events, AnalyticsEvent::Kind::LevelCompleted), 0);
+        if (const auto* failed = FirstOf(events, AnalyticsEvent::Kind::LevelFailed)) {
+            // The moves ran out: all of the budget used, undos included (they give none back).
+            ASSERT_TRUE(failed->budget.has_value());
+            EXPECT_EQ(*failed,
+                      Play(AnalyticsEvent::Kind::LevelFailed, level, layer, *failed->budget));
+        }
 
         // Try again: the same level and layer from the start.
         EXPECT_TRUE(bot.PressWidget("Level/HUD/Fail Screen/Restart")) << bot.Failure();
@@ -255,7 +288,7 @@ TEST_F(LevelBotTest, FailsEveryLayerOfEveryLevel) {
         EXPECT_EQ(engine.GetStore().GetInt("Level", 0), level);
         EXPECT_EQ(engine.GetStore().GetInt("CurrentLayer", -1), layer);
         EXPECT_EQ(SentSince(beforeAgain).front(),
-                  (AnalyticsEvent{AnalyticsEvent::Kind::LevelStarted, level}));
+                  Play(AnalyticsEvent::Kind::LevelStarted, level, layer));
     }
     EXPECT_GT(struck, 0) << "no failing run had a box struck back as too high";
 }

@@ -128,8 +128,16 @@ function checkFields(events) {
   for (const e of events) {
     const {request, ...event} = e;
     const keys = ['build', 'id', 'install', 'kind', 'seq', 'session', 'time'];
-    if (event.kind === 'level_started') keys.push('level');
+    // A level event names its play (the shipped scenes have a container and a drop controller):
+    // the level, the scene and the layer, and at its end the moves used of the budget.
+    if (event.kind.startsWith('level_')) keys.push('level', 'scene', 'layer');
+    if (event.kind === 'level_completed' || event.kind === 'level_failed') keys.push('moves', 'budget');
     assert.deepEqual(Object.keys(event).sort(), keys.sort(), JSON.stringify(event));
+    if (event.kind.startsWith('level_')) {
+      assert.equal(event.scene, `Level ${event.level}`);
+      assert.ok(Number.isInteger(event.layer) && event.layer >= 0, `layer ${event.layer}`);
+    }
+    if (event.moves !== undefined) assert.ok(event.moves >= 1 && event.moves <= event.budget, JSON.stringify(event));
     assert.match(event.id, hex);
     assert.match(event.session, hex);
     assert.match(event.install, hex);
@@ -181,7 +189,7 @@ describe('the page against a collector', {concurrency: false}, () => {
         await game.frames(5);
       }
       const events = collector.unique();
-      assert.deepEqual(kinds(events), ['level_started 1', 'level_completed', 'level_started 2']);
+      assert.deepEqual(kinds(events), ['level_started 1', 'level_completed 1', 'level_started 2']);
       assert.deepEqual(kinds((await game.dump()).analytics), kinds(events), 'as the game sent them');
       checkFields(events);
       assert.ok(events.every((e) => e.session === events[0].session), 'one session');

@@ -20,11 +20,17 @@ std::string_view AnalyticsKindName(AnalyticsEvent::Kind kind) {
 
 Json AnalyticsEventToJson(const AnalyticsEvent& event) {
     Json out{{"kind", AnalyticsKindName(event.kind)}};
-    if (event.kind == AnalyticsEvent::Kind::LevelStarted) out["level"] = event.level;
     if (event.kind == AnalyticsEvent::Kind::Design) {
         out["name"] = event.name;
         out["value"] = FloatJson(event.value);
+        return out;
     }
+    if (event.level) out["level"] = *event.level;
+    if (!event.scene.empty()) out["scene"] = event.scene;
+    if (event.layer) out["layer"] = *event.layer;
+    if (event.kind == AnalyticsEvent::Kind::LevelStarted) return out;
+    if (event.moves) out["moves"] = *event.moves;
+    if (event.budget) out["budget"] = *event.budget;
     return out;
 }
 

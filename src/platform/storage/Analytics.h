@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,13 +8,22 @@
 
 namespace boxpack {
 
-// One event handed to the analytics service.
+// One event handed to the analytics service. A level event says which play of which level it
+// belongs to as far as the game knows it: the parts it does not know stay absent (and out of the
+// event's JSON).
 struct AnalyticsEvent {
     enum class Kind { LevelStarted, LevelCompleted, LevelFailed, Design };
     Kind kind = Kind::Design;
-    int level = 0;       // LevelStarted
-    std::string name;    // Design
-    float value = 0.0f;  // Design
+    std::optional<int> level;  // the level number: always with LevelStarted; level kinds only
+    std::string name;          // Design
+    float value = 0.0f;        // Design
+    // Level kinds only. The level scene's name (empty: not known) and the container's layer
+    // played, from 0.
+    std::string scene;
+    std::optional<int> layer;
+    // LevelCompleted and LevelFailed only: the moves used, of the move budget the play had.
+    std::optional<int> moves;
+    std::optional<int> budget;
     bool operator==(const AnalyticsEvent&) const = default;
 };
 
@@ -31,11 +41,11 @@ public:
     // What was sent through this back end since it was made (for dumps and tests).
     virtual const std::vector<AnalyticsEvent>& Sent() const = 0;
 
-    void LevelStarted(int level) { Send({AnalyticsEvent::Kind::LevelStarted, level, {}, 0.0f}); }
-    void LevelCompleted() { Send({AnalyticsEvent::Kind::LevelCompleted, 0, {}, 0.0f}); }
-    void LevelFailed() { Send({AnalyticsEvent::Kind::LevelFailed, 0, {}, 0.0f}); }
+    void LevelStarted(int level) { Send({AnalyticsEvent::Kind::LevelStarted, level}); }
+    void LevelCompleted() { Send({AnalyticsEvent::Kind::LevelCompleted}); }
+    void LevelFailed() { Send({AnalyticsEvent::Kind::LevelFailed}); }
     void DesignEvent(std::string name, float value) {
-        Send({AnalyticsEvent::Kind::Design, 0, std::move(name), value});
+        Send({AnalyticsEvent::Kind::Design, std::nullopt, std::move(name), value});
     }
 
     // Whether events are taken (on by default).

@@ -111,14 +111,39 @@ std::optional<QueuedEvent> ParseLine(std::string_view line, std::string& why) {
         why = "unknown kind \"" + Excerpt(kindName) + "\"";
         return std::nullopt;
     }
-    if (out.event.kind == AnalyticsEvent::Kind::LevelStarted) {
-        const Json* level = field("level", isInteger);
-        if (!level) return std::nullopt;
-        if (!InRange(*level, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())) {
-            why = "level is outside the 32-bit range";
+    if (out.event.kind != AnalyticsEvent::Kind::Design) {
+        // A level event's play: the level always with a start; the rest where the game knew it
+        // (lines written before the game said more than the level have none of it).
+        constexpr int kMax = std::numeric_limits<int>::max();
+        const struct {
+            const char* name;
+            std::optional<int>* to;
+            int min;
+        } numbers[] = {{"level", &out.event.level, std::numeric_limits<int>::min()},
+                       {"layer", &out.event.layer, 0},
+                       {"moves", &out.event.moves, 0},
+                       {"budget", &out.event.budget, 0}};
+        for (const auto& n : numbers) {
+            auto it = json.find(n.name);
+            if (it == json.end()) continue;
+            if (!InRange(*it, n.min, kMax)) {
+                why = std::string(n.name) + " is not an integer from " + std::to_string(n.min) +
+                      " to " + std::to_string(kMax);
+                return std::nullopt;
+            }
+            *n.to = it->get<int>();
+        }
+        if (out.event.kind == AnalyticsEvent::Kind::LevelStarted && !out.event.level) {
+            why = "no valid \"level\"";
             return std::nullopt;
         }
-        out.event.level = level->get<int>();
+        if (auto it = json.find("scene"); it != json.end()) {
+            if (!it->is_string()) {
+                why = "no valid \"scene\"";
+                return std::nullopt;
+            }
+            out.event.scene = it->get<std::string>();
+        }
     }
     if (out.event.kind == AnalyticsEvent::Kind::Design) {
         const Json* name = field("name", [](const Json& j) { return j.is_string(); });
@@ -435,8 +460,11 @@ std::string AnalyticsQueue::ToJson(const QueuedEvent& queued) {
                       ", \"time\": " + Dump(queued.time);
     if (!queued.session.empty()) out += ", \"session\": " + Dump(queued.session);
     if (!queued.build.empty()) out += ", \"build\": " + Dump(queued.build);
+    // The event's fields in the order a reader looks for them, not the object's own (by name).
     const Json event = AnalyticsEventToJson(queued.event);
-    for (const auto& [key, value] : event.items()) out += ", " + Dump(key) + ": " + Dump(value);
+    for (const char* key : {"kind", "level", "scene", "layer", "moves", "budget", "name", "value"})
+        if (auto it = event.find(key); it != event.end())
+            out += std::string(", \"") + key + "\": " + Dump(*it);
     out += "}";
     return out;
 }

@@ -73,13 +73,53 @@ TEST_F(AnalyticsQueueTest, EachEventIsOneJsonLine) {
         "\"session\": \"\\1\", \"kind\": \"level_failed\"\\}\n");
     EXPECT_TRUE(std::regex_match(text, format)) << text;
 
-    const std::vector<AnalyticsEvent> expected = {{Kind::LevelStarted, 3, {}, 0.0f},
-                                                  {Kind::Design, 0, "coins", 2.5f},
-                                                  {Kind::LevelCompleted, 0, {}, 0.0f},
-                                                  {Kind::LevelFailed, 0, {}, 0.0f}};
+    const std::vector<AnalyticsEvent> expected = {{Kind::LevelStarted, 3},
+                                                  {Kind::Design, std::nullopt, "coins", 2.5f},
+                                                  {Kind::LevelCompleted},
+                                                  {Kind::LevelFailed}};
     EXPECT_EQ(queue.Sent(), expected);
     EXPECT_EQ(EventsOf(queue.ReadAll()), expected);
     EXPECT_TRUE(log.Lines().empty()) << Lines(log);
+}
+
+// A level event's play (level, scene, layer; at the end the moves used of the budget) is kept in
+// its line, in a fixed order, and read back whole; a line with a part out of its range is not an
+// event.
+TEST_F(AnalyticsQueueTest, LevelEventsKeepThePlayTheyName) {
+    AnalyticsEvent started{Kind::LevelStarted, 4};
+    started.scene = "Level \"4\"";
+    started.layer = 2;
+    AnalyticsEvent failed = started;
+    failed.kind = Kind::LevelFailed;
+    failed.moves = 0;
+    failed.budget = 11;
+    {
+        AnalyticsQueue queue = Open();
+        queue.Send(started);
+        queue.Send(failed);
+    }
+    const std::string text = files.FileData(kQueuePath).value_or("<no file>");
+    EXPECT_NE(
+        text.find("\"kind\": \"level_started\", \"level\": 4, \"scene\": \"Level \\\"4\\\"\", "
+                  "\"layer\": 2}\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"kind\": \"level_failed\", \"level\": 4, \"scene\": \"Level \\\"4\\\"\", "
+                        "\"layer\": 2, \"moves\": 0, \"budget\": 11}\n"),
+              std::string::npos)
+        << text;
+    const std::string id = std::string(32, 'e');
+    const std::string head =
+        "{\"id\": \"" + id + "\", \"seq\": 3, \"time\": \"2024-05-01T12:34:56.789Z\", ";
+    files.PutFile(kQueuePath, text + head + "\"kind\": \"level_failed\", \"layer\": -1}\n" + head +
+                             "\"kind\": \"level_completed\", \"moves\": \"3\"}\n");
+    AnalyticsQueue queue = Open();
+    EXPECT_EQ(EventsOf(queue.ReadAll()), (std::vector<AnalyticsEvent>{started, failed}));
+    EXPECT_NE(Lines(log).find("line 3 is not an event (layer is not an integer from 0 to"),
+              std::string::npos)
+        << Lines(log);
+    EXPECT_NE(Lines(log).find("line 4 is not an event (moves is not an integer"), std::string::npos)
+        << Lines(log);
 }
 
 TEST_F(AnalyticsQueueTest, EventsSurviveARestartInOrderAndSeqContinues) {
@@ -102,7 +142,7 @@ TEST_F(AnalyticsQueueTest, EventsSurviveARestartInOrderAndSeqContinues) {
     ASSERT_EQ(all.size(), 5u);
     EXPECT_EQ(std::vector<QueuedEvent>(all.begin(), all.begin() + 3), firstRun);
     for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].seq, static_cast<int64_t>(i) + 1);
-    EXPECT_EQ(all[3].event, (AnalyticsEvent{Kind::LevelStarted, 2, {}, 0.0f}));
+    EXPECT_EQ(all[3].event, (AnalyticsEvent{Kind::LevelStarted, 2}));
     EXPECT_EQ(all[4].event.kind, Kind::LevelFailed);
     EXPECT_EQ(queue.Sent().size(), 2u);
     EXPECT_TRUE(log.Lines().empty()) << Lines(log);
@@ -284,7 +324,7 @@ TEST_F(AnalyticsQueueTest, AFramesEventsAndRemovalsGoOutAsOneWriteInOrder) {
         queue.Flush();
 
         std::vector<int> levels;
-        for (const QueuedEvent& q : queue.ReadAll()) levels.push_back(q.event.level);
+        for (const QueuedEvent& q : queue.ReadAll()) levels.push_back(q.event.level.value_or(-1));
         EXPECT_EQ(levels, (std::vector<int>{2, 3, 4, 5}));
         int renames = 0, appends = 0;
         const auto& journal = disk.Journal();
