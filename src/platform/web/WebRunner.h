@@ -89,8 +89,9 @@ private:
     void Load();
     bool Frame(double time);
     void UpdateCanvasSize();
-    // Feeds the time since the last frame to the resolution governor (the real time only:
-    // fixed frames, which pictures are taken of, keep the full resolution).
+    // Feeds the time since the last frame and the page's work in that frame to the resolution
+    // governor (the real time only: fixed frames, which pictures are taken of, keep the full
+    // resolution).
     void GovernResolution(double time);
     // CSS pixels from the canvas's top-left to the engine's screen pixels (bottom-left, y up).
     Vec2 ToScreen(double cssX, double cssY) const;
@@ -111,6 +112,8 @@ private:
     double lastTime_ = -1;   // the last frame's time, ms; negative: the next is a first frame
     double cssWidth_ = 0.0;  // the canvas's CSS size
     double cssHeight_ = 0.0;
+    // The page's work in the last frame, all of it, ms.
+    double lastWorkMilliseconds_ = 0.0;
 
 public:
     // The wall time of the frames since the last reset (the engine's frame and the renderer's
