@@ -110,8 +110,11 @@ void ResolutionGovernor::Judge() {
         const int least = LeastLevel();
         if (level_ >= least) return;
         // What the drawing took and may take: the rest of the frame is the page's own work,
-        // which fewer pixels do not shorten. When that alone fills the budget, hold.
-        if (work >= budget) {
+        // which fewer pixels do not shorten. The drawing may take what the work leaves of the
+        // budget, and a share of it however long the work; within that, hold.
+        const double drawing = median - work;
+        const double allowed = std::max(budget - work, budget * options_.leastDrawingShare);
+        if (drawing <= allowed) {
             roomSeconds_ = 0.0;
             return;
         }
@@ -120,7 +123,7 @@ void ResolutionGovernor::Judge() {
         // in proportion to the pixels.
         int next = level_ + 1;
         if (!rose_) {
-            const double share = PixelShare(level_) * (budget - work) / (median - work);
+            const double share = PixelShare(level_) * allowed / drawing;
             while (next < least && PixelShare(next) > share) ++next;
         }
         // A step up that is too much at once waits twice as long before it is tried again.

@@ -18,8 +18,9 @@ namespace boxpack {
 // (a scene load, a collection) moves nothing. Frames run long for two reasons: the drawing
 // (the GPU's work and the compositing, which grow with the pixels) or the page's own work,
 // which no resolution shortens. So a long window asks how much of it the drawing took (the time
-// between frames less the work), and how much the drawing may take (the budget less the work):
-// when the work alone fills the budget it holds; otherwise it steps at once to the level that
+// between frames less the work), and how much the drawing may take (the budget less the work,
+// but at least `leastDrawingShare` of the budget): within that it holds (a start's frames, long
+// with the sounds and textures made one a frame); past it, it steps at once to the level that
 // draws few enough pixels for that share, rather than one level a window (which, frames after
 // a start being long for many reasons, stepped several times in the first seconds).
 // Hysteresis: a window must be clearly long (over the budget by `longFactor`) to step down,
@@ -37,12 +38,17 @@ public:
         double budgetMilliseconds = 1000.0 / 60.0;
         int window = 20;  // frames judged together
         double longFactor = 1.25;
+        // The share of the budget the drawing may take however long the page's own work: a
+        // page whose work alone fills the frames still draws fewer pixels when the drawing
+        // takes more than this, and holds when it takes less.
+        double leastDrawingShare = 0.5;
         double roomFactor = 1.1;
         double firstRetrySeconds = 2.0;
         double lastRetrySeconds = 32.0;
         // A time between frames above this is a pause (a hidden page, a stall), not a frame:
-        // it starts the window anew.
-        double pauseMilliseconds = 250.0;
+        // it starts the window anew. A second, so that the frames of a device that draws only
+        // a few a second (the very one that needs fewer pixels) are still judged.
+        double pauseMilliseconds = 1000.0;
     };
 
     // The levels, from the full resolution down, each about a third fewer pixels than the one

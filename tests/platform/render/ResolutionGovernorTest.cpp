@@ -89,14 +89,18 @@ TEST(ResolutionGovernorTest, StepsOnceOrTwiceToWhatTheDrawingNeedsAndHolds) {
          0,
          {{20, 2 * kPace, 0}, {80, kPace, 0}},
          {2}},
-        {"drawing half of the time between frames: to a third of the pixels",
+        {"the drawing two thirds of a long frame: to the pixels that leave it half the budget",
          0,
          {{20, 30, 10}, {80, kPace, 10}},
-         {4}},
-        {"the page's own work filling the frames: no resolution helps, none is given up",
+         {3}},
+        {"the page's own work making the frames long, the drawing a small part: nothing given up",
          3,
-         {{300, 45, 20}},
+         {{300, 45, 38}},
          {}},
+        {"work past the budget and a long drawing besides: the drawing still steps, to the least",
+         3,
+         {{200, 170, 40}},
+         {ResolutionGovernor::kLevels - 1}},
         {"a start of long work and then long drawing: one step, for the drawing only",
          3,
          {{60, 45, 40}, {20, 2 * kPace, 2}, {60, kPace, 2}},
@@ -200,7 +204,7 @@ TEST(ResolutionGovernorTest, AStepUpTooMuchAtOnceWaitsTwiceAsLongEachTime) {
 TEST(ResolutionGovernorTest, PausesAndTimesThatAreNoFramesStartTheWindowAnew) {
     ResolutionGovernor governor;
     const int window = governor.GetOptions().window;
-    for (double pause : {1000.0, 0.0, -5.0, std::numeric_limits<double>::quiet_NaN()}) {
+    for (double pause : {5000.0, 0.0, -5.0, std::numeric_limits<double>::quiet_NaN()}) {
         Feed(governor, window - 1, kSlow);
         EXPECT_FALSE(governor.AddFrame(pause)) << pause;
         EXPECT_TRUE(Feed(governor, window - 1, kSlow).empty()) << pause;
