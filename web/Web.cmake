@@ -78,7 +78,10 @@ set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${BOXPACK_STAGED_A
     ${CMAKE_SOURCE_DIR}/web/page-pre.js)
 
 # The headless runner, for node: the machine's files as they are.
-add_executable(boxpack_sim ${CMAKE_SOURCE_DIR}/src/app/web/SimMain.cpp)
+# It reads numbers as the page does (platform/web/FloatTextLibc.cpp), so that its dumps, which the
+# tests hold to the native ones, show the page's reading too.
+add_executable(boxpack_sim ${CMAKE_SOURCE_DIR}/src/app/web/SimMain.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/web/FloatTextLibc.cpp)
 set_target_properties(boxpack_sim PROPERTIES SUFFIX .js)
 target_link_libraries(boxpack_sim PRIVATE boxpack_core)
 boxpack_warnings(boxpack_sim)

@@ -3,7 +3,8 @@
 // Each visit opens level 1 on a 390 × 844 phone at one ratio, lets the frames run `--settle`
 // seconds (the resolution governor finds its level), then counts the animation frames of the
 // next `--seconds` and reads the canvas's pixels and the 3D scene's scale
-// (Module.boxpack.resolution()). The visits take turns between ratios (and sites, to compare
+// (Module.boxpack.resolution()), and lists every change of those from the first frame on (the
+// resolution governor's steps while it settles). The visits take turns between ratios (and sites, to compare
 // two builds), so that a change in the machine's load falls on all alike. Prints the median
 // frame rate of each, and each ratio's against the first.
 import os from 'node:os';
@@ -37,9 +38,27 @@ async function visit(browser, url, ratio) {
   try {
     const page = await context.newPage();
     await page.setViewport({...kPhone, deviceScaleFactor: ratio});
+    // Every change of the canvas's pixels or the scene's scale from the first frame on, each
+    // with its time since the first frame (the governor's steps).
+    await page.evaluateOnNewDocument(() => {
+      window.boxpackSteps = [];
+      const watch = () => {
+        if (window.Module && Module.boxpack && Module.boxpack.resolution && window.boxpackFirstFrame) {
+          const r = Module.boxpack.resolution();
+          const now = performance.now();
+          window.boxpackStepsStart ??= now;
+          const last = window.boxpackSteps[window.boxpackSteps.length - 1];
+          if (!last || last.width !== r.width || last.height !== r.height || last.scene !== r.scene)
+            window.boxpackSteps.push({at: Math.round(now - window.boxpackStepsStart), ...r});
+        }
+        requestAnimationFrame(watch);
+      };
+      requestAnimationFrame(watch);
+    });
     await page.goto(url);
     await page.waitForFunction('window.boxpackFirstFrame && Module.boxpack', {timeout: 30000});
     await new Promise((resolve) => setTimeout(resolve, settle * 1000));
+    const steps = await page.evaluate(() => window.boxpackSteps);
     return await page.evaluate((ms) => new Promise((resolve) => {
       let frames = 0;
       const start = performance.now();
@@ -49,6 +68,7 @@ async function visit(browser, url, ratio) {
         const r = Module.boxpack.resolution ? Module.boxpack.resolution() : null;
         resolve({
           fps: (frames - 1) * 1000 / (now - start),
+          final: r ? `${r.width}×${r.height}×${r.scene}` : '',
           canvas: `${Module.canvas.width}×${Module.canvas.height}`,
           scene: r ? r.scene : 1,
         });
@@ -57,7 +77,7 @@ async function visit(browser, url, ratio) {
         frames = 0;
         requestAnimationFrame(step);
       });
-    }), seconds * 1000);
+    }), seconds * 1000).then((result) => ({...result, steps}));
   } finally {
     await context.close();
   }
@@ -88,5 +108,12 @@ sites.forEach((site, k) => {
         `(${list.map((v) => v.fps.toFixed(1)).join(', ')}), canvas ${list[0].canvas}, ` +
         `scene scale ${list.map((v) => v.scene).join(', ')}; ` +
         `${(fps / first * 100).toFixed(0)} % of ratio ${ratios[0]}'s`);
+    // The steps of each visit: how often the canvas or the scene changed while settling and
+    // the last change's time (a governor that hunts changes often and late).
+    const changes = list.map((v) => v.steps.length - 1);
+    console.log(`    changes while settling: ${changes.join(', ')} (median ${median(changes)}); ` +
+        `last at ${list.map((v) => (v.steps.length > 1 ? v.steps[v.steps.length - 1].at : 0) + ' ms').join(', ')}`);
+    for (const v of list)
+      console.log('      ' + v.steps.map((s) => `${s.at} ms ${s.width}×${s.height} scene ${s.scene}`).join(' → '));
   });
 });

@@ -14,6 +14,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/ConvexCollisionConfiguration.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -162,7 +163,7 @@ struct FixedPairFilter final : btOverlapFilterCallback {
 
 struct Physics::World {
     FixedPairFilter fixedPairs;
-    btDefaultCollisionConfiguration configuration;
+    ConvexCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

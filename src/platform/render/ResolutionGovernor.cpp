@@ -10,6 +10,7 @@ ResolutionGovernor::ResolutionGovernor(Options options)
     : options_(options), retrySeconds_(options.firstRetrySeconds) {
     options_.window = std::max(1, options_.window);
     window_.reserve(static_cast<size_t>(options_.window));
+    work_.reserve(static_cast<size_t>(options_.window));
 }
 
 ResolutionGovernor::Size ResolutionGovernor::SurfaceSize(double cssWidth, double cssHeight,
@@ -56,6 +57,13 @@ ResolutionGovernor::Size ResolutionGovernor::SurfaceAt(int level) const {
                        kSteps[level].surface);
 }
 
+double ResolutionGovernor::PixelShare(int level) const {
+    const Size full = SurfaceAt(0), at = SurfaceAt(level);
+    const double scene = kSteps[level].scene;
+    return static_cast<double>(at.width) * at.height * scene * scene /
+           (static_cast<double>(full.width) * full.height);
+}
+
 int ResolutionGovernor::LeastLevel() const {
     int least = 0;
     for (int level = 1; level < kLevels; ++level)
@@ -65,32 +73,63 @@ int ResolutionGovernor::LeastLevel() const {
     return least;
 }
 
-bool ResolutionGovernor::AddFrame(double milliseconds) {
+bool ResolutionGovernor::AddFrame(double milliseconds, double workMilliseconds) {
     if (!std::isfinite(milliseconds) || milliseconds <= 0.0 ||
         milliseconds > options_.pauseMilliseconds) {
-        window_.clear();
+        Interrupt();
         return false;
     }
     window_.push_back(milliseconds);
+    work_.push_back(std::isfinite(workMilliseconds) && workMilliseconds > 0.0 ? workMilliseconds
+                                                                              : 0.0);
     if (static_cast<int>(window_.size()) < options_.window) return false;
     const int before = level_;
     Judge();
-    window_.clear();
+    Interrupt();
     return level_ != before;
 }
 
+namespace {
+
+// The median of `values` (the upper one of an even count); reorders them.
+double Median(std::vector<double>& values) {
+    const auto middle = values.begin() + static_cast<long>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+}  // namespace
+
 void ResolutionGovernor::Judge() {
     const double seconds = std::accumulate(window_.begin(), window_.end(), 0.0) / 1000.0;
-    const auto middle = window_.begin() + static_cast<long>(window_.size() / 2);
-    std::nth_element(window_.begin(), middle, window_.end());
-    const double median = *middle;
+    const double median = Median(window_);
+    const double work = std::min(Median(work_), median);
+    const double budget = options_.budgetMilliseconds;
 
-    if (median > options_.budgetMilliseconds * options_.longFactor) {
-        if (level_ >= LeastLevel()) return;
+    if (median > budget * options_.longFactor) {
+        const int least = LeastLevel();
+        if (level_ >= least) return;
+        // What the drawing took and may take: the rest of the frame is the page's own work,
+        // which fewer pixels do not shorten. The drawing may take what the work leaves of the
+        // budget, and a share of it however long the work; within that, hold.
+        const double drawing = median - work;
+        const double allowed = std::max(budget - work, budget * options_.leastDrawingShare);
+        if (drawing <= allowed) {
+            roomSeconds_ = 0.0;
+            return;
+        }
+        // A step up that proves too much goes back to the level it left, which had room;
+        // otherwise the step goes as far as the drawing's share asks, assuming it takes time
+        // in proportion to the pixels.
+        int next = level_ + 1;
+        if (!rose_) {
+            const double share = PixelShare(level_) * allowed / drawing;
+            while (next < least && PixelShare(next) > share) ++next;
+        }
         // A step up that is too much at once waits twice as long before it is tried again.
         retrySeconds_ = rose_ ? std::min(retrySeconds_ * 2.0, options_.lastRetrySeconds)
                               : options_.firstRetrySeconds;
-        ++level_;
+        level_ = next;
         rose_ = false;
         roomSeconds_ = 0.0;
         return;

@@ -12,14 +12,23 @@ namespace boxpack {
 // scene is at its least and the frames still run long, the surface itself in steps, never
 // below one pixel per CSS pixel (what a device of ratio 1 shows its text at).
 //
-// The runner feeds it the time between frames (what the player sees); it judges them a window
-// at a time by their median, so a lone slow frame (a scene load, a collection) moves nothing.
+// The runner feeds it each frame's time since the one before (what the player sees) and the
+// page's own work in the frame before (the game, the engine, the renderer's calls and whatever
+// else the frame did); it judges them a window at a time by their medians, so a lone slow frame
+// (a scene load, a collection) moves nothing. Frames run long for two reasons: the drawing
+// (the GPU's work and the compositing, which grow with the pixels) or the page's own work,
+// which no resolution shortens. So a long window asks how much of it the drawing took (the time
+// between frames less the work), and how much the drawing may take (the budget less the work,
+// but at least `leastDrawingShare` of the budget): within that it holds (a start's frames, long
+// with the sounds and textures made one a frame); past it, it steps at once to the level that
+// draws few enough pixels for that share, rather than one level a window (which, frames after
+// a start being long for many reasons, stepped several times in the first seconds).
 // Hysteresis: a window must be clearly long (over the budget by `longFactor`) to step down,
 // and the frames must have had room (within `roomFactor` of the budget) for `firstRetrySeconds`
-// to step up again; each time the step up proves too much at once, the wait before the next
-// try doubles, up to `lastRetrySeconds`, so a device that can just hold a level stays there
-// rather than flickering between two. Deterministic: the same frame times give the same
-// scales.
+// to step up again, one level at a time; each time the step up proves too much at once (it
+// goes back to the level it left), the wait before the next try doubles, up to `lastRetrySeconds`,
+// so a device that can just hold a level stays there rather than flickering between two.
+// Deterministic: the same frame times give the same scales.
 class ResolutionGovernor {
 public:
     struct Options {
@@ -29,12 +38,17 @@ public:
         double budgetMilliseconds = 1000.0 / 60.0;
         int window = 20;  // frames judged together
         double longFactor = 1.25;
+        // The share of the budget the drawing may take however long the page's own work: a
+        // page whose work alone fills the frames still draws fewer pixels when the drawing
+        // takes more than this, and holds when it takes less.
+        double leastDrawingShare = 0.5;
         double roomFactor = 1.1;
         double firstRetrySeconds = 2.0;
         double lastRetrySeconds = 32.0;
         // A time between frames above this is a pause (a hidden page, a stall), not a frame:
-        // it starts the window anew.
-        double pauseMilliseconds = 250.0;
+        // it starts the window anew. A second, so that the frames of a device that draws only
+        // a few a second (the very one that needs fewer pixels) are still judged.
+        double pauseMilliseconds = 1000.0;
     };
 
     // The levels, from the full resolution down, each about a third fewer pixels than the one
@@ -71,10 +85,14 @@ public:
     // The surface to draw at now.
     Size Surface() const { return SurfaceAt(level_); }
 
-    // One frame's time since the one before, ms. True when the level changed.
-    bool AddFrame(double milliseconds);
+    // One frame's time since the one before and the page's work in the frame before, ms. True
+    // when the level changed.
+    bool AddFrame(double milliseconds, double workMilliseconds = 0.0);
     // Forgets the frames of the window being judged (after a pause the runner knows of).
-    void Interrupt() { window_.clear(); }
+    void Interrupt() {
+        window_.clear();
+        work_.clear();
+    }
 
     float SceneScale() const { return kSteps[level_].scene; }
     int Level() const { return level_; }
@@ -87,11 +105,14 @@ private:
     Size SurfaceAt(int level) const;
     // The lowest level that draws fewer pixels than the one above it on this display.
     int LeastLevel() const;
+    // The pixels `level` draws of the 3D scene, as a share of level 0's.
+    double PixelShare(int level) const;
 
     double cssWidth_ = 0.0, cssHeight_ = 0.0, pixelRatio_ = 1.0;
 
     Options options_;
     std::vector<double> window_;
+    std::vector<double> work_;
     int level_ = 0;
     double roomSeconds_ = 0.0;  // time with room since the last change
     double retrySeconds_ = 0.0;

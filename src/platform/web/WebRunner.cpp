@@ -308,6 +308,9 @@ bool WebRunner::Frame(double time) {
         looping_ = false;
         return false;
     }
+    const double frameStart = emscripten_get_now();
+    // The governor first, so that a step of the canvas and the scene shows in the same frame.
+    GovernResolution(time);
     UpdateCanvasSize();
     // After the frames asked for, the page holds still on the last one: it cannot close.
     if (host_->Finished()) return true;
@@ -315,7 +318,6 @@ bool WebRunner::Frame(double time) {
     if (lastTime_ >= 0.0) sinceLastFrame = (time - lastTime_) / 1000.0;
 
     const bool first = host_->FramesRun() == 0;
-    GovernResolution(time);
     lastTime_ = time;
     const double start = emscripten_get_now();
     host_->Frame(sinceLastFrame);
@@ -334,12 +336,14 @@ bool WebRunner::Frame(double time) {
     // be heard before a gesture starts the output (which makes what is left). Then the
     // textures not shown yet, one a frame, so that none is made by a frame of play.
     if (!first && !audio_->SynthesizeNext()) renderer_->PrepareNextTexture();
+    lastWorkMilliseconds_ = emscripten_get_now() - frameStart;
     return true;
 }
 
 void WebRunner::GovernResolution(double time) {
     if (options_.frames >= 0 || lastTime_ < 0.0) return;
-    if (resolution_.AddFrame(time - lastTime_)) renderer_->SetSceneScale(resolution_.SceneScale());
+    if (resolution_.AddFrame(time - lastTime_, lastWorkMilliseconds_))
+        renderer_->SetSceneScale(resolution_.SceneScale());
 }
 
 void WebRunner::UpdateCanvasSize() {

@@ -91,8 +91,9 @@ private:
     void Load();
     bool Frame(double time);
     void UpdateCanvasSize();
-    // Feeds the time since the last frame to the resolution governor (the real time only:
-    // fixed frames, which pictures are taken of, keep the full resolution).
+    // Feeds the time since the last frame and the page's work in that frame to the resolution
+    // governor (the real time only: fixed frames, which pictures are taken of, keep the full
+    // resolution).
     void GovernResolution(double time);
     // CSS pixels from the canvas's top-left to the engine's screen pixels (bottom-left, y up).
     Vec2 ToScreen(double cssX, double cssY) const;
@@ -122,6 +123,8 @@ private:
     // The page's safe-area insets in CSS pixels (left, top, right, bottom), read with each new
     // CSS size and given to the engine in its pixels.
     double insetsCss_[4] = {};
+    // The page's work in the last frame, all of it, ms.
+    double lastWorkMilliseconds_ = 0.0;
 
 public:
     // The wall time of the frames since the last reset (the engine's frame and the renderer's

@@ -62,20 +62,72 @@ TEST(ResolutionGovernorTest, SurfaceSizeKeepsTheShapeUnderThePixelCap) {
             ResolutionGovernor::SurfaceSize(c.width, c.height, c.ratio, c.maxPixels, c.scale);
         EXPECT_EQ(size.width, c.expectedWidth) << c.what;
         EXPECT_EQ(size.height, c.expectedHeight) << c.what;
-        if (std::isfinite(c.maxPixels) && c.maxPixels >= 1.0)
+        if (std::isfinite(c.maxPixels) && c.maxPixels >= 1.0) {
             EXPECT_LE(static_cast<double>(size.width) * size.height, std::max(c.maxPixels, 1.0))
                 << c.what;
+        }
     }
 }
 
-TEST(ResolutionGovernorTest, StepsDownAWindowAtATimeWhileFramesRunLongAndStopsAtTheLeast) {
-    ResolutionGovernor governor;
-    const int window = governor.GetOptions().window;
-    EXPECT_EQ(governor.SceneScale(), 1.0f);
-    EXPECT_TRUE(Feed(governor, window - 1, kSlow).empty()) << "no verdict before a whole window";
-    EXPECT_EQ(Feed(governor, 1, kSlow), std::vector<int>{1});
-    EXPECT_EQ(Feed(governor, 10 * window, kSlow), (std::vector<int>{2, 3, 4}));
-    EXPECT_EQ(governor.SceneScale(), 0.5f);
+TEST(ResolutionGovernorTest, StepsOnceOrTwiceToWhatTheDrawingNeedsAndHolds) {
+    // Frames of `frames` frames `interval` ms apart, the page working `work` ms in each.
+    struct Run {
+        int frames;
+        double interval, work;
+    };
+    struct Case {
+        const char* what;
+        double ratio;  // the display's, 390 × 844 CSS pixels; 0: no display given
+        std::vector<Run> runs;
+        std::vector<int> levels;  // after each change
+    };
+    // The levels' shares of the pixels: 1, 0.72, 0.49, 0.36, 0.25 (the scene's steps), then at
+    // ratio 3 (832 × 1801 under the cap) the canvas's: 0.18, 0.12, 0.09, 0.0625.
+    const Case cases[] = {
+        {"frames with room keep the full resolution", 3, {{600, kPace, 5}}, {}},
+        {"drawing twice the budget: at once to half the pixels, then held",
+         0,
+         {{20, 2 * kPace, 0}, {80, kPace, 0}},
+         {2}},
+        {"the drawing two thirds of a long frame: to the pixels that leave it half the budget",
+         0,
+         {{20, 30, 10}, {80, kPace, 10}},
+         {3}},
+        {"the page's own work making the frames long, the drawing a small part: nothing given up",
+         3,
+         {{300, 45, 38}},
+         {}},
+        {"work past the budget and a long drawing besides: the drawing still steps, to the least",
+         3,
+         {{200, 170, 40}},
+         {ResolutionGovernor::kLevels - 1}},
+        {"a start of long work and then long drawing: one step, for the drawing only",
+         3,
+         {{60, 45, 40}, {20, 2 * kPace, 2}, {60, kPace, 2}},
+         {3}},
+        {"a drawing that does not shrink with the pixels: two steps, to the least, held",
+         3,
+         {{200, 50, 2}},
+         {4, ResolutionGovernor::kLevels - 1}},
+        {"room for the wait steps up a level at a time, each proven by its own wait",
+         0,
+         {{20, 2 * kPace, 0}, {600, 17, 0}},
+         {2, 1, 0}},
+        {"a step up that proves too much goes back to the level it left",
+         0,
+         {{20, 2 * kPace, 0}, {120, 17, 0}, {20, 25, 0}, {120, 17, 0}},
+         {2, 1, 2}},
+        {"frames neither long nor with room hold the level they find", 3, {{400, kEdge, 2}}, {}},
+    };
+    for (const Case& c : cases) {
+        ResolutionGovernor governor;
+        if (c.ratio > 0) governor.SetDisplay(390, 844, c.ratio);
+        std::vector<int> levels;
+        for (const Run& run : c.runs)
+            for (int i = 0; i < run.frames; ++i)
+                if (governor.AddFrame(run.interval, run.work)) levels.push_back(governor.Level());
+        EXPECT_EQ(levels, c.levels) << c.what;
+    }
 }
 
 TEST(ResolutionGovernorTest, ThenStepsTheSurfaceDownToAPixelPerCssPixelAndNoFurther) {
@@ -114,7 +166,7 @@ TEST(ResolutionGovernorTest, LoneSlowFramesAndFramesBetweenRoomAndLongMoveNothin
 TEST(ResolutionGovernorTest, StepsUpOnlyAfterTheFramesHadRoomForTheWait) {
     ResolutionGovernor governor;
     const int window = governor.GetOptions().window;
-    Feed(governor, 2 * window, kSlow);
+    Feed(governor, window, 2 * kPace);
     ASSERT_EQ(governor.Level(), 2);
     const double wait = governor.RetrySeconds();
     EXPECT_TRUE(Feed(governor, FramesFor(wait, kPace) - window, kPace).empty());
@@ -128,23 +180,23 @@ TEST(ResolutionGovernorTest, StepsUpOnlyAfterTheFramesHadRoomForTheWait) {
 }
 
 TEST(ResolutionGovernorTest, AStepUpTooMuchAtOnceWaitsTwiceAsLongEachTime) {
-    // A device that holds level 1 and not level 0: the tries of level 0 come ever more rarely.
+    // A device that holds level 2 and not level 1: the tries of level 1 come ever more rarely.
     ResolutionGovernor governor;
     const auto& options = governor.GetOptions();
-    Feed(governor, options.window, kSlow);
-    ASSERT_EQ(governor.Level(), 1);
+    Feed(governor, options.window, 2 * kPace);
+    ASSERT_EQ(governor.Level(), 2);
     std::vector<double> waits;
     for (int tries = 0; tries < 6; ++tries) {
         waits.push_back(governor.RetrySeconds());
-        while (governor.Level() == 1) Feed(governor, options.window, kPace);
-        Feed(governor, options.window, kSlow);  // level 0 is too much
-        ASSERT_EQ(governor.Level(), 1);
+        while (governor.Level() == 2) Feed(governor, options.window, kPace);
+        Feed(governor, options.window, kSlow);  // level 1 is too much
+        ASSERT_EQ(governor.Level(), 2);
     }
     EXPECT_EQ(waits, (std::vector<double>{2, 4, 8, 16, 32, 32}));
     // A level proven by holding for its wait makes the next step wait the least again.
-    while (governor.Level() == 1) Feed(governor, options.window, kPace);
+    while (governor.Level() == 2) Feed(governor, options.window, kPace);
     Feed(governor, FramesFor(governor.RetrySeconds() + 1.0, kPace), kPace);
-    EXPECT_EQ(governor.Level(), 0);
+    EXPECT_EQ(governor.Level(), 1);
     Feed(governor, options.window, kSlow);
     EXPECT_EQ(governor.RetrySeconds(), options.firstRetrySeconds);
 }
@@ -152,7 +204,7 @@ TEST(ResolutionGovernorTest, AStepUpTooMuchAtOnceWaitsTwiceAsLongEachTime) {
 TEST(ResolutionGovernorTest, PausesAndTimesThatAreNoFramesStartTheWindowAnew) {
     ResolutionGovernor governor;
     const int window = governor.GetOptions().window;
-    for (double pause : {1000.0, 0.0, -5.0, std::numeric_limits<double>::quiet_NaN()}) {
+    for (double pause : {5000.0, 0.0, -5.0, std::numeric_limits<double>::quiet_NaN()}) {
         Feed(governor, window - 1, kSlow);
         EXPECT_FALSE(governor.AddFrame(pause)) << pause;
         EXPECT_TRUE(Feed(governor, window - 1, kSlow).empty()) << pause;
