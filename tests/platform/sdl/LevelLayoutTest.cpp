@@ -234,7 +234,10 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
                     EXPECT_FALSE(shown.Overlaps(button)) << name << "'s box under " << buttonName;
                 Text* count = stack->objectCount.Get();
                 ASSERT_NE(count, nullptr) << name;
-                ExpectOnScreen(LabelOf(*count), name + "'s count");
+                const ScreenBox label = LabelOf(*count);
+                ExpectOnScreen(label, name + "'s count");
+                for (const auto& [buttonName, button] : buttons)
+                    EXPECT_FALSE(label.Overlaps(button)) << name << "'s count under " << buttonName;
             }
             if (screen.y >= kPhoneShape * screen.x) {
                 const float spanned =
