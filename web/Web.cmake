@@ -61,7 +61,10 @@ add_custom_command(TARGET boxpack_page POST_BUILD
             --enable-mutable-globals --enable-sign-ext $<TARGET_FILE_DIR:boxpack_page>/boxpack.wasm
             -o $<TARGET_FILE_DIR:boxpack_page>/boxpack.wasm
     VERBATIM)
-set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/build.json
+# boxpack.data is written by the link: every asset is a dependency of it, or an edited level
+# would leave the page serving the one before.
+file(GLOB_RECURSE BOXPACK_PAGE_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${BOXPACK_PAGE_ASSETS}
     ${CMAKE_SOURCE_DIR}/web/page-pre.js)
 
 # The headless runner, for node: the machine's files as they are.
