@@ -15,13 +15,16 @@ add_custom_command(OUTPUT ${BOXPACK_FONT_BAKER}
 set(BOXPACK_FONT_FILE /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf CACHE FILEPATH
     "The font the game draws its text in")
 # The page's font: printable ASCII (what the game's texts are written in), baked at a height
-# the distance field scales up from to the game's largest text without showing it.
-set(BOXPACK_WEB_FONT_PIXEL_HEIGHT 24 CACHE STRING "The height the web build bakes its font at")
+# the distance field scales up from to the game's largest text without showing it (with its
+# spread an eighth of the height, as natively, so outlines weigh the same beside their glyphs).
+set(BOXPACK_WEB_FONT_PIXEL_HEIGHT 40 CACHE STRING "The height the web build bakes its font at")
+# Bits kept of each distance: 6 are as many bytes to download at 40 px as 8 were at 24 px.
+set(BOXPACK_WEB_FONT_BITS 6 CACHE STRING "The bits of each distance the web build's font keeps")
 set(BOXPACK_FONT_SOURCE ${CMAKE_BINARY_DIR}/generated/FontData.cpp)
 add_custom_command(OUTPUT ${BOXPACK_FONT_SOURCE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
     COMMAND ${BOXPACK_FONT_BAKER} ${BOXPACK_FONT_FILE} ${BOXPACK_FONT_SOURCE}
-            --pixel-height ${BOXPACK_WEB_FONT_PIXEL_HEIGHT} --ascii
+            --pixel-height ${BOXPACK_WEB_FONT_PIXEL_HEIGHT} --bits ${BOXPACK_WEB_FONT_BITS} --ascii
     DEPENDS ${BOXPACK_FONT_BAKER} ${BOXPACK_FONT_FILE}
     COMMENT "Baking the font ${BOXPACK_FONT_FILE}")
 

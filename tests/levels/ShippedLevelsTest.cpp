@@ -432,20 +432,21 @@ TEST_F(ShippedLevelsTest, LevelOneFailsWhenEveryMoveIsSpentOnDropsThatStandTooHi
 
 // A random session found a slab placed on a slab of level 17, layer 2, resting 3 cm above its
 // top: it was let go while the one below still came down. Its recorded input, cut to the
-// presses, releases and the moves and slow frames that matter, plays the same two drops: the
+// presses, releases and the moves and slow frames that matter (its points moved to where the
+// camera now shows the same places), plays the same two drops: the
 // play's invariants hold on every frame, and both slabs rest where the drop's rules put them.
 TEST_F(ShippedLevelsTest, ASlabLetGoOverOneStillComingDownRestsOnItsTop) {
     InputScript script;
     std::string error;
     ASSERT_TRUE(InputScript::Parse(Json::parse(R"({"actions": [
-        {"frame": 3, "action": "press", "screen": [338.5946, 501.3735]},
-        {"frame": 16, "action": "move", "screen": [416.9189, 1149.4502]},
+        {"frame": 3, "action": "press", "screen": [327.514, 477.772]},
+        {"frame": 16, "action": "move", "screen": [414.8028, 1200.024]},
         {"frame": 16, "dt": 0.25},
-        {"frame": 17, "action": "release", "screen": [72.06565, 1244.0892]},
-        {"frame": 18, "action": "press", "screen": [741.4054, 501.3735]},
-        {"frame": 23, "action": "move", "screen": [472.4642, 1571.4365]},
+        {"frame": 17, "action": "release", "screen": [30.4796, 1305.4948]},
+        {"frame": 18, "action": "press", "screen": [776.4283, 477.772]},
+        {"frame": 23, "action": "move", "screen": [476.7055, 1670.3085]},
         {"frame": 23, "dt": 0.25},
-        {"frame": 26, "action": "release", "screen": [540.0, 1053.1263]}]})"),
+        {"frame": 26, "action": "release", "screen": [551.9711, 1092.6754]}]})"),
                                    "recorded.json", script, &error))
         << error;
     // Level 17 as it was built then, with its upper layer.

@@ -176,27 +176,40 @@ describe('the screen and the fingers', {concurrency: false}, () => {
     }
   });
 
-  test('the level in play looks as its reference', async () => {
-    // 90 frames of 1/60 s, then the picture holds still.
-    const game = await Game.open(browser, url + '?frames=90');
-    try {
-      await game.until((d) => d.time.frames >= 90, '90 frames');
-      await game.frames(2);
-      const shot = await game.screenshot();
-      const reference = path.join(root, 'tests/web/reference/level1.png');
-      if (process.env.BOXPACK_UPDATE_REFERENCE === '1') {
-        fs.mkdirSync(path.dirname(reference), {recursive: true});
-        fs.writeFileSync(reference, shot);
+  // Each screen the page is framed for: a phone, the same at density 3, a narrower phone, a
+  // tablet and a phone on its side.
+  const screens = [
+    {file: 'level1.png', viewport: kPhone},
+    {file: 'level1-390x844@3.png', viewport: {...kPhone, deviceScaleFactor: 3}},
+    {file: 'level1-360x800.png', viewport: {...kPhone, width: 360, height: 800}},
+    {file: 'level1-768x1024.png', viewport: {...kPhone, width: 768, height: 1024}},
+    {file: 'level1-844x390.png', viewport: {...kPhone, width: 844, height: 390, isLandscape: true}},
+  ];
+  for (const {file, viewport} of screens) {
+    test(`the level in play looks as its reference ${file}`, async () => {
+      // 90 frames of 1/60 s, then the picture holds still.
+      const game = await Game.open(browser, url + '?frames=90', viewport);
+      try {
+        await game.until((d) => d.time.frames >= 90, '90 frames');
+        await game.frames(2);
+        const shot = await game.screenshot();
+        const reference = path.join(root, 'tests/web/reference', file);
+        if (process.env.BOXPACK_UPDATE_REFERENCE === '1') {
+          fs.mkdirSync(path.dirname(reference), {recursive: true});
+          fs.writeFileSync(reference, shot);
+        }
+        const a = readPng(shot), b = readPng(fs.readFileSync(reference));
+        assert.equal(a.width, viewport.width * (viewport.deviceScaleFactor ?? 1), 'the picture\'s width');
+        const mismatched = mismatchedPixels(a, b);
+        const allowed = Math.floor(a.width * a.height * kMismatchAllowed);
+        const actual = path.join(site, file.replace('.png', '-actual.png'));
+        if (mismatched > allowed) fs.writeFileSync(actual, shot);
+        assert.ok(mismatched <= allowed,
+            `${mismatched} pixels differ (at most ${allowed}); the picture is in ${actual}`);
+        assert.deepEqual(game.faults, []);
+      } finally {
+        await game.close();
       }
-      const a = readPng(shot), b = readPng(fs.readFileSync(reference));
-      const mismatched = mismatchedPixels(a, b);
-      const allowed = Math.floor(a.width * a.height * kMismatchAllowed);
-      if (mismatched > allowed) fs.writeFileSync(path.join(site, 'level1-actual.png'), shot);
-      assert.ok(mismatched <= allowed,
-          `${mismatched} pixels differ (at most ${allowed}); the picture is in ${site}/level1-actual.png`);
-      assert.deepEqual(game.faults, []);
-    } finally {
-      await game.close();
-    }
-  });
+    });
+  }
 });

@@ -24,10 +24,14 @@ struct BakedKern {
 // sorted by (first, second).
 struct BakedFont {
     int atlasWidth, atlasHeight;
-    // atlasWidth × atlasHeight, rows top to bottom, each pixel stored as its difference from
-    // the pixel above it (modulo 256; the top row as it is): distances change smoothly from
-    // row to row, so they gzip a fifth smaller than the pixels (UiAtlas undoes it).
+    // atlasWidth × atlasHeight, rows top to bottom, each pixel's value in `bits` bits (0 to
+    // 2^bits − 1 for 0 to 1) stored as its difference from the pixel above it (modulo 256; the
+    // top row as it is) with the top bit flipped: distances change smoothly from row to row, so
+    // they gzip a fifth smaller than the pixels, and fewer bits smaller still; the flip makes
+    // the long runs of unchanged pixels runs of 0x80, not of zeros, which the web build's linker
+    // would cut into a data segment each (UiAtlas undoes it all).
     const uint8_t* rowDeltas;
+    int bits;                        // 1 to 8
     float pixelHeight;               // ascent − descent at the bake
     float ascent, descent, lineGap;  // descent is negative
     float spread;                    // pixels from the outline to 0 or 1 in the distance field
@@ -37,7 +41,6 @@ struct BakedFont {
     int kernCount;
 };
 
-// The game's font (DejaVu Sans Bold), generated into the build directory by boxpack_bake_font.
 const BakedFont& DefaultFont();
 
 }  // namespace boxpack

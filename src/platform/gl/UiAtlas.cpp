@@ -137,12 +137,20 @@ UiAtlas::UiAtlas(const BakedFont& font) : font_(font) {
     width_ = std::max(font.atlasWidth, cell);
     height_ = font.atlasHeight + rows * cell;
     pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+    // The stored values, one row at a time, widened to 8 bits (the top value to 255).
+    const int bits = std::clamp(font.bits, 1, 8);
+    const unsigned top = (1u << bits) - 1u;
+    std::vector<uint8_t> values(static_cast<size_t>(font.atlasWidth), 0);
     for (int y = 0; y < font.atlasHeight; ++y) {
         const uint8_t* delta =
             font.rowDeltas + static_cast<size_t>(y) * static_cast<size_t>(font.atlasWidth);
         uint8_t* row = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-        for (int x = 0; x < font.atlasWidth; ++x)
-            row[x] = static_cast<uint8_t>((y > 0 ? row[x - width_] : 0) + delta[x]);
+        for (int x = 0; x < font.atlasWidth; ++x) {
+            values[static_cast<size_t>(x)] =
+                static_cast<uint8_t>(values[static_cast<size_t>(x)] + (delta[x] ^ 0x80u));
+            const unsigned v = std::min<unsigned>(values[static_cast<size_t>(x)], top);
+            row[x] = static_cast<uint8_t>((v * 255u + top / 2u) / top);
+        }
     }
 
     const float w = static_cast<float>(width_), h = static_cast<float>(height_);

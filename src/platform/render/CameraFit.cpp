@@ -6,6 +6,8 @@
 #include "platform/core/Node.h"
 #include "platform/data/Reflection.h"
 #include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace boxpack {
 
@@ -14,10 +16,13 @@ namespace {
 // A share of the screen below which no box can be fitted.
 constexpr float kLeastOpening = 0.05f;
 
-bool InsetsLeaveRoom(Vec4 insets) {
-    return glm::all(glm::greaterThanEqual(insets, Vec4(0.0f))) &&
-           1.0f - insets.x - insets.y >= kLeastOpening &&
-           1.0f - insets.z - insets.w >= kLeastOpening;
+bool LeavesRoom(Vec4 clearance) {
+    return 1.0f - clearance.x - clearance.y >= kLeastOpening &&
+           1.0f - clearance.z - clearance.w >= kLeastOpening;
+}
+
+bool NotNegative(Vec4 v) {
+    return glm::all(glm::greaterThanEqual(v, Vec4(0.0f)));
 }
 
 }  // namespace
@@ -25,8 +30,14 @@ bool InsetsLeaveRoom(Vec4 insets) {
 void CameraFit::Reflect(Reflector& r) {
     r.Field("center", center);
     r.Field("size", size);
+    r.Field("nodes", nodes);
+    r.Field("leaveOut", leaveOut);
     r.Field("portraitInsets", portraitInsets);
     r.Field("landscapeInsets", landscapeInsets);
+    r.Field("referenceResolution", referenceResolution);
+    r.Field("portraitBands", portraitBands);
+    r.Field("landscapeBands", landscapeBands);
+    r.Field("alignment", alignment);
     r.Method("Fit", [this] { Fit(); });
 }
 
@@ -34,29 +45,86 @@ std::string CameraFit::Validate() const {
     const Camera* camera = GetNode().GetComponent<Camera>();
     if (camera == nullptr || !camera->orthographic)
         return "a CameraFit needs an orthographic Camera on its node";
-    if (!InsetsLeaveRoom(portraitInsets) || !InsetsLeaveRoom(landscapeInsets))
+    if (!NotNegative(portraitInsets) || !NotNegative(landscapeInsets) ||
+        !LeavesRoom(portraitInsets) || !LeavesRoom(landscapeInsets))
         return "insets must be at least 0 and leave at least 5 % of the screen each way";
+    if (!NotNegative(portraitBands) || !NotNegative(landscapeBands))
+        return "bands must not be negative";
+    if (!glm::all(glm::greaterThanEqual(referenceResolution, Vec2(0.0f))))
+        return "referenceResolution must not be negative";
     if (!glm::all(glm::greaterThanEqual(size, Vec3(0.0f)))) return "size must not be negative";
+    if (!glm::all(glm::greaterThanEqual(alignment, Vec2(0.0f))) ||
+        !glm::all(glm::lessThanEqual(alignment, Vec2(1.0f))))
+        return "alignment must lie between 0 and 1 both ways";
     return {};
+}
+
+void CameraFit::Add(Vec3 world) {
+    const Vec2 view(toView_ * (world - origin_));
+    viewMin_ = measured_ ? glm::min(viewMin_, view) : view;
+    viewMax_ = measured_ ? glm::max(viewMax_, view) : view;
+    measured_ = true;
+}
+
+void CameraFit::AddMeshes(const Node& node) {
+    if (std::find(leaveOut.begin(), leaveOut.end(), node.Name()) != leaveOut.end()) return;
+    for (const MeshRenderer* renderer : node.GetComponents<MeshRenderer>())
+        if (renderer->mesh != nullptr)
+            for (const Vec3& v : renderer->mesh->vertices) Add(node.TransformPoint(v));
+    for (const LineRenderer* line : node.GetComponents<LineRenderer>())
+        for (int i = 0; i < static_cast<int>(line->Positions().size()); ++i)
+            Add(line->WorldPosition(i));
+    for (size_t i = 0; i < node.ChildCount(); ++i) AddMeshes(*node.Child(i));
 }
 
 void CameraFit::Start() {
     const Node& node = GetNode();
-    const Quat toView = glm::inverse(node.Rotation());
-    const Vec3 half = size * 0.5f;
-    for (int i = 0; i < 8; ++i) {
-        const Vec3 corner = center + Vec3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
-                                          (i & 4) ? half.z : -half.z);
-        const Vec2 view(toView * (corner - node.Position()));
-        viewMin_ = i == 0 ? view : glm::min(viewMin_, view);
-        viewMax_ = i == 0 ? view : glm::max(viewMax_, view);
+    origin_ = node.Position();
+    toView_ = glm::inverse(node.Rotation());
+    Measure();
+}
+
+void CameraFit::Measure() {
+    measured_ = false;
+    if (size != Vec3(0.0f)) {
+        const Vec3 half = size * 0.5f;
+        for (int i = 0; i < 8; ++i)
+            Add(center + Vec3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
+                              (i & 4) ? half.z : -half.z));
     }
+    for (const Ref<Node>& n : nodes)
+        if (const Node* root = n.Get()) AddMeshes(*root);
     Fit();
 }
 
 void CameraFit::Update() {
+    // Lines drawn by what started after this (a mark around the container) are measured once
+    // every component has started.
+    if (!remeasured_) {
+        remeasured_ = true;
+        Measure();
+        return;
+    }
     const Engine& engine = GetEngine();
     if (engine.ScreenWidth() != fittedWidth_ || engine.ScreenHeight() != fittedHeight_) Fit();
+}
+
+Vec4 CameraFit::Clearance() const {
+    const Engine& engine = GetEngine();
+    const float width = static_cast<float>(engine.ScreenWidth());
+    const float height = static_cast<float>(engine.ScreenHeight());
+    const bool portrait = height > width;
+    Vec4 clearance = portrait ? portraitInsets : landscapeInsets;
+    if (referenceResolution.x > 0.0f && referenceResolution.y > 0.0f && width > 0.0f &&
+        height > 0.0f) {
+        // The canvas's reference, turned to the screen's orientation, kept whole on the screen.
+        Vec2 reference = referenceResolution;
+        if (portrait != (reference.y > reference.x)) reference = Vec2(reference.y, reference.x);
+        const float scale = std::min(width / reference.x, height / reference.y);
+        const Vec4 bands = (portrait ? portraitBands : landscapeBands) * scale;
+        clearance += Vec4(bands.x / width, bands.y / width, bands.z / height, bands.w / height);
+    }
+    return clearance;
 }
 
 void CameraFit::Fit() {
@@ -64,22 +132,27 @@ void CameraFit::Fit() {
     const Engine& engine = GetEngine();
     fittedWidth_ = engine.ScreenWidth();
     fittedHeight_ = engine.ScreenHeight();
-    if (camera == nullptr || fittedWidth_ <= 0 || fittedHeight_ <= 0) return;
-    const Vec4 insets = fittedHeight_ > fittedWidth_ ? portraitInsets : landscapeInsets;
-    if (!InsetsLeaveRoom(insets)) return;
+    if (camera == nullptr || !measured_ || fittedWidth_ <= 0 || fittedHeight_ <= 0) return;
+    const Vec4 clearance = Clearance();
+    if (!NotNegative(clearance) || !LeavesRoom(clearance)) return;
     const float aspect = camera->Aspect();
-    const float openWidth = 1.0f - insets.x - insets.y;
-    const float openHeight = 1.0f - insets.z - insets.w;
+    const float openWidth = 1.0f - clearance.x - clearance.y;
+    const float openHeight = 1.0f - clearance.z - clearance.w;
     const Vec2 extent = viewMax_ - viewMin_;
-    // Half the view's height that fits the box both ways; a box of no size keeps the camera's.
+    // Half the view's height that fits the bounds both ways; bounds of no size keep the camera's.
     const float halfHeight =
         std::max(extent.y / openHeight, extent.x / (openWidth * aspect)) * 0.5f;
     if (halfHeight <= 0.0f) return;
     camera->orthographicSize = halfHeight;
-    // The box's centre goes to the opening's centre, in normalised screen units.
+    // In normalised screen units: the free rectangle, the bounds' size, and where their centre
+    // goes (the room left over shared out by the alignment).
+    const Vec2 toScreen(1.0f / (halfHeight * aspect), 1.0f / halfHeight);
+    const Vec2 freeLow(2.0f * clearance.x - 1.0f, 2.0f * clearance.w - 1.0f);
+    const Vec2 freeSize(2.0f * openWidth, 2.0f * openHeight);
+    const Vec2 shown = extent * toScreen;
+    const Vec2 placed = freeLow + shown * 0.5f + glm::max(freeSize - shown, Vec2(0.0f)) * alignment;
     const Vec2 middle = (viewMin_ + viewMax_) * 0.5f;
-    const Vec2 opening(insets.x - insets.y, insets.w - insets.z);
-    camera->lensShift = Vec2(middle.x / (halfHeight * aspect), middle.y / halfHeight) - opening;
+    camera->lensShift = middle * toScreen - placed;
 }
 
 }  // namespace boxpack

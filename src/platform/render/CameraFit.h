@@ -1,45 +1,83 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
 
 namespace boxpack {
 
 class Camera;
+class Node;
 
-// Keeps a box of the world in view on every screen shape: on the node of an orthographic
-// Camera, it sets the camera's orthographicSize and lensShift so that the box, as seen from
-// the node's pose at scene start, fills as much as it can of the screen less the insets, and is
-// centred there. It refits whenever the screen's size changes, and never moves the node, so
-// tweens of the camera's node (views that swing elsewhere) keep their say.
+// Keeps a set of bounds of the world in view on every screen shape: on the node of an
+// orthographic Camera, it sets the camera's orthographicSize and lensShift so that the bounds, as
+// seen from the node's pose at scene start, fill as much as they can of the screen's free
+// rectangle (the screen less the insets and the HUD's bands), and are centred there. It refits
+// whenever the screen's size changes, and never moves the node, so tweens of the camera's node
+// (views that swing elsewhere) keep their say.
 class CameraFit final : public Component {
 public:
-    // The box to keep in view: its centre and its full size along the world axes, world units.
+    // A box to keep in view: its centre and its full size along the world axes, world units. A
+    // box of no size (all zero) adds nothing.
     Vec3 center{0.0f};
     Vec3 size{1.0f};
-    // What the box must keep clear of on each side, as shares of the screen's width (left,
+    // More to keep in view: every mesh and line of these nodes and of the nodes under them,
+    // inactive ones included (walls and lids that come on later), where they stand at scene
+    // start (lines as they are once every component of the scene has started).
+    std::vector<Ref<Node>> nodes;
+    // Names of nodes under those that are left out with everything under them (a lid that
+    // waits beside the container, off the screen if it likes).
+    std::vector<std::string> leaveOut;
+    // What the bounds must keep clear of on each side, as shares of the screen's width (left,
     // right) and height (top, bottom): x left, y right, z top, w bottom. One set for screens
     // taller than wide, one for the others.
     Vec4 portraitInsets{0.0f};
     Vec4 landscapeInsets{0.0f};
+    // The HUD's bands, added to the insets: pixels of a canvas of referenceResolution that keeps
+    // its whole reference on the screen and turns it on a screen of the other orientation (as
+    // the HUD's canvas with Expand and followOrientation does), in the order of the insets.
+    // A reference of 0 x 0 has no bands.
+    Vec2 referenceResolution{0.0f};
+    Vec4 portraitBands{0.0f};
+    Vec4 landscapeBands{0.0f};
+    // Where the bounds sit in the free rectangle when it has room to spare, as shares of the room
+    // left over: (0.5, 0.5) centred, y 0 on its bottom edge (near the thumbs).
+    Vec2 alignment{0.5f};
 
     void Reflect(Reflector& r) override;
-    // The node must carry an orthographic Camera; the insets must leave some screen.
+    // The node must carry an orthographic Camera; the insets must leave some screen; bands,
+    // sizes and the reference must not be negative; the alignment lies in [0, 1] both ways.
     std::string Validate() const override;
-    // Measures the box from the node's pose now, then fits.
+    // Takes the node's pose now as the one the bounds are seen from, measures them, then fits.
     void Start() override;
-    // Fits again when the screen's size has changed.
+    // On the first frame measures again (every component has started by then) and fits; later
+    // fits again when the screen's size has changed.
     void Update() override;
 
     // Sets the camera for the current screen size.
     void Fit();
+    // The free rectangle for the current screen size, as shares of the screen: x left, y right,
+    // z top, w bottom, what is kept clear on each side. Leaves less than 5 % of the screen
+    // either way only when the data asks for it (Fit then leaves the camera as it is).
+    Vec4 Clearance() const;
 
 private:
-    // The box's extent across the view (view x, then y) from the pose at scene start.
+    // Measures the bounds as they stand now, then fits.
+    void Measure();
+    // Widens the measured extent by a world point seen from the pose at scene start.
+    void Add(Vec3 world);
+    void AddMeshes(const Node& node);
+
+    // The bounds' extent across the view (view x, then y) from the pose at scene start.
     Vec2 viewMin_{0.0f};
     Vec2 viewMax_{0.0f};
+    bool measured_ = false;
+    bool remeasured_ = false;
+    Vec3 origin_{0.0f};
+    Quat toView_ = kIdentityRotation;
     int fittedWidth_ = 0;
     int fittedHeight_ = 0;
 };

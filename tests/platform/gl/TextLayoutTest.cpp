@@ -199,5 +199,32 @@ TEST(UiAtlasTest, GlyphsAreInsideTheirCells) {
     EXPECT_GT(atlas.FindGlyph(' ')->advance, 0.0f);
 }
 
+// A 2 x 3 atlas as the baker stores it: each value in its font's bits, as the difference from the
+// one above with the top bit flipped. Both widths of value decode to the same distances.
+TEST(UiAtlasTest, TheStoredAtlasDecodesToItsDistancesAtEveryWidthOfValue) {
+    struct Case {
+        int bits;
+        std::vector<uint8_t> rowDeltas;
+    };
+    // Rows of values: (0, top), (half, top), (top, 0).
+    const Case cases[] = {
+        {6, {0x80, 0x80 ^ 63, 0x80 ^ 32, 0x80, 0x80 ^ 31, 0x80 ^ 193}},
+        {8, {0x80, 0x80 ^ 255, 0x80 ^ 130, 0x80, 0x80 ^ 125, 0x80 ^ 1}},
+    };
+    for (const Case& c : cases) {
+        const BakedFont font{
+            2,       3, c.rowDeltas.data(), c.bits, 24.0f, 19.0f, -5.0f, 0.0f, 3.0f, nullptr, 0,
+            nullptr, 0};
+        const UiAtlas atlas(font);
+        SCOPED_TRACE(std::to_string(c.bits) + " bits");
+        EXPECT_EQ(atlas.Sample(0, 0), 0.0f);
+        EXPECT_EQ(atlas.Sample(1, 0), 1.0f);
+        EXPECT_NEAR(atlas.Sample(0, 1), 130.0f / 255.0f, 1e-6f);
+        EXPECT_EQ(atlas.Sample(1, 1), 1.0f);
+        EXPECT_EQ(atlas.Sample(0, 2), 1.0f);
+        EXPECT_EQ(atlas.Sample(1, 2), 0.0f);
+    }
+}
+
 }  // namespace
 }  // namespace boxpack

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/MeshLibrary.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/EngineFixture.h"
 
 namespace boxpack::test {
@@ -81,11 +85,92 @@ TEST_F(CameraFitTest, SwingingTheCameraAwayKeepsTheFitAndTheNodeIsLeftAlone) {
     ExpectVec(node->Position(), Vec3(3.0f, 9.0f, -7.0f));
 }
 
+// A cube of side 2 at (0, 0, 1) in an inactive node, a line reaching 1 unit beyond it on the
+// right, and a "Lid" child far away on the left that is left out.
+TEST_F(CameraFitTest, TheNodesMeshesAndLinesAreFittedInactiveOnesIncludedAndTheLeftOutSkipped) {
+    Node* root = scene.CreateNode("Container");
+    Node* cube = scene.CreateNode("Cube", root);
+    cube->SetPosition(Vec3(0.0f, 0.0f, 1.0f));
+    cube->SetLocalScale(Vec3(2.0f));
+    cube->AddComponent<MeshRenderer>()->mesh = MeshLibrary::MakeBuiltIn("cube");
+    cube->SetActive(false);
+    LineRenderer* line = scene.CreateNode("Mark", root)->AddComponent<LineRenderer>();
+    line->SetPositions({Vec3(1.0f, 0.0f, 1.0f), Vec3(2.0f, 0.0f, 1.0f)});
+    Node* lid = scene.CreateNode("Lid", root);
+    lid->SetPosition(Vec3(-30.0f, 0.0f, 1.0f));
+    lid->AddComponent<MeshRenderer>()->mesh = MeshLibrary::MakeBuiltIn("cube");
+    fit->size = Vec3(0.0f);
+    fit->nodes = {Ref<Node>(root)};
+    fit->leaveOut = {"Lid"};
+    fit->portraitInsets = Vec4(0.0f);
+    engine.SetScreenSize(500, 1000);
+    Frames(2);
+    const auto screenX = [&](Vec3 p) { return camera->WorldToScreenPoint(p).x; };
+    // From the cube's left face (x = -1) to the line's end (x = 2), across the whole width.
+    EXPECT_NEAR(screenX(Vec3(-1.0f, 0.0f, 1.0f)), 0.0f, 0.5f);
+    EXPECT_NEAR(screenX(Vec3(2.0f, 0.0f, 1.0f)), 500.0f, 0.5f);
+}
+
+TEST_F(CameraFitTest, TheHudsBandsScaleAsTheCanvasAndTurnWithTheScreen) {
+    fit->portraitInsets = Vec4(0.01f, 0.0f, 0.0f, 0.0f);
+    fit->landscapeInsets = Vec4(0.0f);
+    fit->referenceResolution = Vec2(1080.0f, 1920.0f);
+    fit->portraitBands = Vec4(0.0f, 0.0f, 192.0f, 96.0f);
+    fit->landscapeBands = Vec4(192.0f, 96.0f, 0.0f, 108.0f);
+    struct Case {
+        int width, height;
+        Vec4 clearance;  // shares of the screen
+    };
+    const Case cases[] = {
+        // Half the reference: the bands at half their size.
+        {540, 960, Vec4(0.01f, 0.0f, 0.1f, 0.05f)},
+        // Narrower than the reference's shape: the width decides the scale (a third).
+        {360, 800, Vec4(0.01f, 0.0f, 64.0f / 800.0f, 32.0f / 800.0f)},
+        // Landscape: the reference turns to 1920 x 1080, half of it here.
+        {960, 540, Vec4(0.1f, 0.05f, 0.0f, 0.1f)},
+    };
+    for (const Case& c : cases) {
+        engine.SetScreenSize(c.width, c.height);
+        const Vec4 clearance = fit->Clearance();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(clearance[i], c.clearance[i], 1e-5f)
+                << c.width << "x" << c.height << ", side " << i;
+    }
+    engine.SetScreenSize(540, 960);
+    Frames(1);
+    ExpectBoxInside(Vec4(0.01f, 0.0f, 0.1f, 0.05f), "540x960 with bands");
+}
+
+TEST_F(CameraFitTest, TheAlignmentPutsTheBoxAtTheBottomOfTheRoomLeft) {
+    fit->alignment = Vec2(0.5f, 0.0f);
+    engine.SetScreenSize(360, 800);
+    Frames(1);
+    const Vec4 insets = fit->portraitInsets;
+    float low = 1.0f, high = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner = fit->center + fit->size * 0.5f *
+                                              Vec3((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f,
+                                                   (i & 4) ? 1.0f : -1.0f);
+        const float y = camera->WorldToScreenPoint(corner).y / 800.0f;
+        low = std::min(low, y);
+        high = std::max(high, y);
+    }
+    // The width decides on this tall screen; the room to spare is above the box.
+    EXPECT_NEAR(low, insets.w, 1e-3f);
+    EXPECT_LT(high, 1.0f - insets.z - 0.05f);
+}
+
 TEST_F(CameraFitTest, SceneDataWithoutAnOrthographicCameraOrRoomIsRefused) {
     EXPECT_EQ(fit->Validate(), "");
     fit->landscapeInsets = Vec4(0.5f, 0.48f, 0.0f, 0.0f);
     EXPECT_NE(fit->Validate().find("insets"), std::string::npos);
     fit->landscapeInsets = Vec4(0.0f);
+    fit->portraitBands = Vec4(0.0f, -1.0f, 0.0f, 0.0f);
+    EXPECT_NE(fit->Validate().find("bands"), std::string::npos);
+    fit->portraitBands = Vec4(0.0f);
+    fit->alignment = Vec2(0.5f, 1.5f);
+    EXPECT_NE(fit->Validate().find("alignment"), std::string::npos);
+    fit->alignment = Vec2(0.5f);
     camera->orthographic = false;
     EXPECT_NE(fit->Validate().find("orthographic"), std::string::npos);
 }

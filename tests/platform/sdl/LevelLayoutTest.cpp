@@ -1,12 +1,15 @@
 // Every shipped level on the phone shapes we ship for, in a real window (under Xvfb): the
 // container, every stack with its count and the HUD's widgets stay on the screen with a margin,
-// and the HUD's buttons keep off the conveyor and its boxes.
+// the HUD's buttons keep off the conveyor and its boxes, the open lid keeps off the HUD, the play
+// area spans the width of a portrait screen, and a finger on the screen reaches every cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/GameComponents.h"
+#include "grid/GridArea.h"
 #include "placement/PlaceableObject.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
@@ -33,6 +36,10 @@ constexpr int kLayersPerLevel = 2;
 constexpr float kMargin = 6.0f;
 // Long enough for the walls of the layer to come on (1 s after the start).
 constexpr int kSettleFrames = 70;
+// The least share of a portrait phone's width (a screen at least kPhoneShape times as tall as
+// wide) the container or the row of stacks spans.
+constexpr float kLeastPortraitWidth = 0.75f;
+constexpr float kPhoneShape = 2.0f;
 
 // A rectangle on the screen, in pixels; empty until something is added.
 struct ScreenBox {
@@ -107,6 +114,19 @@ protected:
         return box;
     }
 
+    // The point of the orthographic camera's plane under a screen point, and back: a held box
+    // follows that point's moves in world x and z from where the pointer took it.
+    Vec2 PointerOver(float x, float z) const {
+        const Camera& camera = *Camera::Main(engine->GetScene());
+        const auto plane = [&](Vec2 s) {
+            const Vec3 p = camera.ScreenToWorldPoint(Vec3(s, 0.0f));
+            return Vec2(p.x, p.z);
+        };
+        const Vec2 origin = plane(Vec2(0.0f));
+        const glm::mat2 toWorld(plane(Vec2(1.0f, 0.0f)) - origin, plane(Vec2(0.0f, 1.0f)) - origin);
+        return glm::inverse(toWorld) * (Vec2(x, z) - origin);
+    }
+
     static ScreenBox WidgetOf(RectTransform& widget) {
         const Rect r = widget.ScreenRect();
         ScreenBox box;
@@ -155,8 +175,23 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
             for (int i = 0; i < kSettleFrames; ++i) ASSERT_TRUE(runner->Step(false));
             Scene& scene = engine->GetScene();
 
-            // The open lid waits out of the way, off the screen if it likes.
-            ExpectOnScreen(MeshesOf(*scene.Find("Level/Container"), "Lid"), "the container");
+            const Vec2 screen(static_cast<float>(engine->ScreenWidth()),
+                              static_cast<float>(engine->ScreenHeight()));
+            const ScreenBox container = MeshesOf(*scene.Find("Level/Container"), "Lid");
+            ExpectOnScreen(container, "the container");
+            // The open lid waits off the screen or clear of the HUD.
+            const std::string layerPath =
+                "Level/Container/Layer " + std::to_string(layer + 1) + "/Lid";
+            const ScreenBox lid = MeshesOf(*scene.Find(layerPath));
+            for (RectTransform* w :
+                 scene.Find("Level/HUD/Gameplay")->GetComponentsInChildren<RectTransform>()) {
+                const Node& node = w->GetNode();
+                if (node.GetComponent<Text>() == nullptr && node.GetComponent<Image>() == nullptr)
+                    continue;
+                EXPECT_FALSE(lid.Overlaps(WidgetOf(*w))) << "the open lid under " << node.Path();
+                EXPECT_FALSE(container.Overlaps(WidgetOf(*w)))
+                    << "the container under " << node.Path();
+            }
             // The HUD's buttons keep off the belt and the boxes a player reaches for.
             std::vector<std::pair<std::string, ScreenBox>> buttons;
             for (Button* b : scene.Find("Level/HUD/Gameplay")->GetComponentsInChildren<Button>())
@@ -164,6 +199,14 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
                                      WidgetOf(*b->GetNode().GetComponent<RectTransform>()));
             ASSERT_FALSE(buttons.empty());
             const ScreenBox belt = MeshesOf(*scene.Find("Level/Conveyor/Belt"));
+            ScreenBox stacks;
+            const GridArea* floor = scene.Find(layerPath.substr(0, layerPath.size() - 3) + "Floor")
+                                        ->GetComponent<GridArea>();
+            ASSERT_NE(floor, nullptr);
+            const Coord corners[] = {{0, 0},
+                                     {floor->sizeX - 1, 0},
+                                     {0, floor->sizeY - 1},
+                                     {floor->sizeX - 1, floor->sizeY - 1}};
             for (const auto& [name, button] : buttons)
                 EXPECT_FALSE(belt.Overlaps(button)) << name << " sits on the belt";
             for (const SliderObject* stack : scene.FindComponents<SliderObject>()) {
@@ -172,11 +215,35 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
                 ASSERT_NE(box, nullptr) << name;
                 const ScreenBox shown = MeshesOf(*box);
                 ExpectOnScreen(shown, name + "'s box");
+                stacks.Add(shown.min);
+                stacks.Add(shown.max);
+                // Taken by its middle, it is brought over every corner cell of the floor by a
+                // finger that stays on the screen.
+                const Vec2 taken = (shown.min + shown.max) * 0.5f;
+                const Vec3 at = box->Position();
+                for (Coord c : corners) {
+                    const Vec3 cell = floor->Coord2Position(c);
+                    const Vec2 finger =
+                        taken + PointerOver(cell.x, cell.z) - PointerOver(at.x, at.z);
+                    EXPECT_TRUE(finger.x >= 0.0f && finger.x <= screen.x && finger.y >= 0.0f &&
+                                finger.y <= screen.y - kMargin)
+                        << name << "'s box over cell (" << c.X << ", " << c.Y
+                        << ") needs the finger at (" << finger.x << ", " << finger.y << ")";
+                }
                 for (const auto& [buttonName, button] : buttons)
                     EXPECT_FALSE(shown.Overlaps(button)) << name << "'s box under " << buttonName;
                 Text* count = stack->objectCount.Get();
                 ASSERT_NE(count, nullptr) << name;
-                ExpectOnScreen(LabelOf(*count), name + "'s count");
+                const ScreenBox label = LabelOf(*count);
+                ExpectOnScreen(label, name + "'s count");
+                for (const auto& [buttonName, button] : buttons)
+                    EXPECT_FALSE(label.Overlaps(button)) << name << "'s count under " << buttonName;
+            }
+            if (screen.y >= kPhoneShape * screen.x) {
+                const float spanned =
+                    std::max(container.max.x - container.min.x, stacks.max.x - stacks.min.x);
+                EXPECT_GE(spanned, kLeastPortraitWidth * screen.x)
+                    << "the container and the stacks span " << spanned << " of " << screen.x;
             }
             ExpectWidgetsOnScreen("Level/HUD/Gameplay");
             ExpectWidgetsOnScreen("Level/HUD/Fail Screen");
@@ -185,9 +252,10 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneShapes, LevelLayoutTest,
-                         ::testing::Values(std::pair{360, 800}, std::pair{432, 960},
-                                           std::pair{540, 960}, std::pair{768, 1024},
-                                           std::pair{960, 540}),
+                         ::testing::Values(std::pair{360, 800}, std::pair{390, 844},
+                                           std::pair{432, 960}, std::pair{540, 960},
+                                           std::pair{768, 1024}, std::pair{960, 540},
+                                           std::pair{844, 390}),
                          [](const auto& test) {
                              return std::to_string(test.param.first) + "x" +
                                     std::to_string(test.param.second);
