@@ -49,6 +49,21 @@ float ArcDistance(Vec2 p, Vec2 centre, float radius, float spread) {
     return std::min(glm::length(p - end), glm::length(p - Vec2(end.x, 2.0f * centre.y - end.y)));
 }
 
+// A gear's outline: eight square teeth round a wheel.
+std::vector<Vec2> GearPoints() {
+    constexpr int kTeeth = 8;
+    std::vector<Vec2> points;
+    for (int i = 0; i < kTeeth; ++i) {
+        const float centre = glm::radians(360.0f * static_cast<float>(i) / kTeeth);
+        const float half = glm::radians(360.0f / kTeeth) * 0.25f;
+        for (const auto& [angle, radius] :
+             {std::pair{centre - 1.5f * half, 0.33f}, std::pair{centre - half, 0.46f},
+              std::pair{centre + half, 0.46f}, std::pair{centre + 1.5f * half, 0.33f}})
+            points.emplace_back(radius * std::cos(angle), radius * std::sin(angle));
+    }
+    return points;
+}
+
 std::vector<Vec2> StarPoints() {
     std::vector<Vec2> points;
     for (int i = 0; i < 10; ++i) {
@@ -111,6 +126,10 @@ const std::vector<Shape>& Shapes() {
                                          SegmentDistance(p, {0.12f, 0.14f}, {0.4f, -0.14f}));
             return std::max(PolygonDistance(p, SpeakerPoints()), 0.05f - cross);
         },
+        // gear: the wheel with its teeth, and a hole
+        [points = GearPoints()](Vec2 p) {
+            return std::min(PolygonDistance(p, points), glm::length(p) - 0.13f);
+        },
     };
     return shapes;
 }
@@ -123,8 +142,9 @@ uint8_t Encode(float distancePixels, float spread) {
 }  // namespace
 
 const std::vector<std::string>& UiAtlas::SpriteNames() {
-    static const std::vector<std::string> names = {"circle",  "ring",  "star",  "check",    "cross",
-                                                   "rounded", "arrow", "sound", "sound_off"};
+    static const std::vector<std::string> names = {"circle",    "ring",    "star",  "check",
+                                                   "cross",     "rounded", "arrow", "sound",
+                                                   "sound_off", "gear"};
     return names;
 }
 
@@ -158,7 +178,9 @@ UiAtlas::UiAtlas(const BakedFont& font) : font_(font) {
     };
     const auto& shapes = Shapes();
     for (size_t i = 0; i < shapes.size(); ++i) {
-        auto [origin, region] = cellRegion(static_cast<int>(i), 0.0f);
+        // Half a texel in from the cell's edges: sampled smoothly, a sprite's edge takes nothing
+        // from the cell beside it (the solid cell's full value would show as a line).
+        auto [origin, region] = cellRegion(static_cast<int>(i), 0.5f);
         sprites_.push_back(region);
         for (int y = 0; y < cell; ++y)
             for (int x = 0; x < cell; ++x) {
