@@ -29,9 +29,12 @@ constexpr SettingSwitch::Setting kSound{
 SoundToggle::SoundToggle() : SettingSwitch(kSound) {
     onSprite = "sound";
     offSprite = "sound_off";
+    onText = "ON";
+    offText = "OFF";
 }
 
 void SoundToggle::Reflect(Reflector& r) {
+    ReflectLabel(r);
     ReflectIcon(r);
     ReflectToggle(r);
 }

@@ -5,6 +5,8 @@
 
 #include "flow/CustomEventManager.h"
 #include "flow/GameManager.h"
+#include "hud/HapticCues.h"
+#include "hud/ReducedMotionToggle.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/anim/TweenSystem.h"
@@ -190,10 +192,15 @@ void UIManager::PulseLabel(Text* label, float to, float time) {
     Node& node = label->GetNode();
     tweens.Kill(node);
     node.SetLocalScale(Vec3(1.0f));
+    if (ReducedMotion()) return;
     Ref<Node> target(&node);
     tweens.Scale(node, to, time).OnComplete([target, time] {
         if (Node* n = target.Get()) TweensOf(*n).Scale(*n, 1.0f, time);
     });
+}
+
+bool UIManager::ReducedMotion() {
+    return ReducedMotionToggle::Wanted(GetEngine());
 }
 
 std::string UIManager::AddOrdinal(int num) {
@@ -256,6 +263,10 @@ void UIManager::HighLight(Node* t, float time, float delay) {
     if (t == nullptr || t->IsDestroyed()) return;
     TweenSystem& tweens = GetEngine().GetTweens();
     tweens.Kill(*t);
+    if (ReducedMotion()) {
+        t->SetLocalScale(Vec3(1.0f));
+        return;
+    }
     Ref<Node> target(t);
     tweens.Scale(*t, kHighlightScale, time).SetDelay(delay).OnComplete([target, time] {
         if (Node* n = target.Get()) TweensOf(*n).Scale(*n, 1.0f, time);
@@ -292,6 +303,7 @@ Routine UIManager::FillDelay(Ref<Image> image, float delay) {
     star->SetFillAmount(star->FillAmount() + kStarFillPerCoin);
     HighLight(star->GetNode().Parent(), kStarHighlightSeconds, 0.0f);
     if (AudioSource* source = coinSource.Get()) source->PlayClip(coinStarSound);
+    HapticCues::Coin(GetEngine(), GetEngine().GetClock().Time(), lastCoinCue_);
     if (!wasFull && star->FillAmount() >= 1.0f)
         if (AudioSource* source = screenSource.Get()) source->PlayClip(starFullSound);
 }
@@ -333,8 +345,10 @@ Routine UIManager::SetActiveDelayer(Ref<Node> go, float time) {
         if (AudioSource* source = screenSource.Get())
             source->PlayClip(screen == successCanvas.Get() ? successSound : failSound);
         screen->SetActive(true);
-        screen->SetLocalScale(Vec3(0.0f));
-        tweens.Scale(*screen, 1.0f, kScreenSwapSeconds);
+        // Reduced motion: the screen is there at once, at its full size, as it would be when
+        // its growing in ended.
+        screen->SetLocalScale(Vec3(ReducedMotion() ? 1.0f : 0.0f));
+        if (!ReducedMotion()) tweens.Scale(*screen, 1.0f, kScreenSwapSeconds);
     }
 }
 
@@ -348,6 +362,17 @@ void UIManager::OpenRandomFeedback() {
     TweenSystem& tweens = GetEngine().GetTweens();
     popup->SetActive(true);
     tweens.Kill(*popup);
+    Ref<Node> shown(popup);
+    if (ReducedMotion()) {
+        // Shown still, for as long as the moving one, and gone at once: a scale tween that holds
+        // the scale times it, and the next popup's Kill above stops it as it would the others.
+        popup->SetLocalScale(Vec3(1.0f));
+        popup->SetLocalRotation(kIdentityRotation);
+        tweens.Scale(*popup, 1.0f, kPopupShrinkDelay + kPopupShrinkSeconds).OnComplete([shown] {
+            if (Node* n = shown.Get()) n->SetActive(false);
+        });
+        return;
+    }
     popup->SetLocalScale(Vec3(0.0f));
     tweens.Scale(*popup, 1.0f, kPopupGrowSeconds);
     tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, kPopupTilt), kPopupFirstTiltSeconds)
@@ -355,7 +380,6 @@ void UIManager::OpenRandomFeedback() {
     tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, -kPopupTilt), kPopupSecondTiltSeconds)
         .SetDelay(kPopupSecondTiltDelay);
     tweens.LocalRotate(*popup, Vec3(0.0f), kPopupSettleSeconds).SetDelay(kPopupSettleDelay);
-    Ref<Node> shown(popup);
     tweens.Scale(*popup, 0.0f, kPopupShrinkSeconds).SetDelay(kPopupShrinkDelay).OnComplete([shown] {
         if (Node* n = shown.Get()) n->SetActive(false);
     });

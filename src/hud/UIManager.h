@@ -139,6 +139,8 @@ private:
     void PlaceCoinTarget();
     // Restarts a label's pulse: from scale 1 to `to` and back, `time` seconds each way.
     void PulseLabel(Text* label, float to, float time);
+    // Whether the player asked for reduced motion (ReducedMotionToggle says what it leaves out).
+    bool ReducedMotion();
 
     // The coin target, a world-space marker moved to the star being filled (set in the data).
     Ref<Node> stackVisual_;
@@ -149,6 +151,8 @@ private:
     // Moves begun and ended in this scene.
     int startCount_ = 0;
     int endCount_ = 0;
+    // Game time of the last coin's haptic cue.
+    double lastCoinCue_ = -1.0;
 };
 
 }  // namespace boxpack

@@ -8,6 +8,7 @@
 #include "finale/CoinPig.h"
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
+#include "hud/HapticCues.h"
 #include "hud/UIManager.h"
 #include "platform/anim/TweenSystem.h"
 #include "platform/audio/AudioSource.h"
@@ -216,6 +217,7 @@ void HolderController::Take(PlaceableObject& tile) {
     TweenSystem& tweens = GetEngine().GetTweens();
     Node& node = tile.GetNode();
     Play(holdSound);
+    HapticCues::PickUp(GetEngine());
     _selected = &tile;
     offset_ = node.Position() - GetMousePosition(&tile);
     tweens.LocalMoveY(node, holdPosY, kRiseSeconds);
@@ -294,6 +296,7 @@ void HolderController::Drop(PlaceableObject& s) {
             if (SliderController* conveyor = sliderController.Get()) conveyor->DropItem(&node);
             s.Snapped();
             Play(dropSuccessSound);
+            HapticCues::Placement(GetEngine());
             LoseMoveCount();
             if (moveCount != 0)
                 if (UIManager* hud = Hud()) hud->OpenRandomFeedback();

@@ -24,8 +24,12 @@ void SettingSwitch::ReflectToggle(Reflector& r) {
 }
 
 void SettingSwitch::Start() {
-    if (setting_.restore != nullptr) setting_.restore(GetEngine());
+    Restore();
     Show();
+}
+
+void SettingSwitch::Restore() {
+    if (setting_.restore != nullptr) setting_.restore(GetEngine());
 }
 
 void SettingSwitch::Toggle() {
