@@ -34,8 +34,20 @@ target_include_directories(boxpack_web SYSTEM PRIVATE ${BOXPACK_WEB_DEPS}/includ
 target_link_libraries(boxpack_web PUBLIC boxpack_core)
 boxpack_warnings(boxpack_web)
 
+# The assets the page packs: the JSON files without their indentation (web/pack-assets.mjs).
+find_program(BOXPACK_NODE node REQUIRED)
+file(GLOB_RECURSE BOXPACK_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+set(BOXPACK_PACKED_ASSETS ${CMAKE_BINARY_DIR}/packed-assets)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packed-assets.stamp
+    COMMAND ${BOXPACK_NODE} ${CMAKE_SOURCE_DIR}/web/pack-assets.mjs ${CMAKE_SOURCE_DIR}/assets
+            ${BOXPACK_PACKED_ASSETS} ${CMAKE_BINARY_DIR}/packed-assets.stamp
+    DEPENDS ${BOXPACK_ASSET_FILES} ${CMAKE_SOURCE_DIR}/web/pack-assets.mjs
+    COMMENT "Packing the assets for the page")
+add_custom_target(boxpack_packed_assets DEPENDS ${CMAKE_BINARY_DIR}/packed-assets.stamp)
+
 # The page: boxpack.js, boxpack.wasm and boxpack.data (the assets) beside index.html.
 add_executable(boxpack_page ${CMAKE_SOURCE_DIR}/src/app/web/PageMain.cpp)
+add_dependencies(boxpack_page boxpack_packed_assets)
 set_target_properties(boxpack_page PROPERTIES OUTPUT_NAME boxpack SUFFIX .js)
 target_link_libraries(boxpack_page PRIVATE boxpack_web)
 boxpack_warnings(boxpack_page)
@@ -47,7 +59,7 @@ target_link_options(boxpack_page PRIVATE
     # WebGL gives them.
     -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0
     -sTEXTDECODER=2 -sGL_EXTENSIONS_IN_PREFIXED_FORMAT=0 -sGL_EMULATE_GLES_VERSION_STRING_FORMAT=0
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+    "SHELL:--preload-file ${BOXPACK_PACKED_ASSETS}@/assets"
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page-pre.js")
 # binaryen's size passes once more, until nothing changes (emcc's -Oz runs them once): 2 KB
 # less gzipped. The features are the ones the module is built with, so it asks no more of a
@@ -58,8 +70,8 @@ add_custom_command(TARGET boxpack_page POST_BUILD
             --enable-mutable-globals --enable-sign-ext $<TARGET_FILE_DIR:boxpack_page>/boxpack.wasm
             -o $<TARGET_FILE_DIR:boxpack_page>/boxpack.wasm
     VERBATIM)
-set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/build.json
-    ${CMAKE_SOURCE_DIR}/web/page-pre.js)
+set_property(TARGET boxpack_page APPEND PROPERTY LINK_DEPENDS
+    ${CMAKE_BINARY_DIR}/packed-assets.stamp ${CMAKE_SOURCE_DIR}/web/page-pre.js)
 
 # The headless runner, for node: the machine's files as they are.
 add_executable(boxpack_sim ${CMAKE_SOURCE_DIR}/src/app/web/SimMain.cpp)
@@ -73,7 +85,6 @@ set_property(TARGET boxpack_sim APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}
 
 # The page around it: index.html, the icons, the manifest, the service worker, and the
 # single-file build (web/site.mjs).
-find_program(BOXPACK_NODE node REQUIRED)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/boxpack-single.html
     ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
     COMMAND ${BOXPACK_NODE} ${CMAKE_SOURCE_DIR}/web/site.mjs ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
@@ -136,4 +147,5 @@ add_executable(boxpack_page_names EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/app/w
 set_target_properties(boxpack_page_names PROPERTIES OUTPUT_NAME boxpack-names SUFFIX .js)
 get_target_property(BOXPACK_PAGE_LINK_OPTIONS boxpack_page LINK_OPTIONS)
 target_link_libraries(boxpack_page_names PRIVATE boxpack_web)
+add_dependencies(boxpack_page_names boxpack_packed_assets)
 target_link_options(boxpack_page_names PRIVATE ${BOXPACK_PAGE_LINK_OPTIONS} --profiling-funcs)

@@ -27,7 +27,6 @@
 #include "hud/FailTitle.h"
 #include "hud/Follow.h"
 #include "hud/HapticsToggle.h"
-#include "hud/LevelLabel.h"
 #include "hud/MaterialTiling.h"
 #include "hud/ReducedMotionToggle.h"
 #include "hud/SettingsPanel.h"
@@ -87,7 +86,6 @@ void RegisterGameComponents() {
     r.Register<HapticsToggle>("HapticsToggle");
     r.Register<ReducedMotionToggle>("ReducedMotionToggle");
     r.Register<SettingsPanel>("SettingsPanel");
-    r.Register<LevelLabel>("LevelLabel");
     SceneChecks::Add("UIManager", UIManager::CheckScene);
     r.Register<Tutorial>("Tutorial");
     r.Register<SlideTutorial>("SlideTutorial");

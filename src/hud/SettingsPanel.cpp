@@ -45,9 +45,4 @@ void SettingsPanel::Start() {
             setting->Restore();
 }
 
-bool SettingsPanel::IsOpen() const {
-    const Node* node = panel.Get();
-    return node != nullptr && node->ActiveSelf();
-}
-
 }  // namespace boxpack

@@ -25,7 +25,6 @@ public:
 
     void Open();
     void Close();
-    bool IsOpen() const;
 
     void Reflect(Reflector& r) override;
     // The switches of the closed panel have not started: their stored choices (the mute) are

@@ -100,6 +100,7 @@ void UIManager::Reflect(Reflector& r) {
     r.Field("failCanvas", failCanvas, {.required = true});
     r.Field("successCanvas", successCanvas, {.required = true});
     r.Field("currentLevel", currentLevel, {.required = true});
+    r.Field("screenLevels", screenLevels);
     r.Field("totalGoldCount", totalGoldCount, {.required = true});
     r.Field("finalGoldCount", finalGoldCount, {.required = true});
     r.Field("moveCountText", moveCountText, {.required = true});
@@ -166,7 +167,10 @@ void UIManager::Start() {
 // --- labels ---
 
 void UIManager::UpdateLevel(int _level) {
-    if (Text* label = currentLevel.Get()) label->text = "LEVEL " + std::to_string(_level);
+    const std::string text = "LEVEL " + std::to_string(_level);
+    if (Text* label = currentLevel.Get()) label->text = text;
+    for (const Ref<Text>& other : screenLevels)
+        if (Text* label = other.Get()) label->text = text;
 }
 
 void UIManager::UpdateTotalGoldCount(int _stackCount) {
@@ -362,27 +366,25 @@ void UIManager::OpenRandomFeedback() {
     TweenSystem& tweens = GetEngine().GetTweens();
     popup->SetActive(true);
     tweens.Kill(*popup);
-    Ref<Node> shown(popup);
-    if (ReducedMotion()) {
-        // Shown still, for as long as the moving one, and gone at once: a scale tween that holds
-        // the scale times it, and the next popup's Kill above stops it as it would the others.
-        popup->SetLocalScale(Vec3(1.0f));
+    // Reduced motion: shown still at once, for as long as the moving one, and gone at once.
+    const bool still = ReducedMotion();
+    popup->SetLocalScale(Vec3(still ? 1.0f : 0.0f));
+    if (still) {
         popup->SetLocalRotation(kIdentityRotation);
-        tweens.Scale(*popup, 1.0f, kPopupShrinkDelay + kPopupShrinkSeconds).OnComplete([shown] {
+    } else {
+        tweens.Scale(*popup, 1.0f, kPopupGrowSeconds);
+        tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, kPopupTilt), kPopupFirstTiltSeconds)
+            .SetDelay(kPopupFirstTiltDelay);
+        tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, -kPopupTilt), kPopupSecondTiltSeconds)
+            .SetDelay(kPopupSecondTiltDelay);
+        tweens.LocalRotate(*popup, Vec3(0.0f), kPopupSettleSeconds).SetDelay(kPopupSettleDelay);
+    }
+    Ref<Node> shown(popup);
+    tweens.Scale(*popup, 0.0f, still ? 0.0f : kPopupShrinkSeconds)
+        .SetDelay(still ? kPopupShrinkDelay + kPopupShrinkSeconds : kPopupShrinkDelay)
+        .OnComplete([shown] {
             if (Node* n = shown.Get()) n->SetActive(false);
         });
-        return;
-    }
-    popup->SetLocalScale(Vec3(0.0f));
-    tweens.Scale(*popup, 1.0f, kPopupGrowSeconds);
-    tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, kPopupTilt), kPopupFirstTiltSeconds)
-        .SetDelay(kPopupFirstTiltDelay);
-    tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, -kPopupTilt), kPopupSecondTiltSeconds)
-        .SetDelay(kPopupSecondTiltDelay);
-    tweens.LocalRotate(*popup, Vec3(0.0f), kPopupSettleSeconds).SetDelay(kPopupSettleDelay);
-    tweens.Scale(*popup, 0.0f, kPopupShrinkSeconds).SetDelay(kPopupShrinkDelay).OnComplete([shown] {
-        if (Node* n = shown.Get()) n->SetActive(false);
-    });
 }
 
 void UIManager::FeedbackMove(bool isOkay) {

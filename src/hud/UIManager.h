@@ -38,6 +38,8 @@ public:
     Ref<Node> successCanvas;
     // "LEVEL n", the total gold, the gold won in this level, the moves left.
     Ref<Text> currentLevel;
+    // More labels that show "LEVEL n" (the end screens'); each optional.
+    std::vector<Ref<Text>> screenLevels;
     Ref<Text> totalGoldCount;
     Ref<Text> finalGoldCount;
     Ref<Text> moveCountText;
@@ -80,7 +82,7 @@ public:
     void Start() override;
 
     // --- labels ---
-    // "LEVEL " and the number.
+    // "LEVEL " and the number, on the level label and the end screens'.
     void UpdateLevel(int _level);
     void UpdateTotalGoldCount(int _stackCount);
     // The gold won in the level, with a pulse.
