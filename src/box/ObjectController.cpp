@@ -189,7 +189,7 @@ Routine ObjectController::DelayCloseOpen(Ref<PlaceableObject> z, float delay, Re
 void ObjectController::Strike(PlaceableObject& z, Node* parent) {
     TweenSystem& tweens = GetEngine().GetTweens();
     if (UIManager* hud = UIManager::instance.Get()) hud->FeedbackMove(false);
-    HapticCues::Strike(GetEngine());
+    HapticCues::Pulse(GetEngine(), HapticCues::kStrikeMilliseconds);
     if (const LayerData* data = CurrentLayer())
         if (Node* lid = data->layer.Get()) {
             tweens.Kill(*lid);

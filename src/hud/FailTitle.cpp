@@ -12,8 +12,6 @@ void FailTitle::Reflect(Reflector& r) {
     r.Field("outOfMovesText", outOfMovesText);
     r.Field("tooHighText", tooHighText);
     r.Field("detail", detail);
-    r.Field("outOfMovesDetail", outOfMovesDetail);
-    r.Field("tooHighDetail", tooHighDetail);
     r.Field("outOfMovesPicture", outOfMovesPicture);
     r.Field("tooHighPicture", tooHighPicture);
 }
@@ -26,7 +24,7 @@ void FailTitle::Start() {
     // some), or the conveyor is emptied and the final height is judged too high.
     const bool outOfMoves = conveyor->HasObject();
     label->text = outOfMoves ? outOfMovesText : tooHighText;
-    if (Text* line = detail.Get()) line->text = outOfMoves ? outOfMovesDetail : tooHighDetail;
+    if (Text* line = detail.Get()) line->text = outOfMoves ? kOutOfMovesDetail : kTooHighDetail;
     if (Node* picture = outOfMovesPicture.Get()) picture->SetActive(outOfMoves);
     if (Node* picture = tooHighPicture.Get()) picture->SetActive(!outOfMoves);
 }

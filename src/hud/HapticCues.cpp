@@ -15,18 +15,6 @@ void HapticCues::Pulse(Engine& engine, int milliseconds) {
     if (On(engine)) engine.GetHaptics().Vibrate(milliseconds);
 }
 
-void HapticCues::PickUp(Engine& engine) {
-    Pulse(engine, kPickUpMilliseconds);
-}
-
-void HapticCues::Placement(Engine& engine) {
-    Pulse(engine, kPlacementMilliseconds);
-}
-
-void HapticCues::Strike(Engine& engine) {
-    Pulse(engine, kStrikeMilliseconds);
-}
-
 void HapticCues::Coin(Engine& engine, double now, double& last) {
     if (now - last < kCoinSpacingSeconds) return;
     last = now;

@@ -21,15 +21,11 @@ public:
 
     // Whether the player leaves haptics on.
     static bool On(Engine& engine);
-    static void PickUp(Engine& engine);
-    static void Placement(Engine& engine);
-    static void Strike(Engine& engine);
+    // A cue of `milliseconds` (one of the above), unless the player turned haptics off.
+    static void Pulse(Engine& engine, int milliseconds);
     // A coin reached its star at game time `now`; `last` is the time of the last coin cue given
     // (updated when this one is given; start it below 0 - kCoinSpacingSeconds).
     static void Coin(Engine& engine, double now, double& last);
-
-private:
-    static void Pulse(Engine& engine, int milliseconds);
 };
 
 }  // namespace boxpack

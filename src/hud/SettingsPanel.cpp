@@ -1,18 +1,17 @@
 #include "hud/SettingsPanel.h"
 
 #include "hud/ReducedMotionToggle.h"
+#include "hud/SoundToggle.h"
 #include "platform/anim/TweenSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
-#include "platform/ui/SettingSwitch.h"
 
 namespace boxpack {
 
 void SettingsPanel::Reflect(Reflector& r) {
     r.Field("panel", panel, {.required = true});
     r.Field("card", card);
-    r.Method("Open", [this] { Open(); });
-    r.Method("Close", [this] { Close(); });
+    r.Method("Toggle", [this] { Toggle(); });
 }
 
 void SettingsPanel::Open() {
@@ -39,10 +38,18 @@ void SettingsPanel::Close() {
     if (Node* node = panel.Get()) node->SetActive(false);
 }
 
+void SettingsPanel::Toggle() {
+    const Node* node = panel.Get();
+    if (node != nullptr && node->ActiveSelf())
+        Close();
+    else
+        Open();
+}
+
 void SettingsPanel::Start() {
-    if (const Node* node = panel.Get())
-        for (SettingSwitch* setting : node->GetComponentsInChildren<SettingSwitch>(true))
-            setting->Restore();
+    // Of the panel's choices only the mute is the game's to apply (usage data is the engine's,
+    // haptics and reduced motion are read as they are used).
+    SoundToggle::Restore(GetEngine());
 }
 
 }  // namespace boxpack

@@ -6,11 +6,11 @@
 
 namespace boxpack {
 
-// The settings behind the play screen's gear: its callable methods Open and Close (bound to the
-// gear's button, and to the panel's close button and backdrop in the level data) show and hide
-// `panel`, which holds the switches (sound, haptics, usage data, reduced motion) and takes every
-// press while it is shown, so that nothing under it is played. Opening grows the panel in,
-// unless the player asked for reduced motion; nothing of the game waits on it.
+// The settings behind the play screen's gear: its callable method Toggle (bound to the gear's
+// button, and to the panel's close button and backdrop in the level data) shows `panel` when
+// hidden and hides it when shown; the panel holds the switches (sound, haptics, usage data, reduced
+// motion) and takes every press while it is shown, so that nothing under it is played. Opening
+// grows the panel in, unless the player asked for reduced motion; nothing of the game waits on it.
 class SettingsPanel final : public Component {
 public:
     // The card grows from this scale to its own in this time.
@@ -25,10 +25,11 @@ public:
 
     void Open();
     void Close();
+    void Toggle();
 
     void Reflect(Reflector& r) override;
-    // The switches of the closed panel have not started: their stored choices (the mute) are
-    // applied now, at scene start, as if they had.
+    // The switches of the closed panel have not started: the stored mute is applied now, at
+    // scene start, as the sound switch's start would.
     void Start() override;
 };
 

@@ -26,6 +26,10 @@ constexpr SettingSwitch::Setting kSound{
 
 }  // namespace
 
+void SoundToggle::Restore(Engine& engine) {
+    kSound.restore(engine);
+}
+
 SoundToggle::SoundToggle() : SettingSwitch(kSound) {
     onSprite = "sound";
     offSprite = "sound_off";

@@ -12,6 +12,8 @@ namespace boxpack {
 class SoundToggle final : public SettingSwitch {
 public:
     SoundToggle();
+    // Mutes or unmutes the game's sound as the store says, as a switch's start does.
+    static void Restore(Engine& engine);
 
     void Reflect(Reflector& r) override;
 };

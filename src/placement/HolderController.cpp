@@ -217,7 +217,7 @@ void HolderController::Take(PlaceableObject& tile) {
     TweenSystem& tweens = GetEngine().GetTweens();
     Node& node = tile.GetNode();
     Play(holdSound);
-    HapticCues::PickUp(GetEngine());
+    HapticCues::Pulse(GetEngine(), HapticCues::kPickUpMilliseconds);
     _selected = &tile;
     offset_ = node.Position() - GetMousePosition(&tile);
     tweens.LocalMoveY(node, holdPosY, kRiseSeconds);
@@ -296,7 +296,7 @@ void HolderController::Drop(PlaceableObject& s) {
             if (SliderController* conveyor = sliderController.Get()) conveyor->DropItem(&node);
             s.Snapped();
             Play(dropSuccessSound);
-            HapticCues::Placement(GetEngine());
+            HapticCues::Pulse(GetEngine(), HapticCues::kPlacementMilliseconds);
             LoseMoveCount();
             if (moveCount != 0)
                 if (UIManager* hud = Hud()) hud->OpenRandomFeedback();

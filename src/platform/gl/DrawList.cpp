@@ -21,7 +21,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScenePlane.h"
-#include "platform/ui/SortingGroup.h"
 #include "platform/ui/Text.h"
 
 namespace boxpack {
@@ -100,19 +99,6 @@ Color TintOf(const Node& node) {
         if (n->GetComponent<Canvas>() != nullptr) break;
     }
     return {};
-}
-
-// `visit` on `root` and the nodes below it active in the hierarchy, depth first, leaving out the
-// subtrees whose root (below `root`) `skip` holds for.
-template <class Skip, class Visit>
-void VisitLayer(const Node& root, const Skip& skip, const Visit& visit) {
-    const auto walk = [&](const auto& self, const Node& node) -> void {
-        if (node.IsDestroyed() || !node.ActiveInHierarchy()) return;
-        if (&node != &root && skip(node)) return;
-        visit(node);
-        for (size_t i = 0; i < node.ChildCount(); ++i) self(self, *node.Child(i));
-    };
-    walk(walk, root);
 }
 
 }  // namespace
@@ -410,40 +396,20 @@ void DrawList::AddLabels(Scene& scene, const UiAtlas& atlas) {
 }
 
 void DrawList::AddCanvases(Scene& scene, const UiAtlas& atlas, ErrorLog& log) {
-    // What is drawn, in order: every top-level canvas and every sorting group on one, each with
-    // the nodes below it that no group inside takes.
-    struct Layer {
-        const Node* root;
-        int order;
-    };
-    std::vector<Layer> layers;
+    std::vector<Canvas*> canvases;
     for (Canvas* c : scene.FindComponents<Canvas>()) {
         const Node* parent = c->GetNode().Parent();
         // A canvas inside another is drawn with it.
         if (c->Enabled() &&
-            (parent == nullptr || parent->GetComponentInParent<Canvas>() == nullptr)) {
-            c->RefreshLayout();
-            layers.push_back({&c->GetNode(), c->sortingOrder});
-            c->GetNode().Visit(false, [&](const Node& node) {
-                for (const SortingGroup* group : node.GetComponents<SortingGroup>())
-                    if (group->Enabled() && &node != &c->GetNode()) {
-                        layers.push_back({&node, group->sortingOrder});
-                        break;
-                    }
-                return true;
-            });
-        }
+            (parent == nullptr || parent->GetComponentInParent<Canvas>() == nullptr))
+            canvases.push_back(c);
     }
-    std::stable_sort(layers.begin(), layers.end(),
-                     [](const Layer& a, const Layer& b) { return a.order < b.order; });
-    const auto groupRoot = [](const Node& node) {
-        for (const SortingGroup* group : node.GetComponents<SortingGroup>())
-            if (group->Enabled()) return true;
-        return false;
-    };
-    for (const Layer& layer : layers) {
-        const Node* root = layer.root;
-        VisitLayer(*root, groupRoot, [&](const Node& node) {
+    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
+    for (Canvas* canvas : canvases) {
+        canvas->RefreshLayout();
+        canvas->GetNode().Visit(false, [&](const Node& node) {
             onPlane_ = false;
             const ScenePlane* plane =
                 camera != nullptr ? node.GetComponentInParent<ScenePlane>() : nullptr;

@@ -83,8 +83,7 @@ struct LineBatch {
 // Order of drawing: shadow casters into the shadow map, opaque meshes, opaque then transparent
 // lines, transparent meshes far to near, the hidden parts of those that show through (a second
 // call per such batch), world labels, the widgets under a ScenePlane (in the scene's depth, at
-// their plane), then the other widgets of the canvases by sorting order (a SortingGroup's nodes
-// at the group's order).
+// their plane), then the other widgets of the canvases by sorting order.
 class DrawList {
 public:
     // World units per font point of a label outside any canvas (at the node's scale).

@@ -557,10 +557,9 @@ void GlRenderer::Draw(Scene& scene) {
                                    static_cast<float>(screenHeight), -1.0f, 1.0f);
     if (world && list_.planeIndexCount > 0) {
         // Widgets on a scene plane: in the scene's target and depth, so what is nearer the
-        // camera stays over them.
-        glDepthMask(GL_FALSE);
+        // camera stays over them; they write their depth, so a plane hides the planes beyond
+        // it that come after it.
         DrawQuads(screen, list_.labelIndexCount, list_.planeIndexCount);
-        glDepthMask(GL_TRUE);
     }
     glDisable(GL_DEPTH_TEST);
     resolved_ = false;

@@ -49,21 +49,6 @@ float ArcDistance(Vec2 p, Vec2 centre, float radius, float spread) {
     return std::min(glm::length(p - end), glm::length(p - Vec2(end.x, 2.0f * centre.y - end.y)));
 }
 
-// A gear's outline: eight square teeth round a wheel.
-std::vector<Vec2> GearPoints() {
-    constexpr int kTeeth = 8;
-    std::vector<Vec2> points;
-    for (int i = 0; i < kTeeth; ++i) {
-        const float centre = glm::radians(360.0f * static_cast<float>(i) / kTeeth);
-        const float half = glm::radians(360.0f / kTeeth) * 0.25f;
-        for (const auto& [angle, radius] :
-             {std::pair{centre - 1.5f * half, 0.33f}, std::pair{centre - half, 0.46f},
-              std::pair{centre + half, 0.46f}, std::pair{centre + 1.5f * half, 0.33f}})
-            points.emplace_back(radius * std::cos(angle), radius * std::sin(angle));
-    }
-    return points;
-}
-
 std::vector<Vec2> StarPoints() {
     std::vector<Vec2> points;
     for (int i = 0; i < 10; ++i) {
@@ -126,9 +111,19 @@ const std::vector<Shape>& Shapes() {
                                          SegmentDistance(p, {0.12f, 0.14f}, {0.4f, -0.14f}));
             return std::max(PolygonDistance(p, SpeakerPoints()), 0.05f - cross);
         },
-        // gear: the wheel with its teeth, and a hole
-        [points = GearPoints()](Vec2 p) {
-            return std::min(PolygonDistance(p, points), glm::length(p) - 0.13f);
+        // gear: a wheel and eight teeth (four bars across it, 45 degrees apart), and a hole
+        [](Vec2 p) {
+            float shape = 0.33f - glm::length(p);
+            for (int i = 0; i < 4; ++i) {
+                const float a = glm::radians(45.0f * static_cast<float>(i));
+                const Vec2 q = glm::abs(Vec2(p.x * std::cos(a) + p.y * std::sin(a),
+                                             p.y * std::cos(a) - p.x * std::sin(a))) -
+                               Vec2(0.46f, 0.075f);
+                const float bar =
+                    glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f);
+                shape = std::max(shape, -bar);
+            }
+            return std::min(shape, glm::length(p) - 0.13f);
         },
     };
     return shapes;

@@ -31,7 +31,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScenePlane.h"
-#include "platform/ui/SortingGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UsageDataToggle.h"
 
@@ -54,7 +53,6 @@ void HostServices::RegisterEngineComponents() {
     r.Register<Image>("Image");
     r.Register<Button>("Button");
     r.Register<ScenePlane>("ScenePlane");
-    r.Register<SortingGroup>("SortingGroup");
     r.Register<MeshRenderer>("MeshRenderer");
     r.Register<LineRenderer>("LineRenderer");
     r.Register<AudioSource>("AudioSource");

@@ -9,7 +9,6 @@
 #include "platform/data/Reflection.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/SortingGroup.h"
 #include "platform/ui/Text.h"
 
 namespace boxpack {
@@ -115,19 +114,10 @@ Node* Canvas::RaycastWidget(Scene& scene, Vec2 screen) {
         if (canvas == nullptr || !canvas->Enabled()) return true;
         RectTransform* rect = node.GetComponent<RectTransform>();
         if (rect == nullptr || !rect->ContainsScreenPoint(screen)) return true;
-        // Drawn at the order of the nearest sorting group up to the canvas, else the canvas's.
-        int order = canvas->sortingOrder;
-        for (const Node* n = &node; n != nullptr && n != &canvas->GetNode(); n = n->Parent()) {
-            const SortingGroup* group = n->GetComponent<SortingGroup>();
-            if (group != nullptr && group->Enabled()) {
-                order = group->sortingOrder;
-                break;
-            }
-        }
         // Later in the walk is drawn later, on top.
-        if (best == nullptr || order >= bestOrder) {
+        if (best == nullptr || canvas->sortingOrder >= bestOrder) {
             best = const_cast<Node*>(&node);
-            bestOrder = order;
+            bestOrder = canvas->sortingOrder;
         }
         return true;
     });

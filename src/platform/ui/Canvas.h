@@ -64,8 +64,7 @@ public:
 
     // The topmost widget on an enabled canvas under a screen pixel that takes input: a Button
     // (interactable or not), or an Image or Text with raycastTarget, each enabled, with a
-    // RectTransform that contains the pixel. Highest sorting order first (a widget's is that of
-    // the nearest SortingGroup above it on the canvas, else its canvas's), then the last in
+    // RectTransform that contains the pixel. Highest sorting order first, then the last in
     // hierarchy order. Null when none.
     static Node* RaycastWidget(Scene& scene, Vec2 screen);
 

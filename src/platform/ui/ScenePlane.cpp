@@ -12,12 +12,6 @@ void ScenePlane::Reflect(Reflector& r) {
     r.Field("distance", distance);
 }
 
-std::string ScenePlane::Validate() const {
-    if (distance > 0.0f || behind) return {};
-    return "distance must be above 0 (world units in front of the main camera) when nothing is "
-           "'behind'";
-}
-
 float ScenePlane::DepthFrom(const Camera& camera) const {
     const Node& eye = camera.GetNode();
     float depth = distance;

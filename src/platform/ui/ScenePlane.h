@@ -13,15 +13,17 @@ class Node;
 
 // Puts the widgets of its node and of every node below it on a canvas into the 3D scene: they
 // are drawn on a plane across the main camera's view, so that meshes nearer the camera than the
-// plane are drawn over them and meshes farther away under them; the canvas's other widgets are
-// drawn over everything, as ever. A dimming screen behind a reward that flies towards the
+// plane are drawn over them and meshes farther away under them; they hide the widgets on planes
+// beyond theirs that come after them in the hierarchy; the canvas's other widgets are drawn over
+// everything, as ever. A dimming screen behind a reward that flies towards the
 // camera, say. Layout and presses are those of any widget; without a main camera the widgets
 // are drawn over the scene like the others.
 class ScenePlane final : public Component {
 public:
     // The plane lies `distance` world units along the view beyond `behind` (a node the plane
     // keeps in front of it, wherever the camera goes); with `behind` unset, beyond the camera.
-    // The sum must come out above 0.
+    // A plane that comes out at the camera or behind it puts nothing in the scene: the widgets
+    // are drawn over it as any others.
     Ref<Node> behind;
     float distance = 10.0f;
 
@@ -30,7 +32,6 @@ public:
     float DepthFrom(const Camera& camera) const;
 
     void Reflect(Reflector& r) override;
-    std::string Validate() const override;
 };
 
 }  // namespace boxpack

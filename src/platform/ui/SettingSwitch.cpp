@@ -24,12 +24,8 @@ void SettingSwitch::ReflectToggle(Reflector& r) {
 }
 
 void SettingSwitch::Start() {
-    Restore();
-    Show();
-}
-
-void SettingSwitch::Restore() {
     if (setting_.restore != nullptr) setting_.restore(GetEngine());
+    Show();
 }
 
 void SettingSwitch::Toggle() {

@@ -42,9 +42,6 @@ public:
 
     // Applies the stored choice (the hook's restore) and shows it.
     void Start() override;
-    // Applies the stored choice to what the setting governs, for a switch that has not started
-    // (one in a panel not opened yet), as its start would.
-    void Restore();
     // Turns the setting off when on, on when off: stored and applied at once, then shown.
     void Toggle();
     bool IsOn();

@@ -12,7 +12,6 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/SortingGroup.h"
 #include "platform/ui/Text.h"
 #include "support/EngineFixture.h"
 
@@ -315,38 +314,6 @@ TEST_F(DrawListTest, CanvasesDrawInSortingOrder) {
     ASSERT_EQ(list.quadVertices.size(), 8u);
     EXPECT_EQ(list.quadVertices[0].color, Vec4(0, 1, 0, 1));
     EXPECT_EQ(list.quadVertices[4].color, Vec4(1, 0, 0, 1));
-}
-
-// A panel early in its canvas's hierarchy, in a sorting group of order 1, is drawn over the
-// widgets that come after it (which a template may add) and over a canvas of order 0 that
-// comes later; one of order 2 inside it over that; the canvas's own widgets keep their order.
-// Presses find the same topmost widget.
-TEST_F(DrawListTest, SortingGroupsDrawTheirNodesAtTheirOwnOrder) {
-    Node* canvas = CanvasNode();
-    Node* panel = Widget(canvas, "Panel", {0, 0}, {100, 100});
-    panel->AddComponent<SortingGroup>()->sortingOrder = 1;
-    panel->AddComponent<Image>()->color = {1, 0, 0, 1};
-    Node* badge = Widget(panel, "Badge", {0, 0}, {20, 20});
-    badge->AddComponent<SortingGroup>()->sortingOrder = 2;
-    badge->AddComponent<Image>()->color = {0, 0, 1, 1};
-    Widget(panel, "Row", {30, 30}, {20, 20})->AddComponent<Image>()->color = {1, 1, 0, 1};
-    Widget(canvas, "Later", {0, 0}, {200, 200})->AddComponent<Image>()->color = {0, 1, 0, 1};
-    Widget(CanvasNode(), "Other", {0, 0}, {300, 300})->AddComponent<Image>()->color = {1, 1, 1, 1};
-    Build();
-    std::vector<Vec4> order;
-    for (size_t i = list.labelIndexCount; i < list.quadIndices.size(); i += 6)
-        order.push_back(list.quadVertices[list.quadIndices[i]].color);
-    const std::vector<Vec4> expected = {
-        {0, 1, 0, 1}, {1, 1, 1, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 0, 1, 1}};
-    EXPECT_EQ(order, expected);
-    const Vec2 centre(270.0f, 480.0f);
-    EXPECT_EQ(Canvas::RaycastWidget(scene, centre), badge);
-    EXPECT_EQ(Canvas::RaycastWidget(scene, centre + Vec2(20.0f, 0.0f)), panel);  // 40 units
-    panel->SetActive(false);
-    Build();
-    EXPECT_EQ(list.quadIndices.size() - list.labelIndexCount, 12u)
-        << "the group goes with its node";
-    EXPECT_NE(Canvas::RaycastWidget(scene, centre), badge);
 }
 
 TEST_F(DrawListTest, WithoutACameraOnlyTheCanvasesAreDrawn) {
