@@ -7,6 +7,7 @@
 #include "finale/CameraManager.h"
 #include "flow/LevelManager.h"
 #include "flow/StoredKeys.h"
+#include "hud/HapticCues.h"
 #include "hud/UIManager.h"
 #include "placement/PlaceableObject.h"
 #include "platform/anim/TweenSystem.h"
@@ -202,6 +203,7 @@ Routine ObjectController::DelayCloseOpen(Ref<PlaceableObject> z, float delay, Re
 void ObjectController::Strike(PlaceableObject& z, Node* parent) {
     TweenSystem& tweens = GetEngine().GetTweens();
     if (UIManager* hud = UIManager::instance.Get()) hud->FeedbackMove(false);
+    HapticCues::Pulse(GetEngine(), HapticCues::kStrikeMilliseconds);
     if (const LayerData* data = CurrentLayer())
         if (Node* lid = data->layer.Get()) {
             tweens.Kill(*lid);

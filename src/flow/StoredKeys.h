@@ -12,5 +12,10 @@ inline constexpr const char* kCurrentLayerKey = "CurrentLayer";  // the containe
 inline constexpr int kCurrentLayerDefault = 0;
 inline constexpr const char* kSoundMutedKey = "SoundMuted";  // 1: the player muted the sound
 inline constexpr int kSoundMutedDefault = 0;
+inline constexpr const char* kHapticsOffKey = "HapticsOff";  // 1: the player turned haptics off
+inline constexpr int kHapticsOffDefault = 0;
+// 1: the player asked for reduced motion (decorative motion shortened or left out).
+inline constexpr const char* kReducedMotionKey = "ReducedMotion";
+inline constexpr int kReducedMotionDefault = 0;
 
 }  // namespace boxpack

@@ -26,7 +26,10 @@
 #include "hud/ClippingPlane.h"
 #include "hud/FailTitle.h"
 #include "hud/Follow.h"
+#include "hud/HapticsToggle.h"
 #include "hud/MaterialTiling.h"
+#include "hud/ReducedMotionToggle.h"
+#include "hud/SettingsPanel.h"
 #include "hud/SlideAnimation.h"
 #include "hud/SlideTutorial.h"
 #include "hud/SoundToggle.h"
@@ -80,6 +83,9 @@ void RegisterGameComponents() {
     // HUD
     r.Register<UIManager>("UIManager");
     r.Register<SoundToggle>("SoundToggle");
+    r.Register<HapticsToggle>("HapticsToggle");
+    r.Register<ReducedMotionToggle>("ReducedMotionToggle");
+    r.Register<SettingsPanel>("SettingsPanel");
     SceneChecks::Add("UIManager", UIManager::CheckScene);
     r.Register<Tutorial>("Tutorial");
     r.Register<SlideTutorial>("SlideTutorial");

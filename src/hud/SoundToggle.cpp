@@ -26,12 +26,19 @@ constexpr SettingSwitch::Setting kSound{
 
 }  // namespace
 
+void SoundToggle::Restore(Engine& engine) {
+    kSound.restore(engine);
+}
+
 SoundToggle::SoundToggle() : SettingSwitch(kSound) {
     onSprite = "sound";
     offSprite = "sound_off";
+    onText = "ON";
+    offText = "OFF";
 }
 
 void SoundToggle::Reflect(Reflector& r) {
+    ReflectLabel(r);
     ReflectIcon(r);
     ReflectToggle(r);
 }

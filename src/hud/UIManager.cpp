@@ -5,6 +5,8 @@
 
 #include "flow/CustomEventManager.h"
 #include "flow/GameManager.h"
+#include "hud/HapticCues.h"
+#include "hud/ReducedMotionToggle.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/anim/TweenSystem.h"
@@ -98,6 +100,7 @@ void UIManager::Reflect(Reflector& r) {
     r.Field("failCanvas", failCanvas, {.required = true});
     r.Field("successCanvas", successCanvas, {.required = true});
     r.Field("currentLevel", currentLevel, {.required = true});
+    r.Field("screenLevels", screenLevels);
     r.Field("totalGoldCount", totalGoldCount, {.required = true});
     r.Field("finalGoldCount", finalGoldCount, {.required = true});
     r.Field("moveCountText", moveCountText, {.required = true});
@@ -164,7 +167,10 @@ void UIManager::Start() {
 // --- labels ---
 
 void UIManager::UpdateLevel(int _level) {
-    if (Text* label = currentLevel.Get()) label->text = "LEVEL " + std::to_string(_level);
+    const std::string text = "LEVEL " + std::to_string(_level);
+    if (Text* label = currentLevel.Get()) label->text = text;
+    for (const Ref<Text>& other : screenLevels)
+        if (Text* label = other.Get()) label->text = text;
 }
 
 void UIManager::UpdateTotalGoldCount(int _stackCount) {
@@ -190,10 +196,15 @@ void UIManager::PulseLabel(Text* label, float to, float time) {
     Node& node = label->GetNode();
     tweens.Kill(node);
     node.SetLocalScale(Vec3(1.0f));
+    if (ReducedMotion()) return;
     Ref<Node> target(&node);
     tweens.Scale(node, to, time).OnComplete([target, time] {
         if (Node* n = target.Get()) TweensOf(*n).Scale(*n, 1.0f, time);
     });
+}
+
+bool UIManager::ReducedMotion() {
+    return ReducedMotionToggle::Wanted(GetEngine());
 }
 
 std::string UIManager::AddOrdinal(int num) {
@@ -256,6 +267,10 @@ void UIManager::HighLight(Node* t, float time, float delay) {
     if (t == nullptr || t->IsDestroyed()) return;
     TweenSystem& tweens = GetEngine().GetTweens();
     tweens.Kill(*t);
+    if (ReducedMotion()) {
+        t->SetLocalScale(Vec3(1.0f));
+        return;
+    }
     Ref<Node> target(t);
     tweens.Scale(*t, kHighlightScale, time).SetDelay(delay).OnComplete([target, time] {
         if (Node* n = target.Get()) TweensOf(*n).Scale(*n, 1.0f, time);
@@ -292,6 +307,7 @@ Routine UIManager::FillDelay(Ref<Image> image, float delay) {
     star->SetFillAmount(star->FillAmount() + kStarFillPerCoin);
     HighLight(star->GetNode().Parent(), kStarHighlightSeconds, 0.0f);
     if (AudioSource* source = coinSource.Get()) source->PlayClip(coinStarSound);
+    HapticCues::Coin(GetEngine(), GetEngine().GetClock().Time(), lastCoinCue_);
     if (!wasFull && star->FillAmount() >= 1.0f)
         if (AudioSource* source = screenSource.Get()) source->PlayClip(starFullSound);
 }
@@ -333,8 +349,10 @@ Routine UIManager::SetActiveDelayer(Ref<Node> go, float time) {
         if (AudioSource* source = screenSource.Get())
             source->PlayClip(screen == successCanvas.Get() ? successSound : failSound);
         screen->SetActive(true);
-        screen->SetLocalScale(Vec3(0.0f));
-        tweens.Scale(*screen, 1.0f, kScreenSwapSeconds);
+        // Reduced motion: the screen is there at once, at its full size, as it would be when
+        // its growing in ended.
+        screen->SetLocalScale(Vec3(ReducedMotion() ? 1.0f : 0.0f));
+        if (!ReducedMotion()) tweens.Scale(*screen, 1.0f, kScreenSwapSeconds);
     }
 }
 
@@ -348,17 +366,25 @@ void UIManager::OpenRandomFeedback() {
     TweenSystem& tweens = GetEngine().GetTweens();
     popup->SetActive(true);
     tweens.Kill(*popup);
-    popup->SetLocalScale(Vec3(0.0f));
-    tweens.Scale(*popup, 1.0f, kPopupGrowSeconds);
-    tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, kPopupTilt), kPopupFirstTiltSeconds)
-        .SetDelay(kPopupFirstTiltDelay);
-    tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, -kPopupTilt), kPopupSecondTiltSeconds)
-        .SetDelay(kPopupSecondTiltDelay);
-    tweens.LocalRotate(*popup, Vec3(0.0f), kPopupSettleSeconds).SetDelay(kPopupSettleDelay);
+    // Reduced motion: shown still at once, for as long as the moving one, and gone at once.
+    const bool still = ReducedMotion();
+    popup->SetLocalScale(Vec3(still ? 1.0f : 0.0f));
+    if (still) {
+        popup->SetLocalRotation(kIdentityRotation);
+    } else {
+        tweens.Scale(*popup, 1.0f, kPopupGrowSeconds);
+        tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, kPopupTilt), kPopupFirstTiltSeconds)
+            .SetDelay(kPopupFirstTiltDelay);
+        tweens.LocalRotate(*popup, Vec3(0.0f, 0.0f, -kPopupTilt), kPopupSecondTiltSeconds)
+            .SetDelay(kPopupSecondTiltDelay);
+        tweens.LocalRotate(*popup, Vec3(0.0f), kPopupSettleSeconds).SetDelay(kPopupSettleDelay);
+    }
     Ref<Node> shown(popup);
-    tweens.Scale(*popup, 0.0f, kPopupShrinkSeconds).SetDelay(kPopupShrinkDelay).OnComplete([shown] {
-        if (Node* n = shown.Get()) n->SetActive(false);
-    });
+    tweens.Scale(*popup, 0.0f, still ? 0.0f : kPopupShrinkSeconds)
+        .SetDelay(still ? kPopupShrinkDelay + kPopupShrinkSeconds : kPopupShrinkDelay)
+        .OnComplete([shown] {
+            if (Node* n = shown.Get()) n->SetActive(false);
+        });
 }
 
 void UIManager::FeedbackMove(bool isOkay) {

@@ -38,6 +38,8 @@ public:
     Ref<Node> successCanvas;
     // "LEVEL n", the total gold, the gold won in this level, the moves left.
     Ref<Text> currentLevel;
+    // More labels that show "LEVEL n" (the end screens'); each optional.
+    std::vector<Ref<Text>> screenLevels;
     Ref<Text> totalGoldCount;
     Ref<Text> finalGoldCount;
     Ref<Text> moveCountText;
@@ -80,7 +82,7 @@ public:
     void Start() override;
 
     // --- labels ---
-    // "LEVEL " and the number.
+    // "LEVEL " and the number, on the level label and the end screens'.
     void UpdateLevel(int _level);
     void UpdateTotalGoldCount(int _stackCount);
     // The gold won in the level, with a pulse.
@@ -139,6 +141,8 @@ private:
     void PlaceCoinTarget();
     // Restarts a label's pulse: from scale 1 to `to` and back, `time` seconds each way.
     void PulseLabel(Text* label, float to, float time);
+    // Whether the player asked for reduced motion (ReducedMotionToggle says what it leaves out).
+    bool ReducedMotion();
 
     // The coin target, a world-space marker moved to the star being filled (set in the data).
     Ref<Node> stackVisual_;
@@ -149,6 +153,8 @@ private:
     // Moves begun and ended in this scene.
     int startCount_ = 0;
     int endCount_ = 0;
+    // Game time of the last coin's haptic cue.
+    double lastCoinCue_ = -1.0;
 };
 
 }  // namespace boxpack

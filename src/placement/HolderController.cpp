@@ -8,6 +8,7 @@
 #include "finale/CoinPig.h"
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
+#include "hud/HapticCues.h"
 #include "hud/UIManager.h"
 #include "platform/anim/TweenSystem.h"
 #include "platform/audio/AudioSource.h"
@@ -217,6 +218,7 @@ void HolderController::Take(PlaceableObject& tile) {
     TweenSystem& tweens = GetEngine().GetTweens();
     Node& node = tile.GetNode();
     Play(holdSound);
+    HapticCues::Pulse(GetEngine(), HapticCues::kPickUpMilliseconds);
     _selected = &tile;
     offset_ = node.Position() - GetMousePosition(&tile);
     tweens.LocalMoveY(node, holdPosY, kRiseSeconds);
@@ -295,6 +297,7 @@ void HolderController::Drop(PlaceableObject& s) {
             if (SliderController* conveyor = sliderController.Get()) conveyor->DropItem(&node);
             s.Snapped();
             Play(dropSuccessSound);
+            HapticCues::Pulse(GetEngine(), HapticCues::kPlacementMilliseconds);
             LoseMoveCount();
             if (moveCount != 0)
                 if (UIManager* hud = Hud()) hud->OpenRandomFeedback();

@@ -102,6 +102,12 @@ protected:
 
     void TapToPlay() { ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure(); }
 
+    // Presses the play screen's gear; the panel's switches start before the next frame.
+    void OpenSettings() {
+        ASSERT_TRUE(Get<Button>("Level/HUD/Gameplay/Settings")->Press());
+        Frames(1);
+    }
+
     HolderController& Holder() { return *Find("Level/Holder")->GetComponent<HolderController>(); }
 
     int Reported(AnalyticsEvent::Kind kind) {
@@ -285,26 +291,29 @@ TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly
 
 // Level 1, layer 1: a 4 x 2 floor centred on the origin (cell (X, Y) at x = X - 1.5,
 // z = Y - 0.5) and one stack of two 2 x 2 boxes.
-// The HUD's usage-data button: pressed, it turns the level events off (the store keeps the
-// choice), and the next level start reports nothing; pressed again, they come back.
+// The usage-data switch of the settings panel: pressed, it turns the level events off (the
+// store keeps the choice), and the next level start reports nothing; pressed again, they come
+// back.
 TEST_F(ShippedLevelsTest, TheUsageDataButtonTurnsTheLevelEventsOffAndOn) {
     LoadLevelScene(kFirstLevelScene, 0);
     Frames(2);
     EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelStarted), 1);
-    Button* button = Get<Button>("Level/HUD/Gameplay/Usage Data");
-    Text* label = Get<Text>("Level/HUD/Gameplay/Usage Data/Label");
+    OpenSettings();
+    Button* button = Get<Button>("Level/HUD/Settings/Card/Usage Data");
+    Text* label = Get<Text>("Level/HUD/Settings/Card/Usage Data/State");
     ASSERT_TRUE(button && label);
-    EXPECT_EQ(label->text, "DATA ON");
+    EXPECT_EQ(label->text, "ON");
 
     ASSERT_TRUE(button->Press());
-    EXPECT_EQ(label->text, "DATA OFF");
+    EXPECT_EQ(label->text, "OFF");
     EXPECT_EQ(engine.GetStore().GetInt("UsageData", -1), 0);
     LoadLevelScene(kFirstLevelScene, 0);
     Frames(2);
     EXPECT_EQ(Reported(AnalyticsEvent::Kind::LevelStarted), 1);
-    EXPECT_EQ(Get<Text>("Level/HUD/Gameplay/Usage Data/Label")->text, "DATA OFF");
+    OpenSettings();
+    EXPECT_EQ(Get<Text>("Level/HUD/Settings/Card/Usage Data/State")->text, "OFF");
 
-    ASSERT_TRUE(Get<Button>("Level/HUD/Gameplay/Usage Data")->Press());
+    ASSERT_TRUE(Get<Button>("Level/HUD/Settings/Card/Usage Data")->Press());
     EXPECT_EQ(engine.GetStore().GetInt("UsageData", -1), 1);
     LoadLevelScene(kFirstLevelScene, 0);
     Frames(2);
@@ -315,24 +324,26 @@ TEST_F(ShippedLevelsTest, TheUsageDataButtonTurnsTheLevelEventsOffAndOn) {
 TEST_F(ShippedLevelsTest, TheSoundButtonMutesAndTheChoiceOutlivesTheScene) {
     LoadLevelScene(kFirstLevelScene, 0);
     Frames(2);
-    Button* button = Get<Button>("Level/HUD/Gameplay/Sound");
-    Image* icon = Get<Image>("Level/HUD/Gameplay/Sound/Icon");
-    ASSERT_TRUE(button && icon);
+    OpenSettings();
+    Button* button = Get<Button>("Level/HUD/Settings/Card/Sound");
+    Text* state = Get<Text>("Level/HUD/Settings/Card/Sound/State");
+    ASSERT_TRUE(button && state);
     EXPECT_FALSE(engine.GetAudio().Muted());
-    EXPECT_EQ(icon->sprite, "sound");
+    EXPECT_EQ(state->text, "ON");
 
     ASSERT_TRUE(button->Press());
     EXPECT_TRUE(engine.GetAudio().Muted());
-    EXPECT_EQ(icon->sprite, "sound_off");
+    EXPECT_EQ(state->text, "OFF");
     EXPECT_EQ(engine.GetStore().GetInt("SoundMuted", -1), 1);
     // A later launch starts with the store alone.
     engine.GetAudio().SetMuted(false);
     LoadLevelScene(kFirstLevelScene, 0);
     Frames(2);
-    EXPECT_TRUE(engine.GetAudio().Muted());
-    EXPECT_EQ(Get<Image>("Level/HUD/Gameplay/Sound/Icon")->sprite, "sound_off");
+    EXPECT_TRUE(engine.GetAudio().Muted()) << "applied at the start, the panel closed";
+    OpenSettings();
+    EXPECT_EQ(Get<Text>("Level/HUD/Settings/Card/Sound/State")->text, "OFF");
 
-    ASSERT_TRUE(Get<Button>("Level/HUD/Gameplay/Sound")->Press());
+    ASSERT_TRUE(Get<Button>("Level/HUD/Settings/Card/Sound")->Press());
     EXPECT_FALSE(engine.GetAudio().Muted());
     EXPECT_EQ(engine.GetStore().GetInt("SoundMuted", -1), 0);
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});

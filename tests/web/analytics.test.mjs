@@ -10,13 +10,13 @@ import os from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {freshPage, Game, kRoot as root, playLayerToSuccess, startSite, tapToPlay} from './page.mjs';
+import {freshPage, Game, kRoot as root, openSettings, playLayerToSuccess, startSite, tapToPlay} from './page.mjs';
 
 const collectorProgram =
     process.env.BOXPACK_COLLECTOR || path.join(root, 'build/release/tests/boxpack_collector');
 const build = /kBuild = "([^"]*)"/.exec(fs.readFileSync(path.join(root, 'src/app/Build.h'), 'utf8'))[1];
 const stack = 'Level/Conveyor/Pivot/Stack 2x2';
-const usageData = 'Level/HUD/Gameplay/Usage Data';
+const usageData = 'Level/HUD/Settings/Card/Usage Data';
 
 async function until(test, what, seconds = 20) {
   const end = Date.now() + seconds * 1000;
@@ -345,6 +345,7 @@ describe('the page against a collector', {concurrency: false}, () => {
       const waiting = await queued(game);
       assert.equal(waiting.length, 1);
       await tapToPlay(game);
+      await openSettings(game);
       await game.tapNode(usageData);
       await game.until((d) => d.store.UsageData === 0, 'usage data off', 5);
       collector = await Collector.start(port);
@@ -364,6 +365,7 @@ describe('the page against a collector', {concurrency: false}, () => {
       assert.deepEqual(await queued(game), waiting);
       // On again: the event queued before goes, and only it.
       await tapToPlay(game);
+      await openSettings(game);
       await game.tapNode(usageData);
       await game.until((d) => d.store.UsageData === 1, 'usage data on', 5);
       await until(() => collector.unique().length >= 1, 'the queued event at the collector', 15);

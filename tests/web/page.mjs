@@ -264,3 +264,9 @@ export async function playLayerToSuccess(game, stack, xs) {
       d.nodes['Level/HUD/Success Screen/Next']?.activeInHierarchy, 'the success screen', 30);
   return game.until((d) => (d.store.Gold ?? 0) > 0, 'the gold to be counted', 30);
 }
+
+// Opens the settings panel with the play screen's gear.
+export async function openSettings(game) {
+  await game.tapNode('Level/HUD/Gameplay/Settings');
+  await game.until((d) => d.nodes['Level/HUD/Settings']?.activeInHierarchy, 'the settings panel', 5);
+}

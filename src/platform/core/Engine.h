@@ -80,6 +80,11 @@ public:
     AudioDevice& GetAudio() { return services_->GetAudio(); }
     // The new device takes over the muted choice of the one it replaces.
     void SetAudio(std::unique_ptr<AudioDevice>&& audio) { services_->SetAudio(std::move(audio)); }
+    // The device's vibration (platform/input/Haptics.h); by default none.
+    Haptics& GetHaptics() { return services_->GetHaptics(); }
+    void SetHaptics(std::unique_ptr<Haptics>&& haptics) {
+        services_->SetHaptics(std::move(haptics));
+    }
     // Setting either the store or the analytics applies the player's usage-data choice kept in
     // the store to the analytics.
     KeyValueStore& GetStore() { return services_->GetStore(); }

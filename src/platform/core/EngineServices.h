@@ -13,6 +13,7 @@ class Analytics;
 class AudioDevice;
 class Engine;
 class FileWriter;
+class Haptics;
 class Input;
 class KeyValueStore;
 class Node;
@@ -41,6 +42,8 @@ public:
     virtual void SetRenderer(std::unique_ptr<Renderer>&& renderer) = 0;
     virtual AudioDevice& GetAudio() = 0;
     virtual void SetAudio(std::unique_ptr<AudioDevice>&& audio) = 0;
+    virtual Haptics& GetHaptics() = 0;
+    virtual void SetHaptics(std::unique_ptr<Haptics>&& haptics) = 0;
     virtual KeyValueStore& GetStore() = 0;
     virtual void SetStore(std::unique_ptr<KeyValueStore>&& store) = 0;
     virtual Analytics& GetAnalytics() = 0;

@@ -20,6 +20,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScenePlane.h"
 #include "platform/ui/Text.h"
 
 namespace boxpack {
@@ -123,7 +124,8 @@ int DrawList::DrawCallCount() const {
                                            [](const MeshBatch& b) { return b.showThrough > 0.0f; });
     return static_cast<int>(opaque.size() + transparent.size() + shadowCasters.size() +
                             lines.size() + static_cast<size_t>(seenThrough)) +
-           (labelIndexCount > 0 ? 1 : 0) + (quadIndices.size() > labelIndexCount ? 1 : 0);
+           (labelIndexCount > 0 ? 1 : 0) + (planeIndexCount > 0 ? 1 : 0) +
+           (quadIndices.size() > labelIndexCount + planeIndexCount ? 1 : 0);
 }
 
 void DrawList::Clear() {
@@ -140,6 +142,9 @@ void DrawList::Clear() {
     quadVertices.clear();
     quadIndices.clear();
     labelIndexCount = 0;
+    planeIndexCount = 0;
+    planeIndices_.clear();
+    onPlane_ = false;
 }
 
 std::string DrawList::CheckTexture(const std::string& name, ErrorLog& log) {
@@ -167,14 +172,16 @@ void DrawList::Build(Scene& scene, const UiAtlas& atlas, ErrorLog& log) {
     const Engine& engine = scene.GetEngine();
     screenWidth = engine.ScreenWidth();
     screenHeight = engine.ScreenHeight();
+    camera = Camera::Main(scene);
+    if (camera != nullptr) {
+        view = camera->ViewMatrix();
+        projection = camera->ProjectionMatrix();
+        cameraPosition = camera->GetNode().Position();
+        background = camera->backgroundColor;
+    }
     // Widgets first: laying out moves their nodes, and nothing else depends on them.
     AddCanvases(scene, atlas, log);
-    camera = Camera::Main(scene);
     if (camera == nullptr) return;
-    view = camera->ViewMatrix();
-    projection = camera->ProjectionMatrix();
-    cameraPosition = camera->GetNode().Position();
-    background = camera->backgroundColor;
     // Labels go first among the quads; AddCanvases made the widgets' already.
     std::vector<UiVertex> widgetVertices;
     std::vector<uint32_t> widgetIndices;
@@ -186,6 +193,8 @@ void DrawList::Build(Scene& scene, const UiAtlas& atlas, ErrorLog& log) {
     labelIndexCount = static_cast<uint32_t>(quadIndices.size());
     const auto base = static_cast<uint32_t>(quadVertices.size());
     quadVertices.insert(quadVertices.end(), widgetVertices.begin(), widgetVertices.end());
+    for (uint32_t i : planeIndices_) quadIndices.push_back(base + i);
+    planeIndexCount = static_cast<uint32_t>(planeIndices_.size());
     for (uint32_t i : widgetIndices) quadIndices.push_back(base + i);
 }
 
@@ -346,8 +355,12 @@ void DrawList::AddQuad(const Vec3 corners[4], const UiAtlas::Region& region, Col
                         region.uvMax,
                         {region.uvMin.x, region.uvMax.y}};
     const Vec2 local[4] = {localMin, {localMax.x, localMin.y}, localMax, {localMin.x, localMax.y}};
-    for (int i = 0; i < 4; ++i) quadVertices.push_back({corners[i], uv[i], c, local[i], fill});
-    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) quadIndices.push_back(base + i);
+    for (int i = 0; i < 4; ++i) {
+        quadVertices.push_back({corners[i], uv[i], c, local[i], fill});
+        if (onPlane_) quadVertices.back().position.z = planeZ_;
+    }
+    std::vector<uint32_t>& indices = onPlane_ ? planeIndices_ : quadIndices;
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
 }
 
 void DrawList::AddGlyphs(const Text& text, const std::vector<GlyphQuad>& quads, Color tint,
@@ -397,6 +410,20 @@ void DrawList::AddCanvases(Scene& scene, const UiAtlas& atlas, ErrorLog& log) {
     for (Canvas* canvas : canvases) {
         canvas->RefreshLayout();
         canvas->GetNode().Visit(false, [&](const Node& node) {
+            onPlane_ = false;
+            const ScenePlane* plane =
+                camera != nullptr ? node.GetComponentInParent<ScenePlane>() : nullptr;
+            const float planeDepth =
+                plane != nullptr && plane->Enabled() ? plane->DepthFrom(*camera) : 0.0f;
+            if (planeDepth > 0.0f) {
+                // The plane's depth as the camera sees it; the screen matrix maps z to −z.
+                const Node& eye = camera->GetNode();
+                const Vec4 clip =
+                    projection * view * Vec4(eye.Position() + eye.Forward() * planeDepth, 1.0f);
+                const float depth = clip.w != 0.0f ? clip.z / clip.w : 0.0f;
+                onPlane_ = true;
+                planeZ_ = -std::clamp(depth, -1.0f, 1.0f);
+            }
             const RectTransform* rect = node.GetComponent<RectTransform>();
             const Rect local = rect != nullptr ? rect->LocalRect() : Rect{};
             const Mat4& toScreen = node.LocalToWorld();
@@ -458,6 +485,7 @@ void DrawList::AddCanvases(Scene& scene, const UiAtlas& atlas, ErrorLog& log) {
             return true;
         });
     }
+    onPlane_ = false;
 }
 
 }  // namespace boxpack

@@ -82,7 +82,8 @@ struct LineBatch {
 //
 // Order of drawing: shadow casters into the shadow map, opaque meshes, opaque then transparent
 // lines, transparent meshes far to near, the hidden parts of those that show through (a second
-// call per such batch), world labels, then the canvases by sorting order.
+// call per such batch), world labels, the widgets under a ScenePlane (in the scene's depth, at
+// their plane), then the other widgets of the canvases by sorting order.
 class DrawList {
 public:
     // World units per font point of a label outside any canvas (at the node's scale).
@@ -117,7 +118,9 @@ public:
 
     std::vector<UiVertex> quadVertices;
     std::vector<uint32_t> quadIndices;
-    uint32_t labelIndexCount = 0;  // the first indices are the world labels, the rest widgets
+    // The first indices are the world labels, then the widgets on a ScenePlane, then the rest.
+    uint32_t labelIndexCount = 0;
+    uint32_t planeIndexCount = 0;
 
     // Draw calls the renderer will issue for this list (the final copy to the screen aside).
     int DrawCallCount() const;
@@ -137,6 +140,13 @@ private:
     // `place`, their colours multiplied by `tint`.
     void AddGlyphs(const Text& text, const std::vector<GlyphQuad>& quads, Color tint,
                    const std::function<Vec3(Vec2)>& place);
+
+    // While a canvas is gathered: the widget being added sits on a ScenePlane, whose depth (in
+    // the screen matrix's z, which the renderer's orthographic screen matrix turns into the
+    // depth of the plane) its quads take, and where their indices go.
+    bool onPlane_ = false;
+    float planeZ_ = 0.0f;
+    std::vector<uint32_t> planeIndices_;
 
     struct CachedBounds {
         std::weak_ptr<const Mesh> mesh;

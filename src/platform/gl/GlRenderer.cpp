@@ -553,15 +553,21 @@ void GlRenderer::Draw(Scene& scene) {
         DrawQuads(list_.projection * list_.view, 0, list_.labelIndexCount);
         glDepthMask(GL_TRUE);
     }
+    const Mat4 screen = glm::ortho(0.0f, static_cast<float>(screenWidth), 0.0f,
+                                   static_cast<float>(screenHeight), -1.0f, 1.0f);
+    if (world && list_.planeIndexCount > 0) {
+        // Widgets on a scene plane: in the scene's target and depth, so what is nearer the
+        // camera stays over them; they write their depth, so a plane hides the planes beyond
+        // it that come after it.
+        DrawQuads(screen, list_.labelIndexCount, list_.planeIndexCount);
+    }
     glDisable(GL_DEPTH_TEST);
     resolved_ = false;
     // A scaled scene goes up to the window's size first; the widgets and the text are then
     // drawn over it at the window's own resolution, as sharp as ever.
     if (scaled) PresentScene(screenWidth, screenHeight);
-    const Mat4 screen = glm::ortho(0.0f, static_cast<float>(screenWidth), 0.0f,
-                                   static_cast<float>(screenHeight), -1.0f, 1.0f);
-    DrawQuads(screen, list_.labelIndexCount,
-              static_cast<uint32_t>(list_.quadIndices.size()) - list_.labelIndexCount);
+    const uint32_t widgets = list_.labelIndexCount + list_.planeIndexCount;
+    DrawQuads(screen, widgets, static_cast<uint32_t>(list_.quadIndices.size()) - widgets);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
 

@@ -111,6 +111,20 @@ const std::vector<Shape>& Shapes() {
                                          SegmentDistance(p, {0.12f, 0.14f}, {0.4f, -0.14f}));
             return std::max(PolygonDistance(p, SpeakerPoints()), 0.05f - cross);
         },
+        // gear: a wheel and eight teeth (four bars across it, 45 degrees apart), and a hole
+        [](Vec2 p) {
+            float shape = 0.33f - glm::length(p);
+            for (int i = 0; i < 4; ++i) {
+                const float a = glm::radians(45.0f * static_cast<float>(i));
+                const Vec2 q = glm::abs(Vec2(p.x * std::cos(a) + p.y * std::sin(a),
+                                             p.y * std::cos(a) - p.x * std::sin(a))) -
+                               Vec2(0.46f, 0.075f);
+                const float bar =
+                    glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f);
+                shape = std::max(shape, -bar);
+            }
+            return std::min(shape, glm::length(p) - 0.13f);
+        },
     };
     return shapes;
 }
@@ -123,8 +137,9 @@ uint8_t Encode(float distancePixels, float spread) {
 }  // namespace
 
 const std::vector<std::string>& UiAtlas::SpriteNames() {
-    static const std::vector<std::string> names = {"circle",  "ring",  "star",  "check",    "cross",
-                                                   "rounded", "arrow", "sound", "sound_off"};
+    static const std::vector<std::string> names = {"circle",    "ring",    "star",  "check",
+                                                   "cross",     "rounded", "arrow", "sound",
+                                                   "sound_off", "gear"};
     return names;
 }
 
@@ -166,7 +181,9 @@ UiAtlas::UiAtlas(const BakedFont& font) : font_(font) {
     };
     const auto& shapes = Shapes();
     for (size_t i = 0; i < shapes.size(); ++i) {
-        auto [origin, region] = cellRegion(static_cast<int>(i), 0.0f);
+        // Half a texel in from the cell's edges: sampled smoothly, a sprite's edge takes nothing
+        // from the cell beside it (the solid cell's full value would show as a line).
+        auto [origin, region] = cellRegion(static_cast<int>(i), 0.5f);
         sprites_.push_back(region);
         for (int y = 0; y < cell; ++y)
             for (int x = 0; x < cell; ++x) {

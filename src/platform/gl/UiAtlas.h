@@ -20,6 +20,8 @@ namespace boxpack {
 //   "star"   a five-pointed star, point up
 //   "check"  a check mark    "cross"   a diagonal cross
 //   "rounded" a rounded square      "arrow" an arrow pointing right
+//   "sound" / "sound_off" a loudspeaker with waves / with a cross
+//   "gear"   a gear wheel (settings)
 class UiAtlas {
 public:
     // A rectangle of the atlas: uv at the lower-left and upper-right corners of what it shows

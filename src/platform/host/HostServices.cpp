@@ -10,6 +10,7 @@
 #include "platform/data/JsonFile.h"
 #include "platform/data/SceneReader.h"
 #include "platform/data/TemplateCache.h"
+#include "platform/input/Haptics.h"
 #include "platform/input/Input.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScenePlane.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UsageDataToggle.h"
 
@@ -50,6 +52,7 @@ void HostServices::RegisterEngineComponents() {
     r.Register<Text>("Text");
     r.Register<Image>("Image");
     r.Register<Button>("Button");
+    r.Register<ScenePlane>("ScenePlane");
     r.Register<MeshRenderer>("MeshRenderer");
     r.Register<LineRenderer>("LineRenderer");
     r.Register<AudioSource>("AudioSource");
@@ -64,6 +67,7 @@ HostServices::HostServices(Engine& engine)
       templates_(std::make_unique<TemplateCache>()),
       renderer_(std::make_unique<HeadlessRenderer>()),
       audio_(std::make_unique<SilentAudioDevice>()),
+      haptics_(std::make_unique<Haptics>()),
       store_(std::make_unique<MemoryStore>()),
       analytics_(std::make_unique<AnalyticsRecorder>()),
       build_(std::make_unique<BuildList>()) {
@@ -93,6 +97,9 @@ void HostServices::SetAudio(std::unique_ptr<AudioDevice>&& audio) {
     // A device given while the game runs keeps the player's choice to mute.
     if (audio_ && audio) audio->SetMuted(audio_->Muted());
     audio_ = std::move(audio);
+}
+void HostServices::SetHaptics(std::unique_ptr<Haptics>&& haptics) {
+    haptics_ = haptics ? std::move(haptics) : std::make_unique<Haptics>();
 }
 void HostServices::SetStore(std::unique_ptr<KeyValueStore>&& store) {
     store_ = std::move(store);

@@ -30,6 +30,8 @@ public:
     void SetRenderer(std::unique_ptr<Renderer>&& renderer) override;
     AudioDevice& GetAudio() override { return *audio_; }
     void SetAudio(std::unique_ptr<AudioDevice>&& audio) override;
+    Haptics& GetHaptics() override { return *haptics_; }
+    void SetHaptics(std::unique_ptr<Haptics>&& haptics) override;
     KeyValueStore& GetStore() override { return *store_; }
     void SetStore(std::unique_ptr<KeyValueStore>&& store) override;
     Analytics& GetAnalytics() override { return *analytics_; }
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<TemplateCache> templates_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioDevice> audio_;
+    std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<Analytics> analytics_;
     std::unique_ptr<BuildList> build_;

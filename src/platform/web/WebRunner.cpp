@@ -26,6 +26,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/web/FetchTransport.h"
 #include "platform/web/WebAudioDevice.h"
+#include "platform/web/WebHaptics.h"
 #include "platform/web/WebStorage.h"
 
 namespace boxpack {
@@ -221,6 +222,7 @@ void WebRunner::StartDrawing() {
     audio_ = audio.get();
     engine.SetAudio(std::move(audio));
     MixerDevice::SetClipLengths(engine);
+    engine.SetHaptics(std::make_unique<WebHaptics>());
 
     PreparePage();
     UpdateCanvasSize();

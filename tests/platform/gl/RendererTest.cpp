@@ -17,6 +17,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScenePlane.h"
 #include "platform/ui/Text.h"
 #include "support/GlDriver.h"
 
@@ -232,6 +233,46 @@ TEST_F(RendererTest, WidgetsFillTheirRectangles) {
     EXPECT_TRUE(IsBlack(At(85, 75)));
     EXPECT_TRUE(IsBlack(At(115, 45)));
     EXPECT_TRUE(IsBlack(At(85, 45)));
+}
+
+// A dimming widget on a scene plane 5 units in front of the camera: the quad nearer than the
+// plane stays bright over it, the one beyond it is dimmed, and a widget beside the plane's is
+// drawn over both; at every scene scale alike.
+TEST_F(RendererTest, WidgetsOnAScenePlaneGoUnderWhatIsNearerTheCamera) {
+    Mesh(quad, {-0.5f, 0, -1}, {1, 1, 1, 1})->GetNode().SetLocalScale(Vec3(0.8f));  // 4 units
+    Mesh(quad, {0.5f, 0, 2}, {1, 1, 1, 1})->GetNode().SetLocalScale(Vec3(0.8f));    // 7 units
+    Node* canvas = scene.CreateNode("Canvas");
+    canvas->AddComponent<Canvas>()->referenceResolution = {kSize, kSize};
+    const auto widget = [&](const char* name, Vec2 at, Vec2 size, Color color) {
+        Node* n = scene.CreateNode(name, canvas);
+        auto* rect = n->AddComponent<RectTransform>();
+        rect->SetAnchoredPosition(at);
+        rect->SetSizeDelta(size);
+        n->AddComponent<Image>()->color = color;
+        return n;
+    };
+    Node* dim = widget("Dim", {0, 0}, {kSize, kSize}, {0, 0, 0, 0.75f});
+    dim->AddComponent<ScenePlane>()->distance = 5.0f;
+    widget("Badge", {0, -60}, {kSize, 20}, {0, 0, 1, 1});
+    for (const float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        renderer->SetSceneScale(scale);
+        Draw();
+        const Rgb nearer = AtWorld({-0.5f, 0.1f, -1.0f});
+        const Rgb farther = AtWorld({0.5f, 0.1f, 2.0f});
+        // Lit, a white quad facing the camera shows at about 180.
+        EXPECT_GT(nearer.r, 150) << "in front of the plane";
+        EXPECT_LT(farther.r, nearer.r / 2) << "behind the plane, dimmed";
+        EXPECT_GT(farther.r, 20);
+        const Rgb badge = AtWorld({-0.5f, -0.6f, -1.0f});
+        EXPECT_GT(badge.b, 200) << "the canvas's other widgets over everything";
+        EXPECT_LT(badge.r, 20);
+    }
+    // Moved behind the camera, the plane's widgets are drawn over the scene as any other.
+    dim->GetComponent<ScenePlane>()->distance = -1.0f;
+    renderer->SetSceneScale(1.0f);
+    Draw();
+    EXPECT_LT(AtWorld({-0.5f, 0.1f, -1.0f}).r, 75);
 }
 
 TEST_F(RendererTest, TextIsDrawnInItsColours) {

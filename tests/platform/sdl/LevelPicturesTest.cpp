@@ -24,6 +24,7 @@
 #include "bot/LevelBot.h"
 #include "finale/CoinPig.h"
 #include "game/GameComponents.h"
+#include "hud/UIManager.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/core/Engine.h"
@@ -32,6 +33,7 @@
 #include "platform/gl/PixelImage.h"
 #include "platform/sdl/NativeRunner.h"
 #include "platform/storage/KeyValueStore.h"
+#include "supply/SliderController.h"
 #include "supply/SliderObject.h"
 #include "support/PictureMatch.h"
 #include "support/WindowFixture.h"
@@ -299,6 +301,88 @@ TEST_F(MomentPicturesTest, TooHighPreviewStrikeAndOkayMarkLookLikeTheirReference
     if (std::getenv("BOXPACK_UPDATE_REFERENCE") != nullptr)
         GTEST_SKIP() << "wrote new references for the moments of level 1";
 }
+
+// The end screens and the settings panel of level 1 on four screens: a small phone
+// (360 x 800), a phone at density 3 (390 x 844 CSS pixels, 1170 x 2532), a tablet (768 x 1024)
+// and a phone held sideways (844 x 390). Pictured: the coin flight in front of the success
+// screen's dimming (the first box at the display point, its coins on their way), the success
+// screen once the gold is counted, the fail screen of spent moves and that of a height above the
+// limit, each with its picture, and the settings panel opened by the gear.
+struct ScreenShape {
+    const char* name;
+    int width;
+    int height;
+};
+
+void PrintTo(const ScreenShape& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class EndScreenPicturesTest : public LevelWindowTest<ScreenShape> {
+protected:
+    EndScreenPicturesTest() {
+        width = GetParam().width;
+        height = GetParam().height;
+    }
+
+    bool Active(const std::string& path) {
+        const Node* node = engine->GetScene().Find(path);
+        return node != nullptr && node->ActiveInHierarchy();
+    }
+    std::string Name(const char* what) const {
+        return std::string("level1-") + what + "-" + GetParam().name;
+    }
+    bool closed = false;
+};
+
+TEST_P(EndScreenPicturesTest, EndScreensAndSettingsLookLikeTheirReferences) {
+    ASSERT_NO_FATAL_FAILURE(Load(kFirstLevelScene));
+    LevelBot bot(*engine, [this] { closed = closed || !runner->Step(false); });
+    ASSERT_TRUE(bot.Run(12) && bot.TapToPlay() && bot.PassLayer() && bot.TapPigToSuccess())
+        << bot.Failure();
+    // The flight waits 1 s, and its first box flies for 1 s to the display point; its coins
+    // rise from there.
+    ASSERT_TRUE(bot.Run(132)) << bot.Failure();
+    Compare(Picture(), Name("reward"));
+    ASSERT_TRUE(bot.WaitForCoinFlight() && bot.Run(90)) << bot.Failure();
+    Compare(Picture(), Name("success-screen"));
+
+    ASSERT_NO_FATAL_FAILURE(Load(kFirstLevelScene));
+    ASSERT_TRUE(
+        bot.Run(12) && bot.TapToPlay() && bot.FailLayer() &&
+        bot.RunUntil([this] { return Active("Level/HUD/Fail Screen"); }, 1.0f, "the fail screen") &&
+        bot.WaitForCoinFlight() && bot.Run(30))
+        << bot.Failure();
+    Compare(Picture(), Name("out-of-moves"));
+
+    // Too high: the conveyor emptied and the height judged above the limit, as the container
+    // opens the screen then.
+    ASSERT_NO_FATAL_FAILURE(Load(kFirstLevelScene));
+    ASSERT_TRUE(bot.Run(12) && bot.TapToPlay()) << bot.Failure();
+    for (SliderData& stack :
+         engine->GetScene().Find("Level/Conveyor")->GetComponent<SliderController>()->sliderData)
+        stack.count = 0;
+    UIManager::instance->ShowFailCanvas(1.0f);
+    ASSERT_TRUE(bot.Run(150)) << bot.Failure();
+    Compare(Picture(), Name("too-high"));
+
+    ASSERT_NO_FATAL_FAILURE(Load(kFirstLevelScene));
+    ASSERT_TRUE(bot.Run(12) && bot.TapToPlay() && bot.PressWidget("Level/HUD/Gameplay/Settings") &&
+                bot.Run(20))
+        << bot.Failure();
+    ASSERT_TRUE(Active("Level/HUD/Settings"));
+    Compare(Picture(), Name("settings"));
+    ASSERT_FALSE(closed) << "the window closed";
+    if (std::getenv("BOXPACK_UPDATE_REFERENCE") != nullptr)
+        GTEST_SKIP() << "wrote new references for " << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EndScreenPicturesTest,
+                         ::testing::Values(ScreenShape{"360x800", 360, 800},
+                                           ScreenShape{"390x844x3", 1170, 2532},
+                                           ScreenShape{"768x1024", 768, 1024},
+                                           ScreenShape{"844x390", 844, 390}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A 20:9 phone (432 x 960): level 5's three stacks, their counts and the container on the
 // screen, a box held over its preview.
