@@ -11,6 +11,7 @@
 
 #include "app/CheckReport.h"
 #include "app/ObservedRates.h"
+#include "app/ParallelCheck.h"
 #include "bot/LevelCheck.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Excerpt.h"
@@ -57,6 +58,11 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
             if (!ParseInt(v, 1, std::numeric_limits<int>::max(), layer))
                 return "--layer: expected a layer number from 1, got " + Quoted(v);
             out.layer = static_cast<int>(layer);
+        } else if (a == "--jobs") {
+            long long jobs = 0;
+            if (!ParseInt(v, 1, 256, jobs))
+                return "--jobs: expected a number of processes from 1 to 256, got " + Quoted(v);
+            out.jobs = static_cast<int>(jobs);
         } else if (a == "--observed") {
             // The URL is not quoted back: it may hold a password.
             if (!v.starts_with("postgresql://") && !v.starts_with("postgres://"))
@@ -68,8 +74,8 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
         }
         return {};
     };
-    if (!WalkArguments(args, {}, {"--layer", "--report", "--record", "--observed"}, take, out.path,
-                       error))
+    if (!WalkArguments(args, {}, {"--layer", "--report", "--record", "--observed", "--jobs"}, take,
+                       out.path, error))
         return false;
     if (out.path.empty()) out.path = NativeRunner::DefaultPath();
     return true;
@@ -85,23 +91,38 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
     }
     int layers = 0;
     int bad = 0;
-    for (bot::LevelScene& level : check.Levels()) {
-        for (int layer = 0; layer < level.layers; ++layer) {
-            if (options.layer != 0 && layer + 1 != options.layer) continue;
-            level.checks.push_back(check.CheckLayer(level, layer));
-            const bot::LayerCheck& c = level.checks.back();
-            out << c.Line(level.level) << std::endl;
-            if (!options.recordDir.empty() && !Record(options.recordDir, level, c, &error)) {
-                err << "boxpack check: " << error << '\n';
-                return 1;
-            }
-            ++layers;
-            bad += c.Ok() ? 0 : 1;
+    std::vector<ParallelCheck::Work> work;
+    for (size_t level = 0; level < check.Levels().size(); ++level)
+        for (int layer = 0; layer < check.Levels()[level].layers; ++layer)
+            if (options.layer == 0 || layer + 1 == options.layer) work.push_back({level, layer});
+    // The note of a level without the layer asked for comes where its lines would have.
+    size_t noted = 0;
+    const auto noteUpTo = [&](size_t end) {
+        for (; noted < end; ++noted) {
+            const bot::LevelScene& level = check.Levels()[noted];
+            if (options.layer > level.layers)
+                out << "level " << level.level << ": no layer " << options.layer << " (it has "
+                    << level.layers << ")" << std::endl;
         }
-        if (options.layer > level.layers)
-            out << "level " << level.level << ": no layer " << options.layer << " (it has "
-                << level.layers << ")" << std::endl;
+    };
+    bool recorded = true;
+    const auto done = [&](size_t index, bot::LayerCheck c) {
+        bot::LevelScene& level = check.Levels()[work[index].first];
+        noteUpTo(work[index].first);
+        level.checks.push_back(std::move(c));
+        const bot::LayerCheck& checked = level.checks.back();
+        out << checked.Line(level.level) << std::endl;
+        if (recorded && !options.recordDir.empty() &&
+            !Record(options.recordDir, level, checked, &error))
+            recorded = false;
+        ++layers;
+        bad += checked.Ok() ? 0 : 1;
+    };
+    if (!ParallelCheck::Run(check, work, options.jobs, done, &error) || !recorded) {
+        err << "boxpack check: " << error << '\n';
+        return 1;
     }
+    noteUpTo(check.Levels().size());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     out << check.Levels().size() << (check.Levels().size() == 1 ? " level, " : " levels, ")

@@ -6,7 +6,7 @@
 
 namespace boxpack {
 
-// `boxpack check [build list or scene] [--layer N] [--report DIR] [--record DIR]
+// `boxpack check [build list or scene] [--layer N] [--jobs N] [--report DIR] [--record DIR]
 // [--observed URL]`: proves every
 // layer of every level scene (bot::LevelCheck) and prints one line per layer; with --report it
 // also writes the designer's page (CheckReport), with --record each layer's pass as the bot
@@ -17,6 +17,7 @@ public:
     struct Options {
         std::string path;       // a build list or one level scene; empty: the shipped build
         int layer = 0;          // from 1; 0: every layer
+        int jobs = 1;           // processes checking layers side by side (ParallelCheck)
         std::string reportDir;  // empty: no report
         std::string recordDir;  // empty: no recordings
         // The collector's database (postgresql://…): each level's observed pass rate beside the
