@@ -36,8 +36,11 @@ bool WriteText(const fs::path& file, const std::string& text, std::string* error
 }
 
 // The level's pass beside it, named as `boxpack check --record` names a layer's.
-bool WriteProof(const fs::path& dir, const fs::path& level, const bot::LevelScene& scene,
+// Its store names the level number asked for: the pass is the same under any number, since no
+// generated level runs a tutorial.
+bool WriteProof(const fs::path& dir, const fs::path& level, bot::LevelScene scene, int number,
                 std::string* error) {
+    scene.level = number;
     std::error_code e;
     fs::create_directories(dir, e);
     if (e) {
@@ -250,7 +253,7 @@ int GenerateCommand::Run(const Options& options, std::ostream& out, std::ostream
         }
         const fs::path proofs =
             options.proofs.empty() ? file.parent_path() : fs::path(options.proofs);
-        if (!WriteProof(proofs, file, result->scene, &error)) {
+        if (!WriteProof(proofs, file, result->scene, request.level, &error)) {
             err << "boxpack generate: " << error << '\n';
             return 2;
         }
