@@ -66,10 +66,12 @@ protected:
         simulated_ += bot.SimulatedSeconds();
     }
 
-    // Every (build index, layer) of the build's level scenes.
+    // Every (build index, layer) of the build's level scenes but those with a recorded proof,
+    // which LevelProofTest replays instead.
     std::vector<std::pair<int, int>> EveryLayer() {
         std::vector<std::pair<int, int>> out;
         for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index) {
+            if (Proven(index)) continue;
             const int layers = LoadLevelScene(index, 0);
             EXPECT_GT(layers, 0) << "scene " << index << " has no container layers";
             for (int layer = 0; layer < layers; ++layer) out.emplace_back(index, layer);
@@ -310,6 +312,8 @@ TEST_F(LevelBotTest, DifficultyRisesFromForgivingFirstLevelsToTheLast) {
         << error;
     std::vector<double> rates;
     for (const bot::LevelScene& level : check.Levels()) {
+        // The generated levels follow a curve of their own, with breathers: scripts/check-levels.
+        if (LevelProofs::Proven(level.file)) continue;
         bot::PassShare all;
         for (int layer = 0; layer < level.layers; ++layer) {
             const bot::PassShare share = check.RandomPlays(level, layer);

@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/data/BuildList.h"
 #include "platform/gl/TextLayout.h"
 #include "platform/gl/UiAtlas.h"
 #include "platform/render/Camera.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "supply/SliderObject.h"
+#include "support/LevelProofs.h"
 #include "support/WindowFixture.h"
 
 namespace boxpack {
@@ -144,8 +146,11 @@ protected:
 };
 
 TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
-    for (int index = kFirstLevelScene; index < engine->SceneCount(); ++index)
-        for (int layer = 0; layer < kLayersPerLevel; ++layer) {
+    for (int index = kFirstLevelScene; index < engine->SceneCount(); ++index) {
+        // A generated level (one with a recorded proof) has one layer.
+        const bool generated =
+            test::LevelProofs::Proven(engine->GetBuildList().scenes[static_cast<size_t>(index)]);
+        for (int layer = 0; layer < (generated ? 1 : kLayersPerLevel); ++layer) {
             SCOPED_TRACE("build index " + std::to_string(index) + ", layer " +
                          std::to_string(layer));
             engine->GetStore().SetInt("Level", index - kFirstLevelScene + 1);
@@ -182,6 +187,7 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
             ExpectWidgetsOnScreen("Level/HUD/Fail Screen");
             ExpectWidgetsOnScreen("Level/HUD/Success Screen");
         }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneShapes, LevelLayoutTest,
