@@ -1,5 +1,6 @@
 #include "app/GenerateCommand.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -240,6 +241,8 @@ int GenerateCommand::Run(const Options& options, std::ostream& out, std::ostream
         request.difficulty =
             options.difficulty ? *options.difficulty : LevelGenerator::TargetFor(request.level);
         request.band = options.band;
+        if (!options.difficulty && LevelGenerator::IsBreather(request.level))
+            request.band = std::min(request.band, LevelGenerator::kBreatherBand);
         request.size = options.size ? *options.size : LevelGenerator::SizeFor(request.level);
         request.candidates = options.candidates;
         const fs::path file = episode ? folder / ("level" + std::to_string(request.level) + ".json")

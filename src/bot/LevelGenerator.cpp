@@ -138,7 +138,7 @@ bool LevelGenerator::IsBreather(int level) {
 double LevelGenerator::TargetFor(int level) {
     const double t = std::clamp((level - 31) / 269.0, 0.0, 1.0);
     const double base = 0.30 + 0.45 * t;
-    if (IsBreather(level)) return base - 0.12;
+    if (IsBreather(level)) return base - 0.16;
     const int step = ((level - 31) % 10 + 10) % 10;  // 1 to 9 after the breather
     return base + 0.10 * ((step - 1) / 8.0 - 0.5);
 }

@@ -36,6 +36,9 @@ public:
     static double TargetFor(int level);
     static Size SizeFor(int level);
     static bool IsBreather(int level);
+    // The band a breather of the curve is held to, so that it stays easier than the levels on
+    // either side of it within theirs.
+    static constexpr double kBreatherBand = 0.04;
 
     struct Request {
         uint64_t seed = 1;
