@@ -1,8 +1,9 @@
 // Every recorded proof of a shipped level (tests/data/proofs/, written by `boxpack generate` and
 // `boxpack check --record`) played again in the shipped build, as a player arrives at that level:
 // the recorded presses, moves and releases, frame for frame, must pass the layer to the success
-// screen. A proof that no longer passes means the level or the game changed under it: check the
-// level again (scripts/check-levels) and record its proof anew.
+// screen (under the sanitizers a sample of them: LevelProofs::Sampled). A proof that no longer
+// passes means the level or the game changed under it: check the level again
+// (scripts/check-levels) and record its proof anew.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,11 +25,6 @@
 #include "platform/storage/KeyValueStore.h"
 #include "support/LevelProofs.h"
 
-// Under the sanitizers a sample is replayed: every BOXPACK_PROOF_STRIDE-th proof.
-#ifndef BOXPACK_PROOF_STRIDE
-#define BOXPACK_PROOF_STRIDE 1
-#endif
-
 namespace boxpack::test {
 
 // The proof's file names the case in gtest's output.
@@ -42,13 +38,6 @@ const std::string kBuild = std::string(BOXPACK_SOURCE_DIR) + "/assets/build.json
 // Frames the replay may run past the script's last action before the success screen must show:
 // the pig's burst and the coins' flight (the recording ends at the screen).
 constexpr uint64_t kFramesAfterScript = 600;
-
-std::vector<LevelProofs::Proof> Sample() {
-    std::vector<LevelProofs::Proof> all = LevelProofs::All();
-    std::vector<LevelProofs::Proof> out;
-    for (size_t i = 0; i < all.size(); i += BOXPACK_PROOF_STRIDE) out.push_back(all[i]);
-    return out;
-}
 
 Host::Options Options(int firstScene) {
     Host::Options options;
@@ -126,7 +115,7 @@ TEST_P(LevelProofTest, TheRecordedPassPassesTheLevelInTheShippedBuild) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LevelProofTest, testing::ValuesIn(Sample()),
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelProofTest, testing::ValuesIn(LevelProofs::Sample()),
                          [](const testing::TestParamInfo<LevelProofs::Proof>& proof) {
                              return proof.param.scene + "_layer" +
                                     std::to_string(proof.param.layer + 1);

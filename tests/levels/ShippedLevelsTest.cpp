@@ -134,6 +134,12 @@ TEST_F(ShippedLevelsTest, EverySceneLoadedFromTheBuildsCheckRunsAsItsFileDoes) {
         std::string error;
         EXPECT_TRUE(!checkFirst || e.CheckBuild(&error)) << error;
         for (int index = 0; index < e.SceneCount(); ++index) {
+            // Of the generated levels, built of the same templates, the sample.
+            if (Proven(index) &&
+                !LevelProofs::Sampled(e.GetBuildList().scenes[static_cast<size_t>(index)])) {
+                dumps.emplace_back();
+                continue;
+            }
             EXPECT_TRUE(e.LoadBuildScene(index, &error)) << error;
             e.RunFrames(3, kFrame);
             dumps.push_back(DumpWorld(e));
@@ -169,10 +175,14 @@ TEST_F(ShippedLevelsTest, TheBuildHoldsItsLevelsInOrderAndWrapsRoundPastTheLast)
 }
 
 // Every layer of every level; a generated level (one with a recorded proof, which
-// LevelProofTest plays through) has one layer, and is not left to run here.
+// LevelProofTest plays through) has one layer, and is not left to run here (and under the
+// sanitizers only the sample of them is looked at).
 TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly) {
     for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index) {
         const bool generated = Proven(index);
+        if (generated &&
+            !LevelProofs::Sampled(engine.GetBuildList().scenes[static_cast<size_t>(index)]))
+            continue;
         for (int layer = 0; layer < (generated ? 1 : kLayersPerLevel); ++layer) {
             SCOPED_TRACE("build index " + std::to_string(index) + ", layer " +
                          std::to_string(layer));

@@ -43,6 +43,35 @@ public:
         return out;
     }
 
+    // Under the sanitizers the tests that look at every generated level look at every 13th
+    // proven scene (a stride across the curve's runs of ten, so that the sample holds every size
+    // of floor and the run stays within seconds); the release run looks at them all.
+#ifdef BOXPACK_SANITIZED
+    static constexpr size_t kStride = 13;
+#else
+    static constexpr size_t kStride = 1;
+#endif
+
+    // The proofs of the scenes in the sample.
+    static std::vector<Proof> Sample() {
+        std::vector<Proof> out;
+        for (const Proof& p : All())
+            if (Sampled(p.scene)) out.push_back(p);
+        return out;
+    }
+
+    // Whether a proven scene (a path, or a name) is in the sample.
+    static bool Sampled(const std::string& sceneFile) {
+        const std::string stem = std::filesystem::path(sceneFile).stem().string();
+        static const std::vector<Proof> all = All();
+        std::vector<std::string> scenes;
+        for (const Proof& p : all)
+            if (scenes.empty() || scenes.back() != p.scene) scenes.push_back(p.scene);
+        for (size_t i = 0; i < scenes.size(); i += kStride)
+            if (scenes[i] == stem) return true;
+        return false;
+    }
+
     // Whether the scene file (a path, or a name) has a recorded proof of any layer.
     static bool Proven(const std::string& sceneFile) {
         const std::string stem = std::filesystem::path(sceneFile).stem().string();

@@ -147,9 +147,11 @@ protected:
 
 TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
     for (int index = kFirstLevelScene; index < engine->SceneCount(); ++index) {
-        // A generated level (one with a recorded proof) has one layer.
-        const bool generated =
-            test::LevelProofs::Proven(engine->GetBuildList().scenes[static_cast<size_t>(index)]);
+        // A generated level (one with a recorded proof) has one layer; under the sanitizers a
+        // sample of them is looked at.
+        const std::string& file = engine->GetBuildList().scenes[static_cast<size_t>(index)];
+        const bool generated = test::LevelProofs::Proven(file);
+        if (generated && !test::LevelProofs::Sampled(file)) continue;
         for (int layer = 0; layer < (generated ? 1 : kLayersPerLevel); ++layer) {
             SCOPED_TRACE("build index " + std::to_string(index) + ", layer " +
                          std::to_string(layer));
