@@ -189,6 +189,11 @@ std::optional<LevelGenerator::Result> LevelGenerator::Generate(const Request& re
     const double high = request.difficulty + request.band;
     const std::string name =
         request.name.empty() ? "Level " + std::to_string(request.level) : request.name;
+    // Candidates are written and checked beside the level, and only the one kept takes its
+    // name: a level file already there stays as it was when none is.
+    const fs::path target(file);
+    const fs::path candidate =
+        target.parent_path() / ("." + target.stem().string() + ".candidate.json");
     Draw draw(request.seed);
     double nearest = -1.0;
     int checked = 0;
@@ -224,17 +229,17 @@ std::optional<LevelGenerator::Result> LevelGenerator::Generate(const Request& re
         result.key = key;
         result.drawn = drawn;
         {
-            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            std::ofstream out(candidate, std::ios::binary | std::ios::trunc);
             out << result.json;
             out.close();
             if (!out) {
-                if (error) *error = "cannot write " + PathExcerpt(file);
+                if (error) *error = "cannot write " + PathExcerpt(candidate.string());
                 return std::nullopt;
             }
         }
         LevelCheck check(trials_, checkSeed_);
         std::string why;
-        if (!check.Open(file, &why)) {
+        if (!check.Open(candidate.string(), &why)) {
             refused = why;
             continue;
         }
@@ -251,12 +256,19 @@ std::optional<LevelGenerator::Result> LevelGenerator::Generate(const Request& re
                       " where the model gave " + Fixed(modelled, 2);
             continue;
         }
+        std::error_code moved;
+        fs::rename(candidate, target, moved);
+        if (moved) {
+            if (error) *error = "cannot write " + PathExcerpt(file) + ": " + moved.message();
+            return std::nullopt;
+        }
         result.scene = std::move(scene);
+        result.scene.file = file;
         avoid_.insert(key);
         return result;
     }
     std::error_code ignored;
-    if (checked > 0) fs::remove(file, ignored);
+    fs::remove(candidate, ignored);
     if (error) {
         std::ostringstream why;
         why << "no " << SizeName(request.size) << " level " << request.level

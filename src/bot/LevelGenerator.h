@@ -74,7 +74,8 @@ public:
 
     // Writes the level to `file` (the templates are named from its folder through
     // `templates`) and proves it; on success the layout is avoided from then on. Nothing, with
-    // the reason (and no file left), when no layout drawn met the band or passed the check.
+    // the reason, when no layout drawn met the band or passed the check: then `file` is as it
+    // was (each candidate is written and checked beside it, as `.<name>.candidate.json`).
     std::optional<Result> Generate(const Request& request, const std::string& file,
                                    const std::string& templates, std::string* error);
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -108,8 +109,15 @@ TEST_F(GenerateCommandTest, TheSameSeedWritesTheSameBytes) {
     EXPECT_NE(Read(files.dir / "c.json"), a) << "another seed, another level";
 }
 
-// A band no layout of the size comes within: the reason, exit 1, and no level left behind.
+// A band no layout of the size comes within: the reason, exit 1, and no level left behind; a
+// file of that name already there stays as it was.
 TEST_F(GenerateCommandTest, ABandItCannotMeetIsRefusedWithExitOne) {
+    files.Write("kept.json", "the designer's own");
+    EXPECT_EQ(Generate("kept.json", 3, 0.97, 300), 1);
+    EXPECT_EQ(Read(files.dir / "kept.json"), "the designer's own");
+    EXPECT_EQ(std::distance(fs::directory_iterator(files.dir), fs::directory_iterator()), 3)
+        << "the templates, the boot scene and the kept file, no candidate";
+
     EXPECT_EQ(Generate("hard.json", 3, 0.97, 300), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str().rfind("boxpack generate: no small level 31 within difficulty 0.91 to "
