@@ -36,7 +36,16 @@ void BM_Check_Level(benchmark::State& state) {
         for (int layer = 0; layer < level.layers; ++layer)
             benchmark::DoNotOptimize(check.CheckLayer(level, layer));
 }
-BENCHMARK(BM_Check_Level)->Arg(0)->Arg(9)->Arg(19)->Arg(29)->Unit(benchmark::kMillisecond);
+// Hand-made levels 1, 10, 20 and 30, and generated levels 31, 150 and 300.
+BENCHMARK(BM_Check_Level)
+    ->Arg(0)
+    ->Arg(9)
+    ->Arg(19)
+    ->Arg(29)
+    ->Arg(30)
+    ->Arg(149)
+    ->Arg(299)
+    ->Unit(benchmark::kMillisecond);
 
 // The agents and the score alone on one level's layer as a player meets it (arg as above): the
 // random plays, the greedy player, the noisy greedy population and the planner's forced boxes,

@@ -5,6 +5,7 @@
 
 #include "app/Build.h"
 #include "app/CheckCommand.h"
+#include "app/GenerateCommand.h"
 #include "game/GameComponents.h"
 #include "platform/core/Excerpt.h"
 #include "platform/host/Simulation.h"
@@ -20,6 +21,10 @@ constexpr const char* kUsage =
     "                   [--store FILE] [--input FILE] [--dump FILE|-]\n"
     "       boxpack check [build list or scene file] [--layer N] [--every-layer] [--jobs N]\n"
     "                     [--report DIR] [--record DIR] [--observed URL]\n"
+    "       boxpack generate --seed S --difficulty D [--band B] [--size small|medium|large]\n"
+    "                        [--level L] [--build FILE] [--proofs DIR] --out FILE\n"
+    "       boxpack generate --seed S --count N --first-level L [--difficulty D] [--size ...]\n"
+    "                        [--build FILE] [--proofs DIR] --out-dir DIR\n"
     "       boxpack help\n";
 
 }  // namespace
@@ -66,6 +71,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         return boxpack::CheckCommand::Run(options, std::cout, std::cerr);
+    }
+    if (args[0] == "generate") {
+        boxpack::RegisterGameComponents();
+        boxpack::GenerateCommand::Options options;
+        std::string error;
+        if (!boxpack::GenerateCommand::ParseArguments({args.begin() + 1, args.end()}, options,
+                                                      &error)) {
+            std::cerr << "boxpack generate: " << error << '\n' << kUsage;
+            return 2;
+        }
+        return boxpack::GenerateCommand::Run(options, std::cout, std::cerr);
     }
     std::cerr << "boxpack: unknown command " << boxpack::Quoted(args[0]) << "\n" << kUsage;
     return 2;

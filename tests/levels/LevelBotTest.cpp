@@ -30,6 +30,7 @@
 #include "platform/ui/Text.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
+#include "support/LevelProofs.h"
 #include "support/ShippedBuildFixture.h"
 
 namespace boxpack::test {
@@ -66,10 +67,12 @@ protected:
         simulated_ += bot.SimulatedSeconds();
     }
 
-    // Every (build index, layer) of the build's level scenes.
+    // Every (build index, layer) of the build's level scenes but those with a recorded proof,
+    // which LevelProofTest replays instead.
     std::vector<std::pair<int, int>> EveryLayer() {
         std::vector<std::pair<int, int>> out;
         for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index) {
+            if (Proven(index)) continue;
             const int layers = LoadLevelScene(index, 0);
             EXPECT_GT(layers, 0) << "scene " << index << " has no container layers";
             for (int layer = 0; layer < layers; ++layer) out.emplace_back(index, layer);
@@ -344,6 +347,8 @@ TEST_F(LevelBotTest, DifficultyRisesInASawToothFromForgivingFirstLevels) {
         << error;
     std::vector<double> scores;
     for (const bot::LevelScene& level : check.Levels()) {
+        // The generated levels follow a curve of their own, with breathers: scripts/check-levels.
+        if (LevelProofs::Proven(level.file)) continue;
         const bot::LayerCheck c = check.Measure(level, level.pathLayer);
         ASSERT_GT(c.random.trials, 0) << "level " << level.level;
         const bot::LayerDifficulty& d = c.difficulty;

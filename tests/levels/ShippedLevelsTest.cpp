@@ -143,6 +143,12 @@ TEST_F(ShippedLevelsTest, EverySceneLoadedFromTheBuildsCheckRunsAsItsFileDoes) {
         std::string error;
         EXPECT_TRUE(!checkFirst || e.CheckBuild(&error)) << error;
         for (int index = 0; index < e.SceneCount(); ++index) {
+            // Of the generated levels, built of the same templates, the sample.
+            if (Proven(index) &&
+                !LevelProofs::Sampled(e.GetBuildList().scenes[static_cast<size_t>(index)])) {
+                dumps.emplace_back();
+                continue;
+            }
             EXPECT_TRUE(e.LoadBuildScene(index, &error)) << error;
             e.RunFrames(3, kFrame);
             dumps.push_back(DumpWorld(e));
@@ -156,15 +162,16 @@ TEST_F(ShippedLevelsTest, EverySceneLoadedFromTheBuildsCheckRunsAsItsFileDoes) {
         EXPECT_TRUE(checked[index] == fromFile[index]) << "build index " << index;
 }
 
-// The build: the boot scene, the intro, then the thirty level scenes in order. Past the last
-// level the boot scene wraps round to the first, level after level.
-TEST_F(ShippedLevelsTest, TheBuildHoldsThirtyLevelsInOrderAndWrapsRoundPastTheLast) {
-    constexpr int kLevels = 30;
+// The build: the boot scene, the intro, then the 300 level scenes in order (30 made by hand, 270
+// generated). Past the last level the boot scene wraps round to the first, level after level.
+TEST_F(ShippedLevelsTest, TheBuildHoldsItsLevelsInOrderAndWrapsRoundPastTheLast) {
+    constexpr int kLevels = 300;
     ASSERT_EQ(engine.SceneCount(), kFirstLevelScene + kLevels);
     const struct {
         int stored;
         int opens;
-    } cases[] = {{1, 1}, {2, 2}, {11, 11}, {29, 29}, {30, 30}, {31, 1}, {32, 2}, {60, 30}, {61, 1}};
+    } cases[] = {{1, 1},     {2, 2},   {11, 11}, {30, 30},   {31, 31}, {299, 299},
+                 {300, 300}, {301, 1}, {302, 2}, {600, 300}, {601, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE("stored level " + std::to_string(c.stored));
         engine.GetStore().SetInt("Level", c.stored);
@@ -194,9 +201,16 @@ TEST_F(ShippedLevelsTest, APlayerMeetsEveryLayerOfTheBuildInOrder) {
     }
 }
 
+// Every layer of every level; a generated level (one with a recorded proof, which
+// LevelProofTest plays through) has one layer, and is not left to run here (and under the
+// sanitizers only the sample of them is looked at).
 TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly) {
-    for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index)
-        for (int layer = 0; layer < kLayersPerLevel; ++layer) {
+    for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index) {
+        const bool generated = Proven(index);
+        if (generated &&
+            !LevelProofs::Sampled(engine.GetBuildList().scenes[static_cast<size_t>(index)]))
+            continue;
+        for (int layer = 0; layer < (generated ? 1 : kLayersPerLevel); ++layer) {
             SCOPED_TRACE("build index " + std::to_string(index) + ", layer " +
                          std::to_string(layer));
             LoadLevelScene(index, layer);
@@ -221,7 +235,8 @@ TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly
 
             ObjectController* container = Find("Level/Container")->GetComponent<ObjectController>();
             ASSERT_NE(container, nullptr);
-            EXPECT_EQ(container->layerDatas.size(), static_cast<size_t>(kLayersPerLevel));
+            EXPECT_EQ(container->layerDatas.size(),
+                      static_cast<size_t>(generated ? 1 : kLayersPerLevel));
             EXPECT_EQ(container->currentLayerIndex, layer);
             // The lid strikes every box that stands too high: its line lies below the far edge
             // of the narrowest box the conveyor brings, standing on the floor's nearest row.
@@ -282,11 +297,13 @@ TEST_F(ShippedLevelsTest, EveryLayerOfEveryLevelHoldsTheWholeLevelAndRunsCleanly
             EXPECT_EQ(again->onClick.method, "RestartScene");
             EXPECT_EQ(again->onClick.Resolve(), LevelManager::instance.Get());
 
+            if (generated) continue;
             Frames(300);
             EXPECT_EQ(FaultLines(), std::vector<std::string>{});
             EXPECT_EQ(engine.GetScene().Name(), "Level " + std::to_string(index - 1))
                 << "nothing left the level on its own";
         }
+    }
 }
 
 // Level 1, layer 1: a 4 x 2 floor centred on the origin (cell (X, Y) at x = X - 1.5,

@@ -12,6 +12,7 @@
 #include "platform/data/BuildList.h"
 #include "platform/storage/KeyValueStore.h"
 #include "support/EngineFixture.h"
+#include "support/LevelProofs.h"
 
 namespace boxpack::test {
 
@@ -31,6 +32,14 @@ public:
             << error;
         engine.SetBuildList(std::move(build));
         ASSERT_GT(engine.SceneCount(), kFirstLevelScene) << "the build has no level scene";
+    }
+
+    // Whether build scene `index` has a recorded proof (LevelProofs): the generated levels,
+    // which LevelProofTest replays in place of the bot's plays of every level.
+    bool Proven(int index) {
+        const std::vector<std::string>& scenes = engine.GetBuildList().scenes;
+        return index >= 0 && static_cast<size_t>(index) < scenes.size() &&
+               LevelProofs::Proven(scenes[static_cast<size_t>(index)]);
     }
 
     // Loads build scene `index` as a player arrives there: the stored level that selects it and

@@ -2,7 +2,8 @@
 // world, byte for byte, as the native `boxpack sim` for every layer of every shipped level,
 // played with the bot's own pass: `boxpack check --record` writes each pass the bot plays as an
 // input script, with the store it starts from, and both runners play it again to the success
-// screen and the coin flight.
+// screen and the coin flight. The generated levels, those with a recorded proof in
+// tests/data/proofs, are left to LevelProofTest, which replays their proofs natively.
 import assert from 'node:assert/strict';
 import {execFile, execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -26,6 +27,8 @@ function sim(command, args) {
 const levels = JSON.parse(fs.readFileSync(path.join(root, 'assets/build.json'), 'utf8')).scenes
   .map((scene) => (typeof scene === 'string' ? scene : scene.path))
   .filter((file) => /level[0-9]+\.json$/.test(file))
+  .filter((file) => !fs.existsSync(
+      path.join(root, 'tests/data/proofs', `${path.basename(file, '.json')}-layer1.json`)))
   .map((file) => path.join('assets', file));
 
 test('every shipped level, played by the bot, dumps the same world natively and in WebAssembly',
@@ -34,8 +37,10 @@ test('every shipped level, played by the bot, dumps the same world natively and 
       assert.ok(levels.length > 0, 'the build lists no level');
       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'boxpack-sim-'));
       try {
-        execFileSync(native, ['check', 'assets/build.json', '--record', dir],
-            {cwd: root, stdio: ['ignore', 'pipe', 'pipe']});
+        // Each level on its own, as the build numbers it: the same plays as a check of the
+        // whole build.
+        for (const level of levels)
+          execFileSync(native, ['check', level, '--record', dir], {cwd: root, stdio: ['ignore', 'pipe', 'pipe']});
       } catch (error) {
         assert.fail(`boxpack check --record failed: ${error.stdout}${error.stderr}`);
       }

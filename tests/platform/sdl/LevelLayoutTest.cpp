@@ -14,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/data/BuildList.h"
 #include "platform/gl/TextLayout.h"
 #include "platform/gl/UiAtlas.h"
 #include "platform/render/Camera.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "supply/SliderObject.h"
+#include "support/LevelProofs.h"
 #include "support/WindowFixture.h"
 
 namespace boxpack {
@@ -164,8 +166,13 @@ protected:
 };
 
 TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
-    for (int index = kFirstLevelScene; index < engine->SceneCount(); ++index)
-        for (int layer = 0; layer < kLayersPerLevel; ++layer) {
+    for (int index = kFirstLevelScene; index < engine->SceneCount(); ++index) {
+        // A generated level (one with a recorded proof) has one layer; under the sanitizers a
+        // sample of them is looked at.
+        const std::string& file = engine->GetBuildList().scenes[static_cast<size_t>(index)];
+        const bool generated = test::LevelProofs::Proven(file);
+        if (generated && !test::LevelProofs::Sampled(file)) continue;
+        for (int layer = 0; layer < (generated ? 1 : kLayersPerLevel); ++layer) {
             SCOPED_TRACE("build index " + std::to_string(index) + ", layer " +
                          std::to_string(layer));
             engine->GetStore().SetInt("Level", index - kFirstLevelScene + 1);
@@ -249,6 +256,7 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
             ExpectWidgetsOnScreen("Level/HUD/Fail Screen");
             ExpectWidgetsOnScreen("Level/HUD/Success Screen");
         }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneShapes, LevelLayoutTest,

@@ -1,0 +1,157 @@
+// `boxpack generate`: its arguments, the same bytes from the same seed, a band it cannot meet,
+// and levels that differ by layout from those it was told of.
+#include "app/GenerateCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/GameComponents.h"
+#include "support/LevelFiles.h"
+
+namespace boxpack::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(GenerateArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;  // empty: accepted
+    } cases[] = {
+        {{"--seed", "4", "--difficulty", "0.3", "--out", "a.json"}, ""},
+        {{"--seed", "4", "--count", "15", "--first-level", "31", "--out-dir", "d"}, ""},
+        {{"--difficulty", "0.3", "--out", "a.json"}, "--seed is needed"},
+        {{"--seed", "4", "--out", "a.json"}, "--difficulty is needed for one level"},
+        {{"--seed", "4", "--difficulty", "1.5", "--out", "a.json"},
+         "--difficulty: expected a number from 0 to 1, got '1.5'"},
+        {{"--seed", "-1", "--difficulty", "0.3", "--out", "a.json"},
+         "--seed: expected a whole number from 0 to 9223372036854775807, got '-1'"},
+        {{"--seed", "4", "--difficulty", "0.3", "--size", "huge", "--out", "a.json"},
+         "--size: expected small, medium or large, got 'huge'"},
+        {{"--seed", "4", "--difficulty", "0.3"},
+         "--out FILE is needed (or --count N with --out-dir)"},
+        {{"--seed", "4", "--count", "3", "--out-dir", "d"},
+         "--count needs --first-level and --out-dir"},
+        {{"--seed", "4", "--count", "3", "--first-level", "31", "--out-dir", "d", "--out", "a"},
+         "--out makes one level; an episode goes to --out-dir"},
+        {{"--seed", "4", "--difficulty", "0.3", "--out", "a.json", "extra.json"},
+         "unexpected argument 'extra.json'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        GenerateCommand::Options options;
+        std::string error;
+        EXPECT_EQ(GenerateCommand::ParseArguments(c.args, options, &error), *c.error == '\0');
+        EXPECT_EQ(error, c.error);
+    }
+    GenerateCommand::Options options;
+    ASSERT_TRUE(GenerateCommand::ParseArguments(
+        {"--seed", "4", "--difficulty", "0.25", "--size", "large", "--level", "77", "--out", "a"},
+        options, nullptr));
+    EXPECT_EQ(options.seed, 4u);
+    EXPECT_FLOAT_EQ(static_cast<float>(*options.difficulty), 0.25f);
+    EXPECT_EQ(options.size, bot::LevelGenerator::Size::Large);
+    EXPECT_EQ(options.level, 77);
+}
+
+class GenerateCommandTest : public ::testing::Test {
+protected:
+    GenerateCommandTest() { RegisterGameComponents(); }
+
+    // One small level of difficulty `difficulty` for level 31 from `seed`, written to `name`.
+    int Generate(const std::string& name, uint64_t seed, double difficulty = 0.2,
+                 int candidates = 4000) {
+        GenerateCommand::Options options;
+        options.seed = seed;
+        options.seedGiven = true;
+        options.difficulty = difficulty;
+        options.size = bot::LevelGenerator::Size::Small;
+        options.out = (files.dir / name).string();
+        options.candidates = candidates;
+        out.str("");
+        err.str("");
+        return GenerateCommand::Run(options, out, err);
+    }
+
+    LevelFiles files;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+// The same seed gives the same level and the same recorded pass, byte for byte; the pass,
+// played back, is the check's.
+TEST_F(GenerateCommandTest, TheSameSeedWritesTheSameBytes) {
+    ASSERT_EQ(Generate("a.json", 5), 0) << err.str();
+    EXPECT_EQ(out.str().rfind("level 31: small ", 0), 0u) << out.str();
+    EXPECT_NE(out.str().find(" -> " + (files.dir / "a.json").string()), std::string::npos);
+    ASSERT_EQ(Generate("b.json", 5), 0) << err.str();
+    const std::string a = Read(files.dir / "a.json");
+    EXPECT_EQ(a, Read(files.dir / "b.json"));
+    EXPECT_EQ(Read(files.dir / "a-layer1.json"), Read(files.dir / "b-layer1.json"));
+    EXPECT_EQ(Read(files.dir / "a-layer1-store.json"), "{\"CurrentLayer\": 0, \"Level\": 31}\n");
+    const nlohmann::json scene = nlohmann::json::parse(a);
+    EXPECT_EQ(scene["scene"], "Level 31");
+    EXPECT_EQ(scene["nodes"][0]["template"], "templates/level.json");
+
+    ASSERT_EQ(Generate("c.json", 6), 0) << err.str();
+    EXPECT_NE(Read(files.dir / "c.json"), a) << "another seed, another level";
+}
+
+// A band no layout of the size comes within: the reason, exit 1, and no level left behind; a
+// file of that name already there stays as it was.
+TEST_F(GenerateCommandTest, ABandItCannotMeetIsRefusedWithExitOne) {
+    files.Write("kept.json", "the designer's own");
+    EXPECT_EQ(Generate("kept.json", 3, 0.97, 300), 1);
+    EXPECT_EQ(Read(files.dir / "kept.json"), "the designer's own");
+    EXPECT_EQ(std::distance(fs::directory_iterator(files.dir), fs::directory_iterator()), 3)
+        << "the templates, the boot scene and the kept file, no candidate";
+
+    EXPECT_EQ(Generate("hard.json", 3, 0.97, 300), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("boxpack generate: no small level 31 within difficulty 0.91 to "
+                              "1.03 (seed 3): the nearest of 300 layouts drawn measured 0.",
+                              0),
+              0u)
+        << err.str();
+    EXPECT_FALSE(fs::exists(files.dir / "hard.json"));
+    EXPECT_FALSE(fs::exists(files.dir / "hard-layer1.json"));
+}
+
+// A level of the build beside the output is not made again: the same request then gives another
+// layout, and an episode lists what it made in the build.
+TEST_F(GenerateCommandTest, ALayoutTheBuildHoldsIsNotMadeAgain) {
+    ASSERT_EQ(Generate("a.json", 5), 0) << err.str();
+    const std::string first = Read(files.dir / "a.json");
+    const std::string build = files.Build({"a.json"});
+    ASSERT_EQ(Generate("b.json", 5), 0) << err.str();
+    EXPECT_NE(Read(files.dir / "b.json"), first);
+
+    GenerateCommand::Options options;
+    options.seed = 5;
+    options.seedGiven = true;
+    options.count = 2;
+    options.firstLevel = 41;
+    options.outDir = files.dir.string();
+    options.build = build;
+    ASSERT_EQ(GenerateCommand::Run(options, out, err), 0) << err.str();
+    const nlohmann::json list = nlohmann::json::parse(Read(build));
+    EXPECT_EQ(list["scenes"], nlohmann::json({"boot.json", "intro.json", "a.json", "level41.json",
+                                              "level42.json"}));
+    EXPECT_NE(Read(files.dir / "level41.json"), first);
+    EXPECT_NE(Read(files.dir / "level41.json"), Read(files.dir / "level42.json"));
+}
+
+}  // namespace
+}  // namespace boxpack::test
