@@ -84,7 +84,9 @@ Board LevelLayout::Model() const {
 std::string LevelLayout::SceneJson(const std::string& name, const std::string& templates) const {
     const std::string L = "Level/Container/Layer 1/";
     const double boardX = sizeX + 0.4, boardZ = sizeY + 0.4;
-    const double openZ = sizeY + 0.7;
+    // The open lid waits beside the container, as the hand-made levels' do: clear of the HUD
+    // and of the picture the camera fits.
+    const double openX = -(boardX + 3.5), openZ = -1.0;
     std::ostringstream o;
     o << "{\n"
       << "  \"scene\": \"" << name << "\",\n"
@@ -103,7 +105,7 @@ std::string LevelLayout::SceneJson(const std::string& name, const std::string& t
       << "                    \"height\": " << height << ",\n"
       << "                    \"holdYPos\": " << height + 1 << ",\n"
       << "                    \"hitZPos\": " << Num(-sizeY / 2.0 + 0.5) << ",\n"
-      << "                    \"openXLocalPos\": 0,\n"
+      << "                    \"openXLocalPos\": " << Num(openX) << ",\n"
       << "                    \"openZLocalPos\": " << Num(openZ) << ",\n"
       << "                    \"closeXLocalPos\": 0,\n"
       << "                    \"closeZLocalPos\": 0,\n"
@@ -127,7 +129,7 @@ std::string LevelLayout::SceneJson(const std::string& name, const std::string& t
       << "                \"Floor\": {\"components\": [{\"type\": \"GridArea\", \"fields\": "
          "{\"sizeX\": "
       << sizeX << ", \"sizeY\": " << sizeY << "}}]},\n"
-      << "                \"Lid\": {\"position\": " << Vec(0, height + 0.2, openZ) << "},\n"
+      << "                \"Lid\": {\"position\": " << Vec(openX, height + 0.2, openZ) << "},\n"
       << "                \"Lid/Board\": {\"scale\": " << Vec(boardX, 0.2, boardZ) << "},\n"
       << "                \"Walls/Base\": {\"scale\": " << Vec(boardX, 0.1, boardZ) << "},\n"
       << "                \"Cover/Block\": {\"scale\": " << Vec(sizeX + 0.38, 0.955, sizeY + 0.38)

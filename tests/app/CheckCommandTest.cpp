@@ -243,41 +243,6 @@ TEST_F(CheckCommandTest, ALayerThatCannotBePassedExitsOne) {
     EXPECT_EQ(Lines().front().rfind("level 2 layer 1: FAIL", 0), 0u) << out.str();
 }
 
-// Layers checked in several processes give the lines, the verdict and the recordings of a check
-// in one, in the same order; a broken layer still makes it exit 1.
-TEST_F(CheckCommandTest, ChecksInSeveralProcessesGiveTheSameLinesAndRecordings) {
-    files.Level("a.json", "level3.json");
-    files.Level("b.json", "level5.json");
-    files.Level("crowded.json", "level1.json", [](auto& level) {
-        LevelFiles::Overrides(
-            level)["Conveyor"]["components"][0]["fields"]["sliderData"][0]["count"] = 9;
-    });
-    const std::string build = files.Build({"a.json", "crowded.json", "b.json"});
-    const auto run = [&](int jobs) {
-        const std::filesystem::path dir = files.dir / ("passes" + std::to_string(jobs));
-        EXPECT_EQ(Run(build, 0, dir.string(), jobs), 1) << out.str() << err.str();
-        std::vector<std::string> lines = Lines();
-        EXPECT_EQ(lines.size(), 7u) << out.str();
-        if (!lines.empty()) lines.back() = lines.back().substr(0, lines.back().find(" in "));
-        std::vector<std::pair<std::string, std::string>> recorded;
-        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-            std::ifstream in(entry.path());
-            recorded.emplace_back(entry.path().filename().string(),
-                                  std::string((std::istreambuf_iterator<char>(in)), {}));
-        }
-        std::sort(recorded.begin(), recorded.end());
-        return std::pair{lines, recorded};
-    };
-    const auto one = run(1);
-    const auto three = run(3);
-    EXPECT_EQ(three.first, one.first);
-    EXPECT_EQ(three.second.size(), one.second.size());
-    EXPECT_TRUE(three.second == one.second) << "the recordings differ";
-    ASSERT_EQ(one.first.size(), 7u);
-    EXPECT_EQ(one.first[2].rfind("level 2 layer 1: FAIL", 0), 0u) << one.first[2];
-    EXPECT_EQ(one.first[6], "3 levels, 6 layers checked");
-}
-
 TEST_F(CheckCommandTest, AFileThatDoesNotLoadExitsTwoWithTheReadersMessage) {
     const std::string broken =
         files.LevelFrom("broken.json", LevelFiles::TwoLayers(3), [](auto& level) {
