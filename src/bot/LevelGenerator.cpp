@@ -7,9 +7,9 @@
 #include <iomanip>
 #include <sstream>
 
-#include "bot/RandomDifficulty.h"
 #include "bot/LevelBot.h"
 #include "bot/PackingPlanner.h"
+#include "bot/RandomDifficulty.h"
 #include "platform/core/Excerpt.h"
 
 namespace boxpack::bot {

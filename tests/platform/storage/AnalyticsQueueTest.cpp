@@ -112,7 +112,7 @@ TEST_F(AnalyticsQueueTest, LevelEventsKeepThePlayTheyName) {
     const std::string head =
         "{\"id\": \"" + id + "\", \"seq\": 3, \"time\": \"2024-05-01T12:34:56.789Z\", ";
     files.PutFile(kQueuePath, text + head + "\"kind\": \"level_failed\", \"layer\": -1}\n" + head +
-                             "\"kind\": \"level_completed\", \"moves\": \"3\"}\n");
+                                  "\"kind\": \"level_completed\", \"moves\": \"3\"}\n");
     AnalyticsQueue queue = Open();
     EXPECT_EQ(EventsOf(queue.ReadAll()), (std::vector<AnalyticsEvent>{started, failed}));
     EXPECT_NE(Lines(log).find("line 3 is not an event (layer is not an integer from 0 to"),
