@@ -35,11 +35,12 @@ export function miniBrowser() {
   return '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 }
 
-// An X server of its own on a free display: {display, close()}.
+// An X server of its own on a free display: {display, close()}. It stops when this process
+// does, however it ends (a test's timeout kills it), and the browsers on it with it.
 export async function startXvfb() {
   need(kXvfb, 'Xvfb', 'xvfb');
-  const child = spawn(kXvfb, ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-      {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
+  const child = spawn('setpriv', ['--pdeathsig', 'TERM', '--', kXvfb, '-displayfd', '3',
+    '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
   let errors = '';
   child.stderr.on('data', (d) => (errors += d));
   const display = await new Promise((resolve, reject) => {
@@ -67,14 +68,13 @@ function message(type, text) {
 // --- Gecko ---------------------------------------------------------------------------------
 
 export class GeckoGame extends Game {
+  // One finger (the first), a touch as on a phone: the page gets touch events.
   touch(type, fingers) {
-    // One finger: the first. Firefox on a desktop has no touch events, so the mouse stands in
-    // (the game takes the mouse as pointer 0).
-    const mouse = this.page.mouse;
+    const screen = this.page.touchscreen;
     const at = fingers[0];
-    if (type === 'touchStart') return mouse.move(at.x, at.y).then(() => mouse.down());
-    if (type === 'touchMove') return mouse.move(at.x, at.y);
-    return mouse.up();
+    if (type === 'touchStart') return screen.touchStart(at.x, at.y);
+    if (type === 'touchMove') return screen.touchMove(at.x, at.y);
+    return screen.touchEnd();
   }
 
   close() {
@@ -90,10 +90,8 @@ export async function launchGecko(display) {
     executablePath: kFirefox,
     headless: false,  // headless Firefox has no WebGL here
     env: {...process.env, DISPLAY: display},
-    extraPrefsFirefox: {
-      // Sound may start without a gesture being asked of the test.
-      'media.autoplay.default': 0,
-    },
+    // Touch events, as Firefox has them on a phone (on a desktop only with a touch screen).
+    extraPrefsFirefox: {'dom.w3c_touch_events.enabled': 1},
   });
   return browser;
 }
@@ -127,7 +125,7 @@ export class WebKitSession {
     const binary = miniBrowser();
     need(binary, 'MiniBrowser', 'webkit2gtk-driver (its libwebkit2gtk-4.1-0)');
     const port = await freePort();
-    const driver = spawn(kWebKitDriver, [`--port=${port}`], {
+    const driver = spawn('setpriv', ['--pdeathsig', 'TERM', '--', kWebKitDriver, `--port=${port}`], {
       env: {...process.env, DISPLAY: display},
       stdio: ['ignore', 'ignore', 'pipe'],
     });
@@ -275,7 +273,8 @@ class WebKitPage {
     }
   }
 
-  // One touch pointer; its state (down or up) carries from one call to the next.
+  // The mouse, pointer 0 (WebKitGTK has no touch events: a touch pointer's actions arrive as
+  // the mouse's); its state, down or up, carries from one call to the next.
   pointer(actions) {
     return this.session.call('POST', '/actions', {
       actions: [{type: 'pointer', id: 'finger', parameters: {pointerType: 'mouse'}, actions}],
@@ -299,14 +298,11 @@ export class WebKitGame extends Game {
     return this.faults;
   }
 
-  async goto(url) {
-    await this.page.takeRecorded().catch(() => {});
-    await this.load(() => this.page.goto(url));
-  }
 }
 
-// The game at `url` in the session's window.
-export async function openWebKit(session, url) {
+// The game at `url` in the session's window, as near the phone's size as the window goes.
+export async function openWebKit(session, url, viewport = kPhone) {
+  await session.call('POST', '/window/rect', {width: viewport.width, height: viewport.height});
   const game = new WebKitGame(new WebKitPage(session));
   await game.load(() => game.page.goto(url));
   return game;

@@ -22,8 +22,14 @@ before(async () => {
 });
 after(() => xvfb?.close());
 
-// The same play in each engine. `open(url)` gives the game at `url` in the engine's window
-// (the same window, and so the same storage, each time); `faults(game)` what it has seen.
+// The page plays with game time running 0.2 s a frame (its ?dt=), so that the finale's
+// seconds of waiting pass in a few frames of a software-drawn page; the timings themselves are
+// the native tests' and the Chromium tests' to check.
+const kQuick = '?dt=0.2';
+
+// The same play in each engine. `open(which)` gives the game in the engine's window, 'page'
+// (served, and so with the same storage each time) or 'single' (the single file, from a file);
+// `faults(game)` what it has seen, and closes it.
 function smoke(open, faults) {
   let game;
   const seen = [];
@@ -83,7 +89,7 @@ describe('Gecko (Firefox)', {concurrency: false}, () => {
     await browser?.close();
     server?.close();
   });
-  smoke(async (which) => which === 'page' ? openGecko(browser, url) :
+  smoke(async (which) => which === 'page' ? openGecko(browser, url + kQuick) :
     openGecko(browser, pathToFileURL(path.join(site, 'boxpack-single.html')).href),
   async (game) => {
     const faults = [...game.faults];
@@ -106,7 +112,7 @@ describe('WebKit (WebKitGTK)', {concurrency: false}, () => {
     server?.close();
     if (folder) fs.rmSync(folder, {recursive: true, force: true});
   });
-  smoke(async (which) => openWebKit(session, which === 'page' ? url :
+  smoke(async (which) => openWebKit(session, which === 'page' ? url + kQuick :
     pathToFileURL(path.join(folder, 'boxpack-single.html')).href),
   async (game) => [...await game.takeFaults()]);
 });
