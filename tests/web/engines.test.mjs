@@ -1,8 +1,8 @@
 // The shipped web build in the other engines phones have, beside the Chromium tests: Gecko
 // (firefox-esr over WebDriver BiDi) and WebKit (WebKitGTK's MiniBrowser over WebDriver), each
-// on an X display of this file's own (engines.mjs). In each: the first frame, a box dragged into
-// the container, progress kept across a reload, the single file from a file, and no error on
-// the page's console. A missing browser fails its tests with what to install.
+// on an X display of this file's own (engines.mjs). In each: the first frame, a box dragged
+// into the container, progress kept across a reload, the single file loading from a file, and
+// no error on the page's console. A missing browser fails its tests with what to install.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -64,11 +64,13 @@ function smoke(open, faults) {
     for (const key of ['Level', 'Gold', 'CurrentLayer']) assert.equal(after[key], next.store[key], key);
   });
 
-  test('the single file plays from a file', async () => {
+  // Its input and play are the page's own; what differs is how it loads (everything inlined
+  // and unpacked by the page, from a file: no server, no service worker).
+  test('the single file loads from a file and shows level 1', async () => {
     seen.push(...await faults(game));
     game = await open('single');
-    await tapToPlay(game);
     const d = await game.dump();
+    assert.equal(d.scene.name, 'Level 1');
     assert.ok(countOf(d, stack) > 0, 'a stack to take from');
   });
 
