@@ -89,6 +89,7 @@ export async function launchGecko(display) {
     browser: 'firefox',
     executablePath: kFirefox,
     headless: false,  // headless Firefox has no WebGL here
+    timeout: 60000,
     env: {...process.env, DISPLAY: display},
     // Touch events, as Firefox has them on a phone (on a desktop only with a touch screen).
     extraPrefsFirefox: {'dom.w3c_touch_events.enabled': 1},
@@ -117,6 +118,8 @@ function freePort() {
   });
 }
 
+const kCommandSeconds = 60;
+
 // A WebDriver session (classic, W3C) with MiniBrowser: commands as plain HTTP requests.
 export class WebKitSession {
   // Starts WebKitWebDriver on a free port and a session in MiniBrowser on `display`.
@@ -124,7 +127,30 @@ export class WebKitSession {
     need(kWebKitDriver, 'WebKitWebDriver', 'webkit2gtk-driver');
     const binary = miniBrowser();
     need(binary, 'MiniBrowser', 'webkit2gtk-driver (its libwebkit2gtk-4.1-0)');
-    const port = await freePort();
+    // The port was free a moment ago; another program may take it first: then another one.
+    let session;
+    for (let tries = 1; !session; ++tries) {
+      try {
+        session = await WebKitSession.listen(display, await freePort());
+      } catch (error) {
+        if (tries === 3 || !error.stopped) throw error;
+      }
+    }
+    try {
+      const created = await session.command('POST', '/session', {
+        capabilities: {alwaysMatch: {'webkitgtk:browserOptions': {binary, args: ['--automation']}}},
+      });
+      session.id = created.sessionId;
+      session.version = created.capabilities.browserVersion;
+    } catch (error) {
+      session.driver.kill();
+      throw error;
+    }
+    return session;
+  }
+
+  // WebKitWebDriver on `port`, once it answers.
+  static async listen(display, port) {
     const driver = spawn('setpriv', ['--pdeathsig', 'TERM', '--', kWebKitDriver, `--port=${port}`], {
       env: {...process.env, DISPLAY: display},
       stdio: ['ignore', 'ignore', 'pipe'],
@@ -135,9 +161,12 @@ export class WebKitSession {
     const session = new WebKitSession(`http://127.0.0.1:${port}`, driver);
     const end = Date.now() + 20000;
     for (;;) {
-      if (exited !== null) throw new Error(`WebKitWebDriver stopped (${exited}): ${errors.trim()}`);
+      if (exited !== null) {
+        throw Object.assign(new Error(`WebKitWebDriver stopped (${exited}): ${errors.trim()}`),
+            {stopped: true});
+      }
       try {
-        if ((await fetch(session.base + '/status')).ok) break;
+        if ((await fetch(session.base + '/status')).ok) return session;
       } catch {
         // not listening yet
       }
@@ -147,17 +176,6 @@ export class WebKitSession {
       }
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    try {
-      const created = await session.command('POST', '/session', {
-        capabilities: {alwaysMatch: {'webkitgtk:browserOptions': {binary, args: ['--automation']}}},
-      });
-      session.id = created.sessionId;
-      session.version = created.capabilities.browserVersion;
-    } catch (error) {
-      driver.kill();
-      throw error;
-    }
-    return session;
   }
 
   constructor(base, driver) {
@@ -165,11 +183,15 @@ export class WebKitSession {
     this.driver = driver;
   }
 
+  // A command's answer; one that takes longer than a minute (a browser hung) is an error.
   async command(method, where, body) {
     const response = await fetch(this.base + where, {
       method,
       headers: {'Content-Type': 'application/json'},
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(kCommandSeconds * 1000),
+    }).catch((error) => {
+      throw new Error(`WebDriver ${method} ${where}: ${error.message}`);
     });
     const answer = await response.json();
     if (!response.ok) {

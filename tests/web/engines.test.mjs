@@ -69,9 +69,8 @@ function smoke(open, faults) {
   test('the single file loads from a file and shows level 1', async () => {
     seen.push(...await faults(game));
     game = await open('single');
-    const d = await game.dump();
-    assert.equal(d.scene.name, 'Level 1');
-    assert.ok(countOf(d, stack) > 0, 'a stack to take from');
+    assert.equal((await game.dump()).scene.name, 'Level 1');
+    await game.until((d) => countOf(d, stack) > 0, 'a stack to take from');
   });
 
   test('the page shows no error', async () => {
