@@ -82,7 +82,7 @@ export class GeckoGame extends Game {
   }
 }
 
-// Firefox on `display` with a profile of its own (a first visit): {browser, close()}.
+// Firefox on `display` with a profile of its own (a first visit): the puppeteer Browser.
 export async function launchGecko(display) {
   need(kFirefox, 'Firefox', 'firefox-esr');
   const browser = await puppeteer.launch({
@@ -97,6 +97,7 @@ export async function launchGecko(display) {
   return browser;
 }
 
+// The game at `url` in a new tab of `browser`, the viewport a phone's size.
 export async function openGecko(browser, url, viewport = kPhone) {
   const page = await browser.newPage();
   await page.setViewport({width: viewport.width, height: viewport.height});
