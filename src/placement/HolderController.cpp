@@ -156,7 +156,7 @@ void HolderController::FixedUpdate() {
     if (held == nullptr) return;
     const SnapData landing = HasFitGrid(held);
     // The player sees before letting go that this drop would be struck back.
-    held->MarkPreviewTooHigh(landing.hasFitted && !CheckHeight(TopAfterDrop(landing, *held)));
+    held->MarkPreviewTooHigh(StruckBack(landing, *held));
 }
 
 float HolderController::TopAfterDrop(const SnapData& landing, const PlaceableObject& piece) {

@@ -131,6 +131,15 @@ public:
     // the held piece's preview; moves no piece and takes no cell. With no piece held, the landing
     // point is taken from `placeableObject`.
     SnapData HasFitGrid(PlaceableObject* placeableObject);
+    // The same judgement of `piece` as if it stood `shift` (world) from where it is, with no
+    // side effect: the controller's lists stay as they are and no preview moves. For guides
+    // that show where a drop elsewhere would land, and how.
+    SnapData JudgeAt(PlaceableObject& piece, Vec3 shift);
+    // Whether a drop that `landing` judges would be struck back by the lid (placed above the
+    // height limit).
+    bool StruckBack(const SnapData& landing, const PlaceableObject& piece) const {
+        return landing.hasFitted && !CheckHeight(TopAfterDrop(landing, piece));
+    }
     // Counts one more ray for `_gridArea` in `_areaData` (every entry naming it, or a new entry
     // of 1 appended) and returns that same list.
     std::vector<AreaData>& UpdateAreaData(std::vector<AreaData>& _areaData, GridArea* _gridArea);
@@ -144,6 +153,10 @@ public:
     Node* GetAllChildCoin();
 
 private:
+    // One snap evaluation of `p` (with an area), `shift` from where it stands, its landing point
+    // following `landingFrom`; what it counts goes to `perGrid` and `top`.
+    SnapData Evaluate(PlaceableObject& p, Vec3 landingFrom, Vec3 shift,
+                      std::vector<AreaData>& perGrid, AreaData& top);
     // The three ways of BlockClicked: drop the held piece, take a piece, press a piece while
     // one is held.
     void Drop(PlaceableObject& s);
