@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "box/Meter.h"
 #include "box/ObjectController.h"
@@ -16,6 +17,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
 
@@ -40,6 +42,11 @@ constexpr int kUndoJumps = 1;
 constexpr float kUndoJumpSeconds = 0.5f;
 constexpr float kUndoTurnSeconds = 0.25f;
 constexpr float kUndoTurnDelay = 0.25f;
+// A press on a box let go within kTapSeconds that moved no farther than this share of the
+// screen's shorter side is a tap: the box stays lifted, selected, until a tap on the container
+// places it. A longer press let go where it began is a drop there, as before.
+constexpr float kTapSlopShare = 0.03f;
+constexpr double kTapSeconds = 0.3;
 // The random part of the move budget: an integer in [2, 6).
 constexpr int kExtraMovesMin = 2;
 constexpr int kExtraMovesEnd = 6;
@@ -144,6 +151,11 @@ void HolderController::Start() {
 void HolderController::Update() {
     PlaceableObject* held = _selected.Get();
     if (held == nullptr) return;
+    if (tapSelected_) {
+        WaitForPlacingTap(*held);
+        return;
+    }
+    if (MovedBeyondSlop()) dragged_ = true;
     mousePosition_ = GetMousePosition(held) + offset_;
     Node& node = held->GetNode();
     const Vec3 current = node.Position();
@@ -189,6 +201,14 @@ void HolderController::Play(const AudioClipRef& sound) {
 // --- pointer events ---
 
 void HolderController::BlockClicked(PlaceableObject* tile) {
+    if (tile != nullptr && tapSelected_) {
+        // A box is pressed while one waits for its tap: the waiting one goes back to its stack.
+        // Pressing that same box only cancels; another box is then taken as usual.
+        PlaceableObject* waiting = _selected.Get();
+        if (waiting != nullptr) SendBack(*waiting);
+        tapSelected_ = false;
+        if (tile == waiting) return;
+    }
     if (tile != nullptr) {
         // Once the level is over there is nothing left to play; a box the lid is about to strike
         // stays where it landed until the lid has dealt with it.
@@ -204,7 +224,17 @@ void HolderController::BlockClicked(PlaceableObject* tile) {
     }
     PlaceableObject* held = _selected.Get();
     if (tile == nullptr) {
-        if (held != nullptr) Drop(*held);
+        if (held == nullptr || tapSelected_) return;  // (a box waiting for its tap stays)
+        const bool quick = GetEngine().GetClock().Time() - pressedTime_ <= kTapSeconds;
+        if (quick && !dragged_ && !MovedBeyondSlop()) {
+            // Let go where it was pressed: a tap. The box stays lifted and waits for a tap on
+            // the container (or a cancel).
+            tapSelected_ = true;
+            tapSelectedFrame_ = GetEngine().GetClock().FrameCount();
+            held->MarkSelected(true);
+            return;
+        }
+        Drop(*held);
     } else if (held == nullptr) {
         Take(*tile);
     } else {
@@ -217,6 +247,10 @@ void HolderController::Take(PlaceableObject& tile) {
     Node& node = tile.GetNode();
     Play(holdSound);
     _selected = &tile;
+    pressedAt_ = GetEngine().GetInput().PointerPosition();
+    pressedTime_ = GetEngine().GetClock().Time();
+    dragged_ = false;
+    tapSelected_ = false;
     offset_ = node.Position() - GetMousePosition(&tile);
     tweens.LocalMoveY(node, holdPosY, kRiseSeconds);
     // Detached before the rise first moves, so it rises to the world height holdPosY.
@@ -225,6 +259,8 @@ void HolderController::Take(PlaceableObject& tile) {
 }
 
 void HolderController::PressAgain(PlaceableObject& s, PlaceableObject& tile) {
+    // A box pressed again while one is held is carried on as a drag, never taken for a tap.
+    dragged_ = true;
     s.FadeDisactive();
     offset_ = Vec3(0.0f);
     if (&tile == &s) {
@@ -309,6 +345,74 @@ void HolderController::Drop(PlaceableObject& s) {
     }
     if (PlaceableObject* still = _selected.Get()) still->FadeDisactive();
     _selected = nullptr;
+    UpdateBlockTiles();
+}
+
+bool HolderController::MovedBeyondSlop() const {
+    const float slop = kTapSlopShare * static_cast<float>(std::min(GetEngine().ScreenWidth(),
+                                                                   GetEngine().ScreenHeight()));
+    return glm::length(GetEngine().GetInput().PointerPosition() - pressedAt_) > slop;
+}
+
+void HolderController::WaitForPlacingTap(PlaceableObject& held) {
+    Engine& engine = GetEngine();
+    const Input& input = engine.GetInput();
+    // The tap that selected the box may have pressed in this very frame.
+    if (!input.ButtonPressed() || engine.GetClock().FrameCount() == tapSelectedFrame_) return;
+    // Presses on a pickable box reach BlockClicked; what is left here pressed elsewhere.
+    tapSelected_ = false;
+    const Vec2 at = input.PointerPosition();
+    const Camera* camera = mainCamera_.Get();
+    std::optional<RaycastHit> hit;
+    if (camera != nullptr && Canvas::RaycastWidget(GetScene(), at) == nullptr) {
+        const Ray ray = camera->ScreenPointToRay(at);
+        hit = engine.GetPhysics().RayCast(ray.origin, ray.direction, snapTarget);
+    }
+    if (!hit) {
+        SendBack(held);  // off the container: cancelled
+        return;
+    }
+    PlaceByTap(held, *hit);
+}
+
+void HolderController::PlaceByTap(PlaceableObject& s, const RaycastHit& hit) {
+    Node& node = s.GetNode();
+    // Upright at the carrying height, as a dragged box is by the time it is let go.
+    GetEngine().GetTweens().Complete(node);
+    const Vec3 hover = node.Position();
+    Vec3 centre(0.0f);
+    int cells = 0;
+    if (const GridArea* area = s.area.Get())
+        for (const Ref<GridTile>& cell : area->GetTiles())
+            if (const GridTile* c = cell.Get()) {
+                centre += c->GetNode().Position();
+                ++cells;
+            }
+    if (cells > 0)
+        centre /= static_cast<float>(cells);
+    else
+        centre = hover;
+    // The box's cells centred over the tapped point, then the drop of a drag let go there.
+    node.SetPosition(hover + Vec3(hit.point.x - centre.x, 0.0f, hit.point.z - centre.z));
+    s.MarkSelected(false);
+    Drop(s);
+    // The drop's moves take their start when they first run, so the box flies over from where
+    // it waited instead of jumping.
+    node.SetPosition(hover);
+}
+
+void HolderController::SendBack(PlaceableObject& s) {
+    TweenSystem& tweens = GetEngine().GetTweens();
+    Node& node = s.GetNode();
+    s.MarkSelected(false);
+    s.FadeDisactive();
+    node.SetParent(s.tempParent.Get());
+    tweens.Rotate(node, s.lastRotation, kGlideBackSeconds);
+    tweens.LocalMove(node, Vec3(0.0f), kGlideBackSeconds).OnComplete([] {
+        if (UIManager* hud = Hud()) hud->MoveEnd();
+    });
+    if (&s == _selected.Get()) _selected = nullptr;
+    tapSelected_ = false;
     UpdateBlockTiles();
 }
 

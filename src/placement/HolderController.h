@@ -22,6 +22,7 @@ class GridArea;
 class Meter;
 class ObjectController;
 class SliderController;
+struct RaycastHit;
 
 // How the pointer is turned into a world point while a piece is dragged.
 enum class CameraProjection { Orthographic = 0, Perspective = 1 };
@@ -91,8 +92,13 @@ public:
     // The one entry point of pointer events on pieces (their `onClicked`): a piece on pointer
     // down takes it (or, with one held, makes it the held piece), null on pointer up drops the
     // held piece: placed, struck back by the lid when it would stand above the limit, or sent
-    // back to its stack when it fits nowhere.
+    // back to its stack when it fits nowhere. A box let go at once where it was pressed (a tap)
+    // is not dropped: it stays lifted and selected until the next press, which places it over the
+    // pressed point of the container as a drop there would, or, anywhere else (the box itself
+    // included), sends it back at no cost.
     void BlockClicked(PlaceableObject* tile);
+    // A box was tapped and waits for the tap that places it.
+    bool AwaitsPlacingTap() const { return tapSelected_ && _selected; }
     // Makes a piece pickable: listed once, its `onClicked` set to BlockClicked. A piece already
     // listed is left as it is.
     void AddBlockTiles(PlaceableObject* placeableObject);
@@ -173,6 +179,14 @@ private:
     // The container judges the highest placed height, once per level.
     void JudgeHeight();
     void Play(const AudioClipRef& sound);
+    // Tap to place: whether the primary pointer is now farther from where it took the held box
+    // than a tap may move; the press of a box waiting for its tap (placed over the tapped point
+    // of the container, or sent back by a tap elsewhere); the placement over a tapped point
+    // (the drop of a drag let go there); a box sent back to its stack at no cost.
+    bool MovedBeyondSlop() const;
+    void WaitForPlacingTap(PlaceableObject& held);
+    void PlaceByTap(PlaceableObject& s, const RaycastHit& hit);
+    void SendBack(PlaceableObject& s);
 
     // The pieces that accept a drag: the current piece of each conveyor slot.
     std::vector<Ref<PlaceableObject>> blockTiles_;
@@ -185,6 +199,14 @@ private:
     Vec3 offset_{0.0f};
     // The level's end has been judged or failed.
     bool levelOver_ = false;
+    // Tap to place: where and when (game time) the primary pointer took the held box, whether it
+    // has moved beyond a tap's slop since, and whether the box, let go there, waits for a tap on
+    // the container (selected since frame tapSelectedFrame_).
+    Vec2 pressedAt_{0.0f};
+    double pressedTime_ = 0.0;
+    bool dragged_ = false;
+    bool tapSelected_ = false;
+    uint64_t tapSelectedFrame_ = 0;
 };
 
 }  // namespace boxpack

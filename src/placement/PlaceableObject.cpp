@@ -16,6 +16,9 @@ namespace boxpack {
 
 namespace {
 
+// A box selected by a tap is drawn this share of the way to white.
+constexpr float kSelectedLighten = 0.35f;
+
 // Strictly inside the open interval of the capture box along one axis.
 bool Inside(float coin, float centre, float size) {
     return coin > centre + size * -0.5f && coin < centre + size * 0.5f;
@@ -97,6 +100,28 @@ void PlaceableObject::MarkPreviewTooHigh(bool tooHigh) {
             const MaterialRef own = r->GetSharedMaterial();
             r->SetSharedMaterial(own);  // drops the tinted instance
         }
+    }
+}
+
+void PlaceableObject::MarkSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    const Node* displays[] = {fadeObject.Get(), fadeWrong.Get(), snapEffect.Get()};
+    for (MeshRenderer* r : GetNode().GetComponentsInChildren<MeshRenderer>(true)) {
+        const Node& at = r->GetNode();
+        if (std::any_of(std::begin(displays), std::end(displays), [&](const Node* d) {
+                return d != nullptr && (&at == d || at.IsDescendantOf(d));
+            }))
+            continue;
+        const MaterialRef own = r->GetSharedMaterial();
+        if (!selected) {
+            r->SetSharedMaterial(own);  // drops the lightened instance
+            continue;
+        }
+        const Color c = r->GetColor();
+        r->SetColor(Color{c.r + (1.0f - c.r) * kSelectedLighten,
+                          c.g + (1.0f - c.g) * kSelectedLighten,
+                          c.b + (1.0f - c.b) * kSelectedLighten, c.a});
     }
 }
 

@@ -78,6 +78,10 @@ public:
     void MarkPreviewTooHigh(bool tooHigh);
     // Whether the preview wears the too-high tint.
     bool PreviewMarkedTooHigh() const { return previewTooHigh_; }
+    // Shows the box as selected (its own meshes lightened, its displays untouched) while it
+    // waits for the tap that places it, or gives them back their own look.
+    void MarkSelected(bool selected);
+    bool MarkedSelected() const { return selected_; }
     // Sets the wrong-place marker active or inactive.
     void WrongFadeObject(bool fitted);
     // Hides the preview and the marker.
@@ -95,6 +99,7 @@ public:
 private:
     bool isSelected_ = false;
     bool previewTooHigh_ = false;
+    bool selected_ = false;
 };
 
 }  // namespace boxpack
