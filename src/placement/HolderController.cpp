@@ -17,6 +17,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Canvas.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
@@ -47,6 +48,12 @@ constexpr float kUndoTurnDelay = 0.25f;
 // places it. A longer press let go where it began is a drop there, as before.
 constexpr float kTapSlopShare = 0.03f;
 constexpr double kTapSeconds = 0.3;
+// A held box is drawn lifted toward the screen's top, clear of the finger on it: its lowest
+// point this share of the screen's shorter side above its centre's point. The lift comes in
+// and goes (once let go) over kLiftSeconds. Drawn only: the box, its snap and its preview keep
+// their places.
+constexpr float kLiftMarginShare = 0.06f;
+constexpr float kLiftSeconds = 0.15f;
 // The random part of the move budget: an integer in [2, 6).
 constexpr int kExtraMovesMin = 2;
 constexpr int kExtraMovesEnd = 6;
@@ -149,6 +156,7 @@ void HolderController::Start() {
 }
 
 void HolderController::Update() {
+    DrawLifts();
     PlaceableObject* held = _selected.Get();
     if (held == nullptr) return;
     if (tapSelected_) {
@@ -346,6 +354,59 @@ void HolderController::Drop(PlaceableObject& s) {
     if (PlaceableObject* still = _selected.Get()) still->FadeDisactive();
     _selected = nullptr;
     UpdateBlockTiles();
+}
+
+Vec3 HolderController::LiftOf(const PlaceableObject& piece) const {
+    const Camera* camera = mainCamera_.Get();
+    const GridArea* area = piece.area.Get();
+    if (camera == nullptr || area == nullptr || area->GetTiles().empty()) return Vec3(0.0f);
+    // The footprint's corners at the box's base: the lowest of them on the screen is lifted.
+    Vec3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+    for (const Ref<GridTile>& cell : area->GetTiles())
+        if (const GridTile* c = cell.Get()) {
+            low = glm::min(low, c->GetNode().Position());
+            high = glm::max(high, c->GetNode().Position());
+        }
+    if (low.x > high.x) return Vec3(0.0f);
+    const float half = 0.5f * area->cellSize;
+    const float base = piece.GetNode().Position().y;
+    const Vec3 centre(0.5f * (low.x + high.x), base, 0.5f * (low.z + high.z));
+    const Vec3 at = camera->WorldToScreenPoint(centre);
+    if (at.z <= 0.0f) return Vec3(0.0f);
+    float lowest = at.y;
+    for (const float x : {low.x - half, high.x + half})
+        for (const float z : {low.z - half, high.z + half})
+            lowest = std::min(lowest, camera->WorldToScreenPoint(Vec3(x, base, z)).y);
+    const float margin =
+        kLiftMarginShare *
+        static_cast<float>(std::min(GetEngine().ScreenWidth(), GetEngine().ScreenHeight()));
+    const Vec3 lifted =
+        camera->ScreenToWorldPoint(Vec3(at.x, at.y + (at.y - lowest) + margin, at.z));
+    return lifted - centre;
+}
+
+void HolderController::DrawLifts() {
+    const float step = GetEngine().GetClock().DeltaTime() / kLiftSeconds;
+    PlaceableObject* held = _selected.Get();
+    bool listed = false;
+    for (Lift& lift : lifts_) {
+        const bool up = held != nullptr && lift.piece.Get() == held;
+        listed = listed || up;
+        lift.share = std::clamp(lift.share + (up ? step : -step), 0.0f, 1.0f);
+    }
+    if (held != nullptr && !listed) lifts_.push_back(Lift{held, std::min(step, 1.0f)});
+    for (const Lift& lift : lifts_) {
+        PlaceableObject* piece = lift.piece.Get();
+        if (piece == nullptr) continue;
+        const Vec3 offset = lift.share > 0.0f ? LiftOf(*piece) * lift.share : Vec3(0.0f);
+        const Node* preview = piece->fadeObject.Get();
+        for (MeshRenderer* r : piece->GetNode().GetComponentsInChildren<MeshRenderer>(true)) {
+            const Node& at = r->GetNode();
+            if (preview != nullptr && (&at == preview || at.IsDescendantOf(preview))) continue;
+            r->drawOffset = offset;
+        }
+    }
+    std::erase_if(lifts_, [](const Lift& lift) { return !lift.piece || lift.share <= 0.0f; });
 }
 
 bool HolderController::MovedBeyondSlop() const {

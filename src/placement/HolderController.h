@@ -184,6 +184,10 @@ private:
     // of the container, or sent back by a tap elsewhere); the placement over a tapped point
     // (the drop of a drag let go there); a box sent back to its stack at no cost.
     bool MovedBeyondSlop() const;
+    // The held box drawn clear of the finger: the world shift that draws `piece` lifted toward
+    // the screen's top, and each frame's lift of the held box (and the fall of one let go).
+    Vec3 LiftOf(const PlaceableObject& piece) const;
+    void DrawLifts();
     void WaitForPlacingTap(PlaceableObject& held);
     void PlaceByTap(PlaceableObject& s, const RaycastHit& hit);
     void SendBack(PlaceableObject& s);
@@ -202,6 +206,11 @@ private:
     // Tap to place: where and when (game time) the primary pointer took the held box, whether it
     // has moved beyond a tap's slop since, and whether the box, let go there, waits for a tap on
     // the container (selected since frame tapSelectedFrame_).
+    struct Lift {
+        Ref<PlaceableObject> piece;
+        float share = 0.0f;  // 0 on its place to 1 fully lifted
+    };
+    std::vector<Lift> lifts_;
     Vec2 pressedAt_{0.0f};
     double pressedTime_ = 0.0;
     bool dragged_ = false;

@@ -73,8 +73,9 @@ public:
     // Shows the preview when `fitted` (hiding the marker), hides it otherwise; either way moves
     // it to world position `pos`.
     void SnapFadeObject(Vec3 pos, bool fitted);
-    // Tints every mesh of the preview with `previewTooHighColor` when `tooHigh`, or gives them
-    // back their own materials.
+    // Tints every mesh of the preview with `previewTooHighColor` and hatches it when `tooHigh`
+    // (a drop there would be struck back), or gives it back its own colour. Shown, the preview
+    // also wears an outline along its edges; let go, it gets back its own materials.
     void MarkPreviewTooHigh(bool tooHigh);
     // Whether the preview wears the too-high tint.
     bool PreviewMarkedTooHigh() const { return previewTooHigh_; }
@@ -98,7 +99,13 @@ public:
 
 private:
     bool isSelected_ = false;
+    // The preview's meshes drawn with an outline and, when too high, red and hatched.
+    void DressPreview();
+    void UndressPreview();
+
     bool previewTooHigh_ = false;
+    bool previewDressed_ = false;
+    bool wrongHatched_ = false;
     bool selected_ = false;
 };
 

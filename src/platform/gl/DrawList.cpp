@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/core/ErrorLog.h"
@@ -205,7 +206,9 @@ void DrawList::AddMeshes(Scene& scene, ErrorLog& log) {
     for (MeshRenderer* r : scene.FindComponents<MeshRenderer>()) {
         if (!r->Enabled() || r->mesh == nullptr || r->mesh->indices.empty()) continue;
         const Look look = LookOf(r->DrawnMaterial());
-        const Mat4& model = r->GetNode().LocalToWorld();
+        const Mat4 model = r->drawOffset == Vec3(0.0f) ? r->GetNode().LocalToWorld()
+                                                       : glm::translate(Mat4(1.0f), r->drawOffset) *
+                                                             r->GetNode().LocalToWorld();
         const Bounds world = Transformed(LocalBounds(r->mesh), model);
         Item item{r->mesh,
                   CheckTexture(look.texture, log),
