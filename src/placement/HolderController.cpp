@@ -43,16 +43,17 @@ constexpr int kUndoJumps = 1;
 constexpr float kUndoJumpSeconds = 0.5f;
 constexpr float kUndoTurnSeconds = 0.25f;
 constexpr float kUndoTurnDelay = 0.25f;
-// A press on a box let go within kTapSeconds that moved no farther than this share of the
-// screen's shorter side is a tap: the box stays lifted, selected, until a tap on the container
-// places it. A longer press let go where it began is a drop there, as before.
+// A press on a box let go within kTapSeconds (or, on a slow screen, kTapFrames frames) that
+// moved no farther than this share of the screen's shorter side is a tap: the box stays lifted,
+// selected, until a tap on the container places it. A longer press let go where it began is a
+// drop there, as before.
 constexpr float kTapSlopShare = 0.03f;
-constexpr double kTapSeconds = 0.3;
-// A held box is drawn lifted toward the screen's top, clear of the finger on it: its lowest
-// point this share of the screen's shorter side above its centre's point. The lift comes in
-// and goes (once let go) over kLiftSeconds. Drawn only: the box, its snap and its preview keep
-// their places.
-constexpr float kLiftMarginShare = 0.06f;
+constexpr double kTapSeconds = 0.5;
+constexpr uint64_t kTapFrames = 6;
+// A held box is drawn lifted along the camera's up, clear of the finger on it: by half its
+// footprint and kLiftMargin (world units) more. The lift comes in and goes (once let go) over
+// kLiftSeconds. Drawn only: the box, its snap and its preview keep their places.
+constexpr float kLiftMargin = 0.6f;
 constexpr float kLiftSeconds = 0.15f;
 // The random part of the move budget: an integer in [2, 6).
 constexpr int kExtraMovesMin = 2;
@@ -138,12 +139,8 @@ void HolderController::Start() {
         }
     }
     moveCount += GetEngine().GetRandom().Range(kExtraMovesMin, kExtraMovesEnd);
-    Ref<HolderController> self(this);
     for (const Ref<PlaceableObject>& piece : blockTiles_)
-        if (PlaceableObject* p = piece.Get())
-            p->onClicked = [self](PlaceableObject* tile) {
-                if (HolderController* holder = self.Get()) holder->BlockClicked(tile);
-            };
+        if (PlaceableObject* p = piece.Get()) p->onClicked = ClickCallback();
     if (ObjectController* container = objectController.Get()) {
         const LayerData layer = container->GetLayerData();
         holdPosY = layer.holdYPos;
@@ -233,7 +230,9 @@ void HolderController::BlockClicked(PlaceableObject* tile) {
     PlaceableObject* held = _selected.Get();
     if (tile == nullptr) {
         if (held == nullptr || tapSelected_) return;  // (a box waiting for its tap stays)
-        const bool quick = GetEngine().GetClock().Time() - pressedTime_ <= kTapSeconds;
+        const Clock& clock = GetEngine().GetClock();
+        const bool quick = clock.Time() - pressedTime_ <= kTapSeconds ||
+                           clock.FrameCount() - pressedFrame_ <= kTapFrames;
         if (quick && !dragged_ && !MovedBeyondSlop()) {
             // Let go where it was pressed: a tap. The box stays lifted and waits for a tap on
             // the container (or a cancel).
@@ -257,6 +256,7 @@ void HolderController::Take(PlaceableObject& tile) {
     _selected = &tile;
     pressedAt_ = GetEngine().GetInput().PointerPosition();
     pressedTime_ = GetEngine().GetClock().Time();
+    pressedFrame_ = GetEngine().GetClock().FrameCount();
     dragged_ = false;
     tapSelected_ = false;
     offset_ = node.Position() - GetMousePosition(&tile);
@@ -345,11 +345,7 @@ void HolderController::Drop(PlaceableObject& s) {
     } else {
         // Fits nowhere: back to its stack, at no cost.
         Play(dropFailSound);
-        node.SetParent(s.tempParent.Get());
-        tweens.Rotate(node, s.lastRotation, kGlideBackSeconds);
-        tweens.LocalMove(node, Vec3(0.0f), kGlideBackSeconds).OnComplete([] {
-            if (UIManager* hud = Hud()) hud->MoveEnd();
-        });
+        SendBack(s);
     }
     if (PlaceableObject* still = _selected.Get()) still->FadeDisactive();
     _selected = nullptr;
@@ -359,54 +355,28 @@ void HolderController::Drop(PlaceableObject& s) {
 Vec3 HolderController::LiftOf(const PlaceableObject& piece) const {
     const Camera* camera = mainCamera_.Get();
     const GridArea* area = piece.area.Get();
-    if (camera == nullptr || area == nullptr || area->GetTiles().empty()) return Vec3(0.0f);
-    // The footprint's corners at the box's base: the lowest of them on the screen is lifted.
-    Vec3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
-    for (const Ref<GridTile>& cell : area->GetTiles())
-        if (const GridTile* c = cell.Get()) {
-            low = glm::min(low, c->GetNode().Position());
-            high = glm::max(high, c->GetNode().Position());
-        }
-    if (low.x > high.x) return Vec3(0.0f);
-    const float half = 0.5f * area->cellSize;
-    const float base = piece.GetNode().Position().y;
-    const Vec3 centre(0.5f * (low.x + high.x), base, 0.5f * (low.z + high.z));
-    const Vec3 at = camera->WorldToScreenPoint(centre);
-    if (at.z <= 0.0f) return Vec3(0.0f);
-    float lowest = at.y;
-    for (const float x : {low.x - half, high.x + half})
-        for (const float z : {low.z - half, high.z + half})
-            lowest = std::min(lowest, camera->WorldToScreenPoint(Vec3(x, base, z)).y);
-    const float margin =
-        kLiftMarginShare *
-        static_cast<float>(std::min(GetEngine().ScreenWidth(), GetEngine().ScreenHeight()));
-    const Vec3 lifted =
-        camera->ScreenToWorldPoint(Vec3(at.x, at.y + (at.y - lowest) + margin, at.z));
-    return lifted - centre;
+    if (camera == nullptr || area == nullptr) return Vec3(0.0f);
+    // Along the camera's up: straight up the screen, by half the footprint and a finger more.
+    const float half =
+        0.5f * area->cellSize * static_cast<float>(std::max(area->sizeX, area->sizeY));
+    return camera->GetNode().Up() * (half + kLiftMargin);
 }
 
 void HolderController::DrawLifts() {
     const float step = GetEngine().GetClock().DeltaTime() / kLiftSeconds;
     PlaceableObject* held = _selected.Get();
-    bool listed = false;
-    for (Lift& lift : lifts_) {
-        const bool up = held != nullptr && lift.piece.Get() == held;
-        listed = listed || up;
-        lift.share = std::clamp(lift.share + (up ? step : -step), 0.0f, 1.0f);
+    PlaceableObject* lifted = lifted_.Get();
+    // A box taken while the last one still comes down puts that one down at once.
+    if (held != nullptr && lifted != held) {
+        if (lifted != nullptr)
+            for (MeshRenderer* r : lifted->OwnMeshes()) r->drawOffset = Vec3(0.0f);
+        lifted_ = lifted = held;
+        liftShare_ = 0.0f;
     }
-    if (held != nullptr && !listed) lifts_.push_back(Lift{held, std::min(step, 1.0f)});
-    for (const Lift& lift : lifts_) {
-        PlaceableObject* piece = lift.piece.Get();
-        if (piece == nullptr) continue;
-        const Vec3 offset = lift.share > 0.0f ? LiftOf(*piece) * lift.share : Vec3(0.0f);
-        const Node* preview = piece->fadeObject.Get();
-        for (MeshRenderer* r : piece->GetNode().GetComponentsInChildren<MeshRenderer>(true)) {
-            const Node& at = r->GetNode();
-            if (preview != nullptr && (&at == preview || at.IsDescendantOf(preview))) continue;
-            r->drawOffset = offset;
-        }
-    }
-    std::erase_if(lifts_, [](const Lift& lift) { return !lift.piece || lift.share <= 0.0f; });
+    if (lifted == nullptr) return;
+    liftShare_ = std::clamp(liftShare_ + (held != nullptr ? step : -step), 0.0f, 1.0f);
+    for (MeshRenderer* r : lifted->OwnMeshes()) r->drawOffset = LiftOf(*lifted) * liftShare_;
+    if (liftShare_ <= 0.0f) lifted_ = nullptr;
 }
 
 bool HolderController::MovedBeyondSlop() const {
@@ -484,8 +454,12 @@ void HolderController::AddBlockTiles(PlaceableObject* placeableObject) {
     for (const Ref<PlaceableObject>& listed : blockTiles_)
         if (listed.Get() == placeableObject) return;
     blockTiles_.push_back(placeableObject);
+    placeableObject->onClicked = ClickCallback();
+}
+
+std::function<void(PlaceableObject*)> HolderController::ClickCallback() {
     Ref<HolderController> self(this);
-    placeableObject->onClicked = [self](PlaceableObject* tile) {
+    return [self](PlaceableObject* tile) {
         if (HolderController* holder = self.Get()) holder->BlockClicked(tile);
     };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "placement/AreaData.h"
@@ -179,13 +180,15 @@ private:
     // The container judges the highest placed height, once per level.
     void JudgeHeight();
     void Play(const AudioClipRef& sound);
+    // The `onClicked` of a pickable piece: BlockClicked, while this controller lives.
+    std::function<void(PlaceableObject*)> ClickCallback();
     // Tap to place: whether the primary pointer is now farther from where it took the held box
     // than a tap may move; the press of a box waiting for its tap (placed over the tapped point
     // of the container, or sent back by a tap elsewhere); the placement over a tapped point
     // (the drop of a drag let go there); a box sent back to its stack at no cost.
     bool MovedBeyondSlop() const;
-    // The held box drawn clear of the finger: the world shift that draws `piece` lifted toward
-    // the screen's top, and each frame's lift of the held box (and the fall of one let go).
+    // The held box drawn clear of the finger: the world shift that draws `piece` lifted up the
+    // screen, and each frame's lift of the held box (and the fall of one let go).
     Vec3 LiftOf(const PlaceableObject& piece) const;
     void DrawLifts();
     void WaitForPlacingTap(PlaceableObject& held);
@@ -203,16 +206,16 @@ private:
     Vec3 offset_{0.0f};
     // The level's end has been judged or failed.
     bool levelOver_ = false;
-    // Tap to place: where and when (game time) the primary pointer took the held box, whether it
-    // has moved beyond a tap's slop since, and whether the box, let go there, waits for a tap on
-    // the container (selected since frame tapSelectedFrame_).
-    struct Lift {
-        Ref<PlaceableObject> piece;
-        float share = 0.0f;  // 0 on its place to 1 fully lifted
-    };
-    std::vector<Lift> lifts_;
+    // Tap to place: where and when (game time, frame) the primary pointer took the held box,
+    // whether it has moved beyond a tap's slop since, and whether the box, let go there, waits for
+    // a tap on the container (selected since frame tapSelectedFrame_).
+    // The box drawn lifted (the held one, or the last let go while it comes down) and how far:
+    // 0 on its place to 1 fully lifted.
+    Ref<PlaceableObject> lifted_;
+    float liftShare_ = 0.0f;
     Vec2 pressedAt_{0.0f};
     double pressedTime_ = 0.0;
+    uint64_t pressedFrame_ = 0;
     bool dragged_ = false;
     bool tapSelected_ = false;
     uint64_t tapSelectedFrame_ = 0;

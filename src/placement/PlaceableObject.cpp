@@ -71,19 +71,7 @@ void PlaceableObject::FixedUpdate() {
     const auto hit = GetEngine().GetPhysics().RayCast(GetNode().Position(), Vec3(0.0f, -1.0f, 0.0f),
                                                       redFadeMask);
     const bool previewShown = fadeObject && fadeObject->ActiveInHierarchy();
-    if (Node* marker = fadeWrong.Get()) {
-        const bool wrong = hit.has_value() && !previewShown;
-        marker->SetActive(wrong);
-        // The marker says "no place here" by its pattern as well as its red.
-        if (wrong && !wrongHatched_) {
-            for (MeshRenderer* r : marker->GetComponentsInChildren<MeshRenderer>(true)) {
-                Material& drawn = *r->GetMaterial();
-                drawn.texture = kStruckPattern;
-                drawn.textureScale = Vec2(kStruckPatternRepeats);
-            }
-            wrongHatched_ = true;
-        }
-    }
+    if (Node* marker = fadeWrong.Get()) marker->SetActive(hit.has_value() && !previewShown);
 }
 
 void PlaceableObject::OnPointerDown(const PointerEvent&) {
@@ -148,16 +136,19 @@ void PlaceableObject::UndressPreview() {
     }
 }
 
+std::vector<MeshRenderer*> PlaceableObject::OwnMeshes() {
+    std::vector<MeshRenderer*> meshes = GetNode().GetComponentsInChildren<MeshRenderer>(true);
+    if (const Node* preview = fadeObject.Get())
+        std::erase_if(meshes, [preview](const MeshRenderer* r) {
+            return &r->GetNode() == preview || r->GetNode().IsDescendantOf(preview);
+        });
+    return meshes;
+}
+
 void PlaceableObject::MarkSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
-    const Node* displays[] = {fadeObject.Get(), fadeWrong.Get(), snapEffect.Get()};
-    for (MeshRenderer* r : GetNode().GetComponentsInChildren<MeshRenderer>(true)) {
-        const Node& at = r->GetNode();
-        if (std::any_of(std::begin(displays), std::end(displays), [&](const Node* d) {
-                return d != nullptr && (&at == d || at.IsDescendantOf(d));
-            }))
-            continue;
+    for (MeshRenderer* r : OwnMeshes()) {
         const MaterialRef own = r->GetSharedMaterial();
         if (!selected) {
             r->SetSharedMaterial(own);  // drops the lightened instance

@@ -13,6 +13,7 @@
 namespace boxpack {
 
 class GridArea;
+class MeshRenderer;
 class SliderObject;
 
 // A box the player packs: a node with its footprint grid (a GridArea on the same node), a
@@ -79,10 +80,12 @@ public:
     void MarkPreviewTooHigh(bool tooHigh);
     // Whether the preview wears the too-high tint.
     bool PreviewMarkedTooHigh() const { return previewTooHigh_; }
-    // Shows the box as selected (its own meshes lightened, its displays untouched) while it
+    // Shows the box as selected (its own meshes lightened, its preview untouched) while it
     // waits for the tap that places it, or gives them back their own look.
     void MarkSelected(bool selected);
     bool MarkedSelected() const { return selected_; }
+    // The meshes that draw the box itself and its wrong-place marker: all but the preview's.
+    std::vector<MeshRenderer*> OwnMeshes();
     // Sets the wrong-place marker active or inactive.
     void WrongFadeObject(bool fitted);
     // Hides the preview and the marker.
@@ -105,7 +108,6 @@ private:
 
     bool previewTooHigh_ = false;
     bool previewDressed_ = false;
-    bool wrongHatched_ = false;
     bool selected_ = false;
 };
 

@@ -6,7 +6,6 @@
 #include <tuple>
 
 #include <glm/gtc/matrix_inverse.hpp>
-#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/core/ErrorLog.h"
@@ -206,9 +205,8 @@ void DrawList::AddMeshes(Scene& scene, ErrorLog& log) {
     for (MeshRenderer* r : scene.FindComponents<MeshRenderer>()) {
         if (!r->Enabled() || r->mesh == nullptr || r->mesh->indices.empty()) continue;
         const Look look = LookOf(r->DrawnMaterial());
-        const Mat4 model = r->drawOffset == Vec3(0.0f) ? r->GetNode().LocalToWorld()
-                                                       : glm::translate(Mat4(1.0f), r->drawOffset) *
-                                                             r->GetNode().LocalToWorld();
+        Mat4 model = r->GetNode().LocalToWorld();
+        model[3] += Vec4(r->drawOffset, 0.0f);
         const Bounds world = Transformed(LocalBounds(r->mesh), model);
         Item item{r->mesh,
                   CheckTexture(look.texture, log),
