@@ -51,9 +51,10 @@ constexpr float kTapSlopShare = 0.03f;
 constexpr double kTapSeconds = 0.5;
 constexpr uint64_t kTapFrames = 6;
 // A held box is drawn lifted along the camera's up, clear of the finger on it: by half its
-// footprint and kLiftMargin (world units) more. The lift comes in and goes (once let go) over
-// kLiftSeconds. Drawn only: the box, its snap and its preview keep their places.
-constexpr float kLiftMargin = 0.6f;
+// footprint and this share of the screen's shorter side more (about two fingers' breadth on a
+// phone). The lift comes in and goes (once let go) over kLiftSeconds. Drawn only: the box, its
+// snap and its preview keep their places.
+constexpr float kLiftMarginShare = 0.25f;
 constexpr float kLiftSeconds = 0.15f;
 // The random part of the move budget: an integer in [2, 6).
 constexpr int kExtraMovesMin = 2;
@@ -356,15 +357,23 @@ Vec3 HolderController::LiftOf(const PlaceableObject& piece) const {
     const Camera* camera = mainCamera_.Get();
     const GridArea* area = piece.area.Get();
     if (camera == nullptr || area == nullptr) return Vec3(0.0f);
-    // Along the camera's up: straight up the screen, by half the footprint and a finger more.
+    // Along the camera's up: straight up the screen, by half the footprint, then by a finger's
+    // breadth of the screen at the box's depth.
     const float half =
         0.5f * area->cellSize * static_cast<float>(std::max(area->sizeX, area->sizeY));
-    return camera->GetNode().Up() * (half + kLiftMargin);
+    const Vec3 at = piece.GetNode().Position();
+    const Vec3 screen = camera->WorldToScreenPoint(at);
+    const float finger =
+        kLiftMarginShare *
+        static_cast<float>(std::min(GetEngine().ScreenWidth(), GetEngine().ScreenHeight()));
+    const Vec3 margin = camera->ScreenToWorldPoint(screen + Vec3(0.0f, finger, 0.0f)) - at;
+    return camera->GetNode().Up() * half + margin;
 }
 
 void HolderController::DrawLifts() {
     const float step = GetEngine().GetClock().DeltaTime() / kLiftSeconds;
-    PlaceableObject* held = _selected.Get();
+    // Only a box under a finger is lifted clear of it: one waiting for its tap comes down.
+    PlaceableObject* held = tapSelected_ ? nullptr : _selected.Get();
     PlaceableObject* lifted = lifted_.Get();
     // A box taken while the last one still comes down puts that one down at once.
     if (held != nullptr && lifted != held) {
