@@ -51,10 +51,10 @@ constexpr float kTapSlopShare = 0.03f;
 constexpr double kTapSeconds = 0.5;
 constexpr uint64_t kTapFrames = 6;
 // A held box is drawn lifted along the camera's up, clear of the finger on it: by half its
-// footprint and this share of the screen's shorter side more (about two fingers' breadth on a
+// footprint and this share of the screen's shorter side more (a fingertip's breadth and more on a
 // phone). The lift comes in and goes (once let go) over kLiftSeconds. Drawn only: the box, its
 // snap and its preview keep their places.
-constexpr float kLiftMarginShare = 0.25f;
+constexpr float kLiftMarginShare = 0.2f;
 constexpr float kLiftSeconds = 0.15f;
 // The random part of the move budget: an integer in [2, 6).
 constexpr int kExtraMovesMin = 2;
