@@ -453,7 +453,6 @@ void HolderController::SendBack(PlaceableObject& s) {
     });
     if (&s == _selected.Get()) _selected = nullptr;
     tapSelected_ = false;
-    UpdateBlockTiles();
 }
 
 // --- pickable pieces ---
