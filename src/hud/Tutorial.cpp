@@ -78,13 +78,26 @@ void Tutorial::Update() {
     if (glm::length(boxAt - markerAt) < kDropDistance) {
         SetState(TutorialState::drop);
     } else {
-        held->SnapFadeObject(markerAt, true);
+        ShowDropOnMarker(*holder, *held, boxAt, markerAt);
         SetState(TutorialState::drag);
     }
     if (LineRenderer* line = lineRenderer.Get()) {
         line->SetPosition(0, boxAt);
         line->SetPosition(1, markerAt);
     }
+}
+
+void Tutorial::ShowDropOnMarker(HolderController& holder, PlaceableObject& held, Vec3 boxAt,
+                                Vec3 markerAt) {
+    // Where the box would really land, the preview stays: it shows that drop, red when it would
+    // be struck, and the guide line points on to the marker. Only a box with no landing yet
+    // (still over the conveyor) is shown the drop that the marker asks for.
+    if (holder.JudgeAt(held, Vec3(0.0f)).hasFitted) return;
+    const Vec3 shift(markerAt.x - boxAt.x, 0.0f, markerAt.z - boxAt.z);
+    const SnapData there = holder.JudgeAt(held, shift);
+    if (!there.hasFitted) return;
+    held.SnapFadeObject(there.lastSnapPos, true);
+    held.MarkPreviewTooHigh(holder.StruckBack(there, held));
 }
 
 void Tutorial::SetState(TutorialState newState) {

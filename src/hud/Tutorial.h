@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/data/Reflection.h"
@@ -11,6 +12,7 @@ namespace boxpack {
 
 class HolderController;
 class LineRenderer;
+class PlaceableObject;
 class SliderController;
 class Text;
 
@@ -49,6 +51,10 @@ public:
     void SetState(TutorialState newState);
 
 private:
+    // Far from the marker: a box that would land nowhere yet has its preview shown on the
+    // landing a drop over the marker would make, tinted as that drop would end.
+    void ShowDropOnMarker(HolderController& holder, PlaceableObject& held, Vec3 boxAt,
+                          Vec3 markerAt);
     void Breathe();
     void Bob();
     Routine EndTexts();

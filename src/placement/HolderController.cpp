@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "box/Meter.h"
 #include "box/ObjectController.h"
@@ -17,6 +18,8 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/Canvas.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
 
@@ -41,6 +44,19 @@ constexpr int kUndoJumps = 1;
 constexpr float kUndoJumpSeconds = 0.5f;
 constexpr float kUndoTurnSeconds = 0.25f;
 constexpr float kUndoTurnDelay = 0.25f;
+// A press on a box let go within kTapSeconds (or, on a slow screen, kTapFrames frames) that
+// moved no farther than this share of the screen's shorter side is a tap: the box stays lifted,
+// selected, until a tap on the container places it. A longer press let go where it began is a
+// drop there, as before.
+constexpr float kTapSlopShare = 0.03f;
+constexpr double kTapSeconds = 0.5;
+constexpr uint64_t kTapFrames = 6;
+// A held box is drawn lifted along the camera's up, clear of the finger on it: by half its
+// footprint and this share of the screen's shorter side more (a fingertip's breadth and more on a
+// phone). The lift comes in and goes (once let go) over kLiftSeconds. Drawn only: the box, its
+// snap and its preview keep their places.
+constexpr float kLiftMarginShare = 0.2f;
+constexpr float kLiftSeconds = 0.15f;
 // The random part of the move budget: an integer in [2, 6).
 constexpr int kExtraMovesMin = 2;
 constexpr int kExtraMovesEnd = 6;
@@ -126,12 +142,8 @@ void HolderController::Start() {
     }
     moveCount += GetEngine().GetRandom().Range(kExtraMovesMin, kExtraMovesEnd);
     moveBudget_ = moveCount;
-    Ref<HolderController> self(this);
     for (const Ref<PlaceableObject>& piece : blockTiles_)
-        if (PlaceableObject* p = piece.Get())
-            p->onClicked = [self](PlaceableObject* tile) {
-                if (HolderController* holder = self.Get()) holder->BlockClicked(tile);
-            };
+        if (PlaceableObject* p = piece.Get()) p->onClicked = ClickCallback();
     if (ObjectController* container = objectController.Get()) {
         const LayerData layer = container->GetLayerData();
         holdPosY = layer.holdYPos;
@@ -144,8 +156,14 @@ void HolderController::Start() {
 }
 
 void HolderController::Update() {
+    DrawLifts();
     PlaceableObject* held = _selected.Get();
     if (held == nullptr) return;
+    if (tapSelected_) {
+        WaitForPlacingTap(*held);
+        return;
+    }
+    if (MovedBeyondSlop()) dragged_ = true;
     mousePosition_ = GetMousePosition(held) + offset_;
     Node& node = held->GetNode();
     const Vec3 current = node.Position();
@@ -158,7 +176,7 @@ void HolderController::FixedUpdate() {
     if (held == nullptr) return;
     const SnapData landing = HasFitGrid(held);
     // The player sees before letting go that this drop would be struck back.
-    held->MarkPreviewTooHigh(landing.hasFitted && !CheckHeight(TopAfterDrop(landing, *held)));
+    held->MarkPreviewTooHigh(StruckBack(landing, *held));
 }
 
 float HolderController::TopAfterDrop(const SnapData& landing, const PlaceableObject& piece) {
@@ -191,6 +209,14 @@ void HolderController::Play(const AudioClipRef& sound) {
 // --- pointer events ---
 
 void HolderController::BlockClicked(PlaceableObject* tile) {
+    if (tile != nullptr && tapSelected_) {
+        // A box is pressed while one waits for its tap: the waiting one goes back to its stack.
+        // Pressing that same box only cancels; another box is then taken as usual.
+        PlaceableObject* waiting = _selected.Get();
+        if (waiting != nullptr) SendBack(*waiting);
+        tapSelected_ = false;
+        if (tile == waiting) return;
+    }
     if (tile != nullptr) {
         // Once the level is over there is nothing left to play; a box the lid is about to strike
         // stays where it landed until the lid has dealt with it.
@@ -206,7 +232,19 @@ void HolderController::BlockClicked(PlaceableObject* tile) {
     }
     PlaceableObject* held = _selected.Get();
     if (tile == nullptr) {
-        if (held != nullptr) Drop(*held);
+        if (held == nullptr || tapSelected_) return;  // (a box waiting for its tap stays)
+        const Clock& clock = GetEngine().GetClock();
+        const bool quick = clock.Time() - pressedTime_ <= kTapSeconds ||
+                           clock.FrameCount() - pressedFrame_ <= kTapFrames;
+        if (quick && !dragged_ && !MovedBeyondSlop()) {
+            // Let go where it was pressed: a tap. The box stays lifted and waits for a tap on
+            // the container (or a cancel).
+            tapSelected_ = true;
+            tapSelectedFrame_ = GetEngine().GetClock().FrameCount();
+            held->MarkSelected(true);
+            return;
+        }
+        Drop(*held);
     } else if (held == nullptr) {
         Take(*tile);
     } else {
@@ -220,6 +258,11 @@ void HolderController::Take(PlaceableObject& tile) {
     Play(holdSound);
     HapticCues::Pulse(GetEngine(), HapticCues::kPickUpMilliseconds);
     _selected = &tile;
+    pressedAt_ = GetEngine().GetInput().PointerPosition();
+    pressedTime_ = GetEngine().GetClock().Time();
+    pressedFrame_ = GetEngine().GetClock().FrameCount();
+    dragged_ = false;
+    tapSelected_ = false;
     offset_ = node.Position() - GetMousePosition(&tile);
     tweens.LocalMoveY(node, holdPosY, kRiseSeconds);
     // Detached before the rise first moves, so it rises to the world height holdPosY.
@@ -228,6 +271,8 @@ void HolderController::Take(PlaceableObject& tile) {
 }
 
 void HolderController::PressAgain(PlaceableObject& s, PlaceableObject& tile) {
+    // A box pressed again while one is held is carried on as a drag, never taken for a tap.
+    dragged_ = true;
     s.FadeDisactive();
     offset_ = Vec3(0.0f);
     if (&tile == &s) {
@@ -305,15 +350,113 @@ void HolderController::Drop(PlaceableObject& s) {
     } else {
         // Fits nowhere: back to its stack, at no cost.
         Play(dropFailSound);
-        node.SetParent(s.tempParent.Get());
-        tweens.Rotate(node, s.lastRotation, kGlideBackSeconds);
-        tweens.LocalMove(node, Vec3(0.0f), kGlideBackSeconds).OnComplete([] {
-            if (UIManager* hud = Hud()) hud->MoveEnd();
-        });
+        SendBack(s);
     }
     if (PlaceableObject* still = _selected.Get()) still->FadeDisactive();
     _selected = nullptr;
     UpdateBlockTiles();
+}
+
+Vec3 HolderController::LiftOf(const PlaceableObject& piece) const {
+    const Camera* camera = mainCamera_.Get();
+    const GridArea* area = piece.area.Get();
+    if (camera == nullptr || area == nullptr) return Vec3(0.0f);
+    // Along the camera's up: straight up the screen, by half the footprint, then by a finger's
+    // breadth of the screen at the box's depth.
+    const float half =
+        0.5f * area->cellSize * static_cast<float>(std::max(area->sizeX, area->sizeY));
+    const Vec3 at = piece.GetNode().Position();
+    const Vec3 screen = camera->WorldToScreenPoint(at);
+    const float finger =
+        kLiftMarginShare *
+        static_cast<float>(std::min(GetEngine().ScreenWidth(), GetEngine().ScreenHeight()));
+    const Vec3 margin = camera->ScreenToWorldPoint(screen + Vec3(0.0f, finger, 0.0f)) - at;
+    return camera->GetNode().Up() * half + margin;
+}
+
+void HolderController::DrawLifts() {
+    const float step = GetEngine().GetClock().DeltaTime() / kLiftSeconds;
+    // Only a box under a finger is lifted clear of it: one waiting for its tap comes down.
+    PlaceableObject* held = tapSelected_ ? nullptr : _selected.Get();
+    PlaceableObject* lifted = lifted_.Get();
+    // A box taken while the last one still comes down puts that one down at once.
+    if (held != nullptr && lifted != held) {
+        if (lifted != nullptr)
+            for (MeshRenderer* r : lifted->OwnMeshes()) r->drawOffset = Vec3(0.0f);
+        lifted_ = lifted = held;
+        liftShare_ = 0.0f;
+    }
+    if (lifted == nullptr) return;
+    liftShare_ = std::clamp(liftShare_ + (held != nullptr ? step : -step), 0.0f, 1.0f);
+    for (MeshRenderer* r : lifted->OwnMeshes()) r->drawOffset = LiftOf(*lifted) * liftShare_;
+    if (liftShare_ <= 0.0f) lifted_ = nullptr;
+}
+
+bool HolderController::MovedBeyondSlop() const {
+    const float slop = kTapSlopShare * static_cast<float>(std::min(GetEngine().ScreenWidth(),
+                                                                   GetEngine().ScreenHeight()));
+    return glm::length(GetEngine().GetInput().PointerPosition() - pressedAt_) > slop;
+}
+
+void HolderController::WaitForPlacingTap(PlaceableObject& held) {
+    Engine& engine = GetEngine();
+    const Input& input = engine.GetInput();
+    // The tap that selected the box may have pressed in this very frame.
+    if (!input.ButtonPressed() || engine.GetClock().FrameCount() == tapSelectedFrame_) return;
+    // Presses on a pickable box reach BlockClicked; what is left here pressed elsewhere.
+    tapSelected_ = false;
+    const Vec2 at = input.PointerPosition();
+    const Camera* camera = mainCamera_.Get();
+    std::optional<RaycastHit> hit;
+    if (camera != nullptr && Canvas::RaycastWidget(GetScene(), at) == nullptr) {
+        const Ray ray = camera->ScreenPointToRay(at);
+        hit = engine.GetPhysics().RayCast(ray.origin, ray.direction, snapTarget);
+    }
+    if (!hit) {
+        SendBack(held);  // off the container: cancelled
+        return;
+    }
+    PlaceByTap(held, *hit);
+}
+
+void HolderController::PlaceByTap(PlaceableObject& s, const RaycastHit& hit) {
+    Node& node = s.GetNode();
+    // Upright at the carrying height, as a dragged box is by the time it is let go.
+    GetEngine().GetTweens().Complete(node);
+    const Vec3 hover = node.Position();
+    Vec3 centre(0.0f);
+    int cells = 0;
+    if (const GridArea* area = s.area.Get())
+        for (const Ref<GridTile>& cell : area->GetTiles())
+            if (const GridTile* c = cell.Get()) {
+                centre += c->GetNode().Position();
+                ++cells;
+            }
+    if (cells > 0)
+        centre /= static_cast<float>(cells);
+    else
+        centre = hover;
+    // The box's cells centred over the tapped point, then the drop of a drag let go there.
+    node.SetPosition(hover + Vec3(hit.point.x - centre.x, 0.0f, hit.point.z - centre.z));
+    s.MarkSelected(false);
+    Drop(s);
+    // The drop's moves take their start when they first run, so the box flies over from where
+    // it waited instead of jumping.
+    node.SetPosition(hover);
+}
+
+void HolderController::SendBack(PlaceableObject& s) {
+    TweenSystem& tweens = GetEngine().GetTweens();
+    Node& node = s.GetNode();
+    s.MarkSelected(false);
+    s.FadeDisactive();
+    node.SetParent(s.tempParent.Get());
+    tweens.Rotate(node, s.lastRotation, kGlideBackSeconds);
+    tweens.LocalMove(node, Vec3(0.0f), kGlideBackSeconds).OnComplete([] {
+        if (UIManager* hud = Hud()) hud->MoveEnd();
+    });
+    if (&s == _selected.Get()) _selected = nullptr;
+    tapSelected_ = false;
 }
 
 // --- pickable pieces ---
@@ -323,8 +466,12 @@ void HolderController::AddBlockTiles(PlaceableObject* placeableObject) {
     for (const Ref<PlaceableObject>& listed : blockTiles_)
         if (listed.Get() == placeableObject) return;
     blockTiles_.push_back(placeableObject);
+    placeableObject->onClicked = ClickCallback();
+}
+
+std::function<void(PlaceableObject*)> HolderController::ClickCallback() {
     Ref<HolderController> self(this);
-    placeableObject->onClicked = [self](PlaceableObject* tile) {
+    return [self](PlaceableObject* tile) {
         if (HolderController* holder = self.Get()) holder->BlockClicked(tile);
     };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "placement/AreaData.h"
@@ -22,6 +23,7 @@ class GridArea;
 class Meter;
 class ObjectController;
 class SliderController;
+struct RaycastHit;
 
 // How the pointer is turned into a world point while a piece is dragged.
 enum class CameraProjection { Orthographic = 0, Perspective = 1 };
@@ -91,8 +93,13 @@ public:
     // The one entry point of pointer events on pieces (their `onClicked`): a piece on pointer
     // down takes it (or, with one held, makes it the held piece), null on pointer up drops the
     // held piece: placed, struck back by the lid when it would stand above the limit, or sent
-    // back to its stack when it fits nowhere.
+    // back to its stack when it fits nowhere. A box let go at once where it was pressed (a tap)
+    // is not dropped: it stays lifted and selected until the next press, which places it over the
+    // pressed point of the container as a drop there would, or, anywhere else (the box itself
+    // included), sends it back at no cost.
     void BlockClicked(PlaceableObject* tile);
+    // A box was tapped and waits for the tap that places it.
+    bool AwaitsPlacingTap() const { return tapSelected_ && _selected; }
     // Makes a piece pickable: listed once, its `onClicked` set to BlockClicked. A piece already
     // listed is left as it is.
     void AddBlockTiles(PlaceableObject* placeableObject);
@@ -133,6 +140,15 @@ public:
     // the held piece's preview; moves no piece and takes no cell. With no piece held, the landing
     // point is taken from `placeableObject`.
     SnapData HasFitGrid(PlaceableObject* placeableObject);
+    // The same judgement of `piece` as if it stood `shift` (world) from where it is, with no
+    // side effect: the controller's lists stay as they are and no preview moves. For guides
+    // that show where a drop elsewhere would land, and how.
+    SnapData JudgeAt(PlaceableObject& piece, Vec3 shift);
+    // Whether a drop that `landing` judges would be struck back by the lid (placed above the
+    // height limit).
+    bool StruckBack(const SnapData& landing, const PlaceableObject& piece) const {
+        return landing.hasFitted && !CheckHeight(TopAfterDrop(landing, piece));
+    }
     // Counts one more ray for `_gridArea` in `_areaData` (every entry naming it, or a new entry
     // of 1 appended) and returns that same list.
     std::vector<AreaData>& UpdateAreaData(std::vector<AreaData>& _areaData, GridArea* _gridArea);
@@ -146,6 +162,10 @@ public:
     Node* GetAllChildCoin();
 
 private:
+    // One snap evaluation of `p` (with an area), `shift` from where it stands, its landing point
+    // following `landingFrom`; what it counts goes to `perGrid` and `top`.
+    SnapData Evaluate(PlaceableObject& p, Vec3 landingFrom, Vec3 shift,
+                      std::vector<AreaData>& perGrid, AreaData& top);
     // The three ways of BlockClicked: drop the held piece, take a piece, press a piece while
     // one is held.
     void Drop(PlaceableObject& s);
@@ -162,6 +182,20 @@ private:
     // The container judges the highest placed height, once per level.
     void JudgeHeight();
     void Play(const AudioClipRef& sound);
+    // The `onClicked` of a pickable piece: BlockClicked, while this controller lives.
+    std::function<void(PlaceableObject*)> ClickCallback();
+    // Tap to place: whether the primary pointer is now farther from where it took the held box
+    // than a tap may move; the press of a box waiting for its tap (placed over the tapped point
+    // of the container, or sent back by a tap elsewhere); the placement over a tapped point
+    // (the drop of a drag let go there); a box sent back to its stack at no cost.
+    bool MovedBeyondSlop() const;
+    // The held box drawn clear of the finger: the world shift that draws `piece` lifted up the
+    // screen, and each frame's lift of the held box (and the fall of one let go).
+    Vec3 LiftOf(const PlaceableObject& piece) const;
+    void DrawLifts();
+    void WaitForPlacingTap(PlaceableObject& held);
+    void PlaceByTap(PlaceableObject& s, const RaycastHit& hit);
+    void SendBack(PlaceableObject& s);
 
     // The pieces that accept a drag: the current piece of each conveyor slot.
     std::vector<Ref<PlaceableObject>> blockTiles_;
@@ -175,6 +209,19 @@ private:
     // The level's end has been judged or failed.
     bool levelOver_ = false;
     int moveBudget_ = 0;
+    // Tap to place: where and when (game time, frame) the primary pointer took the held box,
+    // whether it has moved beyond a tap's slop since, and whether the box, let go there, waits for
+    // a tap on the container (selected since frame tapSelectedFrame_).
+    // The box drawn lifted (the held one, or the last let go while it comes down) and how far:
+    // 0 on its place to 1 fully lifted.
+    Ref<PlaceableObject> lifted_;
+    float liftShare_ = 0.0f;
+    Vec2 pressedAt_{0.0f};
+    double pressedTime_ = 0.0;
+    uint64_t pressedFrame_ = 0;
+    bool dragged_ = false;
+    bool tapSelected_ = false;
+    uint64_t tapSelectedFrame_ = 0;
 };
 
 }  // namespace boxpack

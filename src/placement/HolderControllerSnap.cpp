@@ -23,6 +23,11 @@ GridTile* CellOf(const RaycastHit& hit) {
     return cell != nullptr && cell->area ? cell : nullptr;
 }
 
+// `v` moved by `shift`; `v` itself, to the bit (the sign of a zero included), for no shift.
+Vec3 Shifted(Vec3 v, Vec3 shift) {
+    return shift == Vec3(0.0f) ? v : v + shift;
+}
+
 // Below every grid: the exact pass's search for the highest grid starts here, so a grid whose
 // first cell lies at or below it is never the top one.
 constexpr float kBelowEveryGrid = -100.0f;
@@ -36,14 +41,23 @@ struct RayResult {
     size_t count = 0;
 };
 
+// Where one evaluation writes what it counts: the controller's own `areaDatas` and
+// `tempDatas` for HasFitGrid, lists of its own for JudgeAt. `shift` is added to the judged
+// piece's position (and its cells') for the judgement.
+struct Counts {
+    std::vector<AreaData>& perGrid;
+    AreaData& top;
+    Vec3 shift{0.0f};
+};
+
 // Ray pass: one ray straight down from each cell of `footprint` against `holder.snapTarget`,
 // in order, until one meets `own` (the piece's own grid). Every free cell found counts for its
-// grid in `holder.areaDatas` (rebuilt) and sets `r`'s landing height and anchor offset (the last
+// grid in `counts.perGrid` (rebuilt) and sets `r`'s landing height and anchor offset (the last
 // one wins); `r.areaData` takes the counts when any free cell was found.
 RayResult CastFootprintRays(HolderController& holder, const GridArea& own,
-                            const GridArea::TileArray& footprint, SnapData& r) {
+                            const GridArea::TileArray& footprint, Counts& counts, SnapData& r) {
     Physics& physics = holder.GetEngine().GetPhysics();
-    holder.areaDatas = std::vector<AreaData>();
+    counts.perGrid = std::vector<AreaData>();
     const size_t n = footprint.size();
     RayResult rays;
     rays.hits.resize(n);
@@ -53,7 +67,7 @@ RayResult CastFootprintRays(HolderController& holder, const GridArea& own,
     for (size_t i = 0; i < n; ++i) {
         const GridTile* cell = footprint[i].Get();
         if (cell == nullptr) continue;  // a destroyed footprint cell casts no ray
-        const Vec3 origin = cell->GetNode().Position();
+        const Vec3 origin = Shifted(cell->GetNode().Position(), counts.shift);
         const auto hit = physics.RayCast(origin, kDown, holder.snapTarget);
         if (!hit) continue;
         GridTile* h = CellOf(*hit);
@@ -71,34 +85,34 @@ RayResult CastFootprintRays(HolderController& holder, const GridArea& own,
         r.targetYPos = target.y + grid->height;
         rays.hits[i] = h;
         r.anchorOffset = target - origin;
-        holder.UpdateAreaData(holder.areaDatas, grid);
+        holder.UpdateAreaData(counts.perGrid, grid);
         anyFree = true;
     }
-    if (anyFree) r.areaData = holder.areaDatas;
+    if (anyFree) r.areaData = counts.perGrid;
     return rays;
 }
 
 // Exact pass, when every one of the footprint's `rayCount` rays found a cell: the grid whose
-// first cell stands highest becomes `holder.tempDatas`; then each counted grid in turn places
+// first cell stands highest becomes `counts.top`; then each counted grid in turn places
 // the piece on the cells found: on itself when every ray found it, on top of the highest grid
 // when it took at most half of the rays, nowhere when it took more than half but not all.
-void PlaceExactly(HolderController& holder, size_t rayCount, const RayResult& rays, SnapData& r) {
-    holder.tempDatas = AreaData();
+void PlaceExactly(Counts& counts, size_t rayCount, const RayResult& rays, SnapData& r) {
+    counts.top = AreaData();
     float best = kBelowEveryGrid;
-    for (const AreaData& e : holder.areaDatas) {
+    for (const AreaData& e : counts.perGrid) {
         const GridArea* grid = e.gridArea.Get();
         if (grid == nullptr || grid->GetTiles().empty()) continue;
         const GridTile* first = grid->GetTiles()[0].Get();
         if (first == nullptr) continue;
         const float y = first->GetNode().Position().y;
         if (y > best) {
-            holder.tempDatas = e;
+            counts.top = e;
             best = y;
         }
     }
-    const GridArea* top = holder.tempDatas.gridArea.Get();
+    const GridArea* top = counts.top.gridArea.Get();
     const int all = static_cast<int>(rayCount);
-    for (const AreaData& e : holder.areaDatas) {
+    for (const AreaData& e : counts.perGrid) {
         GridArea* grid = e.gridArea.Get();
         if (grid == nullptr) continue;
         if (e.tileCount == all) {
@@ -119,7 +133,8 @@ void PlaceExactly(HolderController& holder, size_t rayCount, const RayResult& ra
 // Near pass, when nothing fits exactly: the counted grids, fewest rays first, are asked in turn
 // for the free placement of the whole footprint of `own` nearest `position` (the judged piece's);
 // the first that has one places the piece there, its landing point following `heldPosition`.
-void PlaceNearest(GridArea& own, Vec3 position, Vec3 heldPosition, SnapData& r) {
+// (`shift`: how far the judged piece stands from where it is, as in Counts.)
+void PlaceNearest(GridArea& own, Vec3 position, Vec3 heldPosition, Vec3 shift, SnapData& r) {
     const GridArea::TileArray& footprint = own.GetTiles();
     r.SortAreaData();
     for (const AreaData& e : r.areaData) {
@@ -143,7 +158,8 @@ void PlaceNearest(GridArea& own, Vec3 position, Vec3 heldPosition, SnapData& r) 
             height = y0 + a->height;
         }
         const GridTile* ownCorner = footprint.empty() ? nullptr : footprint[0].Get();
-        const Vec3 anchor = ownCorner != nullptr ? ownCorner->GetNode().Position() : position;
+        const Vec3 anchor =
+            ownCorner != nullptr ? Shifted(ownCorner->GetNode().Position(), shift) : position;
         r.anchorOffset = corner->GetNode().Position() - anchor;
         r.targetYPos = height;
         r.lastSnapPos = Vec3(heldPosition.x + r.anchorOffset.x, r.targetYPos,
@@ -167,27 +183,41 @@ std::vector<AreaData>& HolderController::UpdateAreaData(std::vector<AreaData>& _
 }
 
 SnapData HolderController::HasFitGrid(PlaceableObject* placeableObject) {
-    SnapData r;
-    PlaceableObject* const p = placeableObject;
-    GridArea* const own = p != nullptr ? p->area.Get() : nullptr;
     PlaceableObject* const held = _selected.Get();
-    if (own == nullptr) {
+    if (placeableObject == nullptr || !placeableObject->area) {
         areaDatas = std::vector<AreaData>();
+        SnapData r;
         if (held != nullptr) held->SnapFadeObject(r.lastSnapPos, r.hasFitted);
         return r;
     }
     // The landing point follows the held piece; with none held, the piece judged stands in.
-    const Vec3 heldPosition = (held != nullptr ? held : p)->GetNode().Position();
-    const GridArea::TileArray& footprint = own->GetTiles();
-    const RayResult rays = CastFootprintRays(*this, *own, footprint, r);
-    if (rays.count == footprint.size()) PlaceExactly(*this, footprint.size(), rays, r);
-    if (r.hasFitted) {
-        r.lastSnapPos = Vec3(heldPosition.x + r.anchorOffset.x, r.targetYPos,
-                             heldPosition.z + r.anchorOffset.z);
-    } else {
-        PlaceNearest(*own, p->GetNode().Position(), heldPosition, r);
-    }
+    const Vec3 heldPosition = (held != nullptr ? held : placeableObject)->GetNode().Position();
+    const SnapData r = Evaluate(*placeableObject, heldPosition, Vec3(0.0f), areaDatas, tempDatas);
     if (held != nullptr) held->SnapFadeObject(r.lastSnapPos, r.hasFitted);
+    return r;
+}
+
+SnapData HolderController::JudgeAt(PlaceableObject& piece, Vec3 shift) {
+    if (!piece.area) return SnapData();
+    std::vector<AreaData> perGrid;
+    AreaData top;
+    return Evaluate(piece, Shifted(piece.GetNode().Position(), shift), shift, perGrid, top);
+}
+
+SnapData HolderController::Evaluate(PlaceableObject& p, Vec3 landingFrom, Vec3 shift,
+                                    std::vector<AreaData>& perGrid, AreaData& top) {
+    SnapData r;
+    GridArea& own = *p.area;
+    Counts counts{perGrid, top, shift};
+    const GridArea::TileArray& footprint = own.GetTiles();
+    const RayResult rays = CastFootprintRays(*this, own, footprint, counts, r);
+    if (rays.count == footprint.size()) PlaceExactly(counts, footprint.size(), rays, r);
+    if (r.hasFitted) {
+        r.lastSnapPos =
+            Vec3(landingFrom.x + r.anchorOffset.x, r.targetYPos, landingFrom.z + r.anchorOffset.z);
+    } else {
+        PlaceNearest(own, Shifted(p.GetNode().Position(), shift), landingFrom, shift, r);
+    }
     return r;
 }
 

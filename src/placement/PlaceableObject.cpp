@@ -10,11 +10,22 @@
 #include "platform/data/Reflection.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 
 namespace boxpack {
 
 namespace {
+
+// The preview's outline (an edge shade along its mesh's edges) and the pattern of a drop that
+// would be struck back (a texture of the renderer's, repeated so per face).
+constexpr float kPreviewOutlineShade = 0.75f;
+constexpr float kPreviewOutlineWidth = 0.07f;
+constexpr const char* kStruckPattern = "hatch";
+constexpr float kStruckPatternRepeats = 2.0f;
+
+// A box selected by a tap is drawn this share of the way to white.
+constexpr float kSelectedLighten = 0.35f;
 
 // Strictly inside the open interval of the capture box along one axis.
 bool Inside(float coin, float centre, float size) {
@@ -81,26 +92,77 @@ void PlaceableObject::OnPointerUp(const PointerEvent&) {
         preview->SetActive(false);
     }
     if (Node* marker = fadeWrong.Get()) marker->SetActive(false);
-    MarkPreviewTooHigh(false);
+    UndressPreview();
     if (onClicked) onClicked(nullptr);
 }
 
 void PlaceableObject::MarkPreviewTooHigh(bool tooHigh) {
     if (tooHigh == previewTooHigh_) return;
     previewTooHigh_ = tooHigh;
+    DressPreview();
+}
+
+void PlaceableObject::DressPreview() {
     Node* preview = fadeObject.Get();
     if (preview == nullptr) return;
     for (MeshRenderer* r : preview->GetComponentsInChildren<MeshRenderer>(true)) {
-        if (tooHigh) {
-            r->SetColor(previewTooHighColor);
+        const Material* own = r->GetSharedMaterial().get();
+        Material& drawn = *r->GetMaterial();
+        // An outline round the ghost, along the edges of the cells it takes; a drop that would
+        // be struck back is red and hatched, so it never tells by its colour alone.
+        drawn.edgeShade = kPreviewOutlineShade;
+        drawn.edgeWidth = kPreviewOutlineWidth;
+        if (previewTooHigh_) {
+            drawn.color = previewTooHighColor;
+            drawn.texture = kStruckPattern;
+            drawn.textureScale = Vec2(kStruckPatternRepeats);
         } else {
-            const MaterialRef own = r->GetSharedMaterial();
-            r->SetSharedMaterial(own);  // drops the tinted instance
+            drawn.color = own != nullptr ? own->color : Color{};
+            drawn.texture = own != nullptr ? own->texture : std::string();
+            drawn.textureScale = own != nullptr ? own->textureScale : Vec2(1.0f);
         }
+    }
+    previewDressed_ = true;
+}
+
+void PlaceableObject::UndressPreview() {
+    previewTooHigh_ = false;
+    previewDressed_ = false;
+    Node* preview = fadeObject.Get();
+    if (preview == nullptr) return;
+    for (MeshRenderer* r : preview->GetComponentsInChildren<MeshRenderer>(true)) {
+        const MaterialRef own = r->GetSharedMaterial();
+        r->SetSharedMaterial(own);  // drops the dressed instance
+    }
+}
+
+std::vector<MeshRenderer*> PlaceableObject::OwnMeshes() {
+    std::vector<MeshRenderer*> meshes = GetNode().GetComponentsInChildren<MeshRenderer>(true);
+    if (const Node* preview = fadeObject.Get())
+        std::erase_if(meshes, [preview](const MeshRenderer* r) {
+            return &r->GetNode() == preview || r->GetNode().IsDescendantOf(preview);
+        });
+    return meshes;
+}
+
+void PlaceableObject::MarkSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    for (MeshRenderer* r : OwnMeshes()) {
+        const MaterialRef own = r->GetSharedMaterial();
+        if (!selected) {
+            r->SetSharedMaterial(own);  // drops the lightened instance
+            continue;
+        }
+        const Color c = r->GetColor();
+        r->SetColor(Color{c.r + (1.0f - c.r) * kSelectedLighten,
+                          c.g + (1.0f - c.g) * kSelectedLighten,
+                          c.b + (1.0f - c.b) * kSelectedLighten, c.a});
     }
 }
 
 void PlaceableObject::SnapFadeObject(Vec3 pos, bool fitted) {
+    if (fitted && !previewDressed_) DressPreview();
     if (Node* preview = fadeObject.Get()) {
         preview->SetActive(fitted);
         preview->SetPosition(pos);

@@ -13,6 +13,7 @@
 namespace boxpack {
 
 class GridArea;
+class MeshRenderer;
 class SliderObject;
 
 // A box the player packs: a node with its footprint grid (a GridArea on the same node), a
@@ -73,11 +74,18 @@ public:
     // Shows the preview when `fitted` (hiding the marker), hides it otherwise; either way moves
     // it to world position `pos`.
     void SnapFadeObject(Vec3 pos, bool fitted);
-    // Tints every mesh of the preview with `previewTooHighColor` when `tooHigh`, or gives them
-    // back their own materials.
+    // Tints every mesh of the preview with `previewTooHighColor` and hatches it when `tooHigh`
+    // (a drop there would be struck back), or gives it back its own colour. Shown, the preview
+    // also wears an outline along its edges; let go, it gets back its own materials.
     void MarkPreviewTooHigh(bool tooHigh);
     // Whether the preview wears the too-high tint.
     bool PreviewMarkedTooHigh() const { return previewTooHigh_; }
+    // Shows the box as selected (its own meshes lightened, its preview untouched) while it
+    // waits for the tap that places it, or gives them back their own look.
+    void MarkSelected(bool selected);
+    bool MarkedSelected() const { return selected_; }
+    // The meshes that draw the box itself and its wrong-place marker: all but the preview's.
+    std::vector<MeshRenderer*> OwnMeshes();
     // Sets the wrong-place marker active or inactive.
     void WrongFadeObject(bool fitted);
     // Hides the preview and the marker.
@@ -94,7 +102,13 @@ public:
 
 private:
     bool isSelected_ = false;
+    // The preview's meshes drawn with an outline and, when too high, red and hatched.
+    void DressPreview();
+    void UndressPreview();
+
     bool previewTooHigh_ = false;
+    bool previewDressed_ = false;
+    bool selected_ = false;
 };
 
 }  // namespace boxpack

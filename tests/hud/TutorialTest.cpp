@@ -130,8 +130,12 @@ TEST_F(TutorialTest, DragTutorialFollowsHoldDragDropAndBack) {
     EXPECT_FALSE(Arrow()->ActiveSelf());
     EXPECT_TRUE(IsShown("Drop Here"));
     EXPECT_TRUE(IsShown("Guide"));
-    ExpectVec(box->fadeObject->Position(), Find("Drop Here")->Position());
+    // Off the container the box would land nowhere: the preview shows the drop over the marker,
+    // on the floor's cells under it, as that drop would end (placed: untinted).
+    const Vec3 marker = Find("Drop Here")->Position();
+    ExpectVec(box->fadeObject->Position(), Vec3(marker.x, 0.0f, marker.z));
     EXPECT_TRUE(box->fadeObject->ActiveSelf());
+    EXPECT_FALSE(box->PreviewMarkedTooHigh());
     LineRenderer* guide = Get<LineRenderer>("Guide");
     // Drawn from where the box stood at the tutorial's step; the box's tweens move it a little
     // later in the frame.

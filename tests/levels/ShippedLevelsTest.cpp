@@ -429,6 +429,63 @@ TEST_F(ShippedLevelsTest, LevelOneIsPlayedThroughThePointerToAPlacedBox) {
     EXPECT_EQ(FaultLines(), std::vector<std::string>{});
 }
 
+// Level 1's tutorial points past a box held where it would be struck: the preview still
+// stands on the cells that drop would be struck on, red, and on the cells a drop takes when it
+// fits; only a box that would land nowhere yet (over the conveyor) is shown the drop on the
+// marker, as that drop would end.
+TEST_F(ShippedLevelsTest, LevelOnesPreviewStandsWhereEachDropLandsAndIsTintedAsItEnds) {
+    LoadLevelScene(kFirstLevelScene, 0);
+    Frames(1);
+    TapToPlay();
+    DropFrom("2x2", -1.0f, 0.0f);
+    HolderController& holder = Holder();
+    const Node& marker = *Find("Level/Drop Here");
+    ASSERT_NEAR(marker.Position().x, 1.0f, 1e-4f) << "the marker moved on to the free half";
+
+    struct Case {
+        const char* what;
+        float x, z;  // where the box is held (its cells' centre)
+        bool struck;
+        float landingY;
+    };
+    const Case cases[] = {
+        {"over the placed box", -1.0f, 0.0f, true, 1.0f},
+        {"over the free half", 1.0f, 0.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceableObject& box = Shown("2x2");
+        Node& preview = *box.fadeObject;
+        Vec2 pointer(0.0f);
+        ASSERT_TRUE(bot.Grab(box, pointer) && bot.Run(20)) << bot.Failure();
+        // Over the conveyor: the drop the marker asks for, on the free half's floor.
+        ASSERT_TRUE(preview.ActiveInHierarchy());
+        ExpectVec(preview.Position(), Vec3(1.0f, 0.0f, 0.0f), 1e-3f, "the marker's drop");
+        EXPECT_FALSE(box.PreviewMarkedTooHigh());
+
+        ASSERT_TRUE(bot.Aim(box, Vec3(c.x, 0.0f, c.z), pointer)) << bot.Failure();
+        EXPECT_EQ(Get<Tutorial>("Level/Tutorial")->state,
+                  c.struck ? Tutorial::TutorialState::drag : Tutorial::TutorialState::drop);
+        const Vec3 shown = preview.Position();
+        ASSERT_TRUE(preview.ActiveInHierarchy());
+        ExpectVec(shown, Vec3(c.x, c.landingY, c.z), 1e-3f, "the preview, as drawn");
+        EXPECT_EQ(box.PreviewMarkedTooHigh(), c.struck);
+        const int moves = holder.moveCount;
+        ASSERT_TRUE(bot.Release(pointer) && bot.Run(15)) << bot.Failure();
+        // The drop's first move takes the box across, over the cells it lands (or is struck) on.
+        EXPECT_NEAR(box.GetNode().Position().x, shown.x, 1e-4f);
+        EXPECT_NEAR(box.GetNode().Position().z, shown.z, 1e-4f);
+        EXPECT_EQ(holder.moveCount, moves - 1);
+        ASSERT_TRUE(bot.Run(c.struck ? 360 : 60)) << bot.Failure();
+        EXPECT_EQ(holder.myObjects.size(), c.struck ? 1u : 2u);
+        if (c.struck) {
+            EXPECT_EQ(box.GetNode().Parent(), box.tempParent.Get()) << "struck back";
+        } else {
+            ExpectVec(box.GetNode().Position(), shown, 1e-4f, "it rests where the preview stood");
+        }
+    }
+}
+
 // Level 1, layer 1 has the limit 1: a box dropped on the first one stands too high, is struck
 // back and costs a move, until the moves run out with a box still on the conveyor.
 TEST_F(ShippedLevelsTest, LevelOneFailsWhenEveryMoveIsSpentOnDropsThatStandTooHigh) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -139,6 +140,35 @@ TEST_F(DragDropTest, PerspectiveDragFollowsThePointAtTheBoxsDistance) {
         const Vec3 target = pointAt(pointer, before) + offset;
         ExpectVec(box.Position(), before + (target - before) * (7.0f * kFrame), 1e-3f);
     }
+}
+
+// The held box is drawn lifted toward the screen's top, clear of the finger, while it, its
+// snap and its preview keep their places; let go, it comes down onto its place to be drawn.
+TEST_F(DragDropTest, AHeldBoxIsDrawnLiftedAboveTheFingerAndItsPreviewIsNot) {
+    PlaceableObject* a = Shown('A');
+    MeshRenderer* body = nullptr;
+    for (MeshRenderer* r : a->GetNode().GetComponentsInChildren<MeshRenderer>(true))
+        if (&r->GetNode() != a->fadeObject.Get() &&
+            !r->GetNode().IsDescendantOf(a->fadeObject.Get()))
+            body = r;
+    ASSERT_NE(body, nullptr);
+    MeshRenderer* ghost = a->fadeObject->GetComponent<MeshRenderer>();
+    Take(*a);
+    DragOver(-1.0f, -1.0f, 120);
+    const Vec3 at = a->GetNode().Position();
+    ExpectVec(at, Vec3(-1.0f, 3.0f, -1.0f), 1e-3f, "the box itself under the pointer");
+    ExpectVec(a->fadeObject->Position(), Vec3(-1.0f, 0.0f, -1.0f), 1e-3f, "its landing");
+    const Vec2 drawn = ScreenOf(at + body->drawOffset), placed = ScreenOf(at);
+    EXPECT_NEAR(drawn.x, placed.x, 0.5f);
+    // Drawn higher on the screen than its own footprint reaches below its centre.
+    const float halfFootprint = std::abs(placed.y - ScreenOf(at + Vec3(0.0f, 0.0f, -1.0f)).y);
+    EXPECT_GT(drawn.y - placed.y, halfFootprint);
+    EXPECT_EQ(ghost->drawOffset, Vec3(0.0f)) << "the preview stands on the cells it shows";
+
+    ReleaseHere();
+    RunFor(0.2);
+    EXPECT_EQ(body->drawOffset, Vec3(0.0f));
+    EXPECT_EQ(TakenCells(), "..../..../xx../xx..") << "placed where the preview stood";
 }
 
 TEST_F(DragDropTest, PressingTheHeldBoxAgainDropsTheOffsetAndLiftsItAgain) {
@@ -352,6 +382,9 @@ TEST_F(DragDropTest, APreviewWhereTheDropWouldStandTooHighIsTintedUntilItMovesOn
         EXPECT_EQ(preview->ActiveSelf(), step.shown);
         EXPECT_EQ(b->PreviewMarkedTooHigh(), step.tooHigh);
         EXPECT_EQ(ghost->GetColor(), step.tooHigh ? b->previewTooHighColor : own);
+        // Not by its colour alone: a struck drop is hatched; either way the ghost is outlined.
+        EXPECT_EQ(ghost->DrawnMaterial()->texture, step.tooHigh ? "hatch" : "");
+        EXPECT_GT(ghost->DrawnMaterial()->edgeShade, 0.0f);
     }
     ReleaseHere();
     EXPECT_FALSE(b->PreviewMarkedTooHigh()) << "let go, the preview wears its own look again";

@@ -248,6 +248,12 @@ export async function playLayerToSuccess(game, stack, xs) {
       }
     }
   }
+  return tapPigToSuccess(game);
+}
+
+// Once a layer is passed: taps the pig until it bursts and waits for the success screen and
+// the coins counted into the gold. Returns the dump then.
+export async function tapPigToSuccess(game) {
   const pigOf = (d) => Object.keys(d.nodes).find((k) => d.nodes[k].components.CoinPig);
   let dump = await game.until((d) => {
     const pig = pigOf(d);

@@ -214,7 +214,8 @@ void DrawList::AddMeshes(Scene& scene, ErrorLog& log) {
     for (MeshRenderer* r : scene.FindComponents<MeshRenderer>()) {
         if (!r->Enabled() || r->mesh == nullptr || r->mesh->indices.empty()) continue;
         const Look look = LookOf(r->DrawnMaterial());
-        const Mat4& model = r->GetNode().LocalToWorld();
+        Mat4 model = r->GetNode().LocalToWorld();
+        model[3] += Vec4(r->drawOffset, 0.0f);
         const Bounds world = Transformed(LocalBounds(r->mesh), model);
         Item item{r->mesh,
                   CheckTexture(look.texture, log),

@@ -83,6 +83,12 @@ const std::vector<Entry>& Entries() {
              const float stroke = std::abs((u - 16.0f) + v * 0.6f - 24.0f) * 0.86f;
              return Mix(kClear, kLight, Cover(std::min(9.0f - stroke, 44.0f - v)));
          }},
+        {"hatch",
+         [](float x, float y) {
+             // Diagonal bands, solid and see-through by turns: a pattern over a tint.
+             return Mix(Rgba{1.0f, 1.0f, 1.0f, 0.3f}, kLight,
+                        Cover(16.0f - PeriodicDistance(x + y, 64.0f)));
+         }},
         {"white", [](float, float) { return kLight; }},
     };
     return entries;

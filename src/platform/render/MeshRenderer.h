@@ -18,6 +18,10 @@ class MeshRenderer : public Component {
 public:
     MeshRef mesh;  // null: draws nothing
     bool castShadows = true;
+    // World units added to where the mesh is drawn (and casts its shadow), for a look that
+    // stands apart from the node's place (a held box drawn clear of the finger). Only drawing
+    // sees it: the node, its colliders and the reflected fields keep their own place.
+    Vec3 drawOffset{0.0f};
 
     void Reflect(Reflector& r) override;
 

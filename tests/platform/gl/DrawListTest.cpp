@@ -159,6 +159,19 @@ TEST_F(DrawListTest, MaterialPropertiesReachTheInstance) {
     EXPECT_EQ(i.plane, Vec4(0.0f, -1.0f, 0.0f, 0.6f));
 }
 
+TEST_F(DrawListTest, ADrawOffsetMovesOnlyWhereTheMeshIsDrawn) {
+    MeshRenderer* r = Mesh("Held", {1.0f, 2.0f, 3.0f}, cube);
+    r->GetNode().SetRotation(QuatFromEuler(Vec3(0.0f, 90.0f, 0.0f)));
+    r->drawOffset = Vec3(0.0f, 0.5f, -1.0f);
+    Build();
+    ASSERT_EQ(list.opaque.size(), 1u);
+    const Mat4& model = list.instances[list.opaque[0].first].model;
+    ExpectVec(Vec3(model[3]), Vec3(1.0f, 2.5f, 2.0f), 1e-5f, "shifted in world units");
+    ExpectVec(Vec3(model * Vec4(1.0f, 0.0f, 0.0f, 0.0f)), Vec3(0.0f, 0.0f, -1.0f), 1e-5f,
+              "turned as its node is");
+    ExpectVec(r->GetNode().Position(), Vec3(1.0f, 2.0f, 3.0f), 0.0f, "the node stays");
+}
+
 TEST_F(DrawListTest, UnknownTexturesAndSpritesAreReportedOnceAndDrawnWithout) {
     for (int i = 0; i < 2; ++i) Mesh("Odd", {0, 0, 0}, cube)->GetMaterial()->texture = "marble";
     Node* canvas = CanvasNode();
