@@ -158,5 +158,5 @@ add_executable(boxpack_page_names EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/app/w
 set_target_properties(boxpack_page_names PROPERTIES OUTPUT_NAME boxpack-names SUFFIX .js)
 get_target_property(BOXPACK_PAGE_LINK_OPTIONS boxpack_page LINK_OPTIONS)
 target_link_libraries(boxpack_page_names PRIVATE boxpack_web)
-add_dependencies(boxpack_page_names boxpack_packed_assets)
+add_dependencies(boxpack_page_names boxpack_staged_assets)
 target_link_options(boxpack_page_names PRIVATE ${BOXPACK_PAGE_LINK_OPTIONS} --profiling-funcs)
