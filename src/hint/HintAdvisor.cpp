@@ -4,6 +4,8 @@
 
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
+#include "hud/SlideTutorial.h"
+#include "hud/Tutorial.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
 #include "platform/core/Node.h"
@@ -15,10 +17,17 @@ namespace boxpack {
 
 void HintAdvisor::Reflect(Reflector& r) {
     r.Field("holderController", holderController, {.required = true});
+    r.Field("hintButton", hintButton);
     r.Field("noPassWarning", noPassWarning);
     r.Field("boardsPerFrame", boardsPerFrame);
     r.Field("lift", lift);
     r.Method("ShowHint", [this] { ShowHint(); });
+}
+
+void HintAdvisor::Start() {
+    tutorial_ = GetScene().FindComponent<Tutorial>() != nullptr ||
+                GetScene().FindComponent<SlideTutorial>() != nullptr;
+    if (Node* button = hintButton.Get(); button != nullptr && tutorial_) button->SetActive(false);
 }
 
 uint64_t HintAdvisor::Stamp() const {
@@ -71,7 +80,7 @@ void HintAdvisor::Update() {
 }
 
 void HintAdvisor::ShowHint() {
-    wanted_ = true;
+    wanted_ = !tutorial_;
 }
 
 void HintAdvisor::Display(const bot::Placement& p) {

@@ -24,6 +24,8 @@ class PlaceableObject;
 class HintAdvisor final : public Component {
 public:
     Ref<HolderController> holderController;
+    // The hint button; switched off for the scene when it holds a tutorial.
+    Ref<Node> hintButton;
     // Shown while no sequence of the boxes and moves left passes; inactive otherwise.
     Ref<Node> noPassWarning;
     // Boards the search visits in one frame, so that no frame stalls.
@@ -32,9 +34,11 @@ public:
     float lift = 0.6f;
 
     void Reflect(Reflector& r) override;
+    // A scene with a tutorial (Tutorial or SlideTutorial) gives no hints.
+    void Start() override;
     void Update() override;
-    // The hint button: the next move is shown once the search (already under way after the last
-    // move, or started now) has it.
+    // The hint button (nothing in a scene with a tutorial): the next move is shown once the search
+    // (already under way after the last move, or started now) has it.
     void ShowHint();
 
     // The search's state for the position as it stands (Idle until a position is read).
@@ -55,6 +59,7 @@ private:
     uint64_t stamp_ = 0;
     bool read_ = false;
     bool wanted_ = false;
+    bool tutorial_ = false;
     std::optional<bot::Placement> shown_;
     Ref<PlaceableObject> lifted_;
     Vec3 liftedFrom_{0.0f};

@@ -244,12 +244,11 @@ TEST_F(HintAdvisorTest, ShowsTheNextMoveWhenAskedAndWarnsWhenNoPassIsLeft) {
     Node* holderNode = engine.GetScene().FindWithTag("HolderController");
     ASSERT_NE(holderNode, nullptr);
     HolderController* holder = holderNode->GetComponent<HolderController>();
-    Node* warning = engine.GetScene().CreateNode("No Pass");
-    warning->SetActive(false);
-    Node* node = engine.GetScene().CreateNode("Hints");
-    HintAdvisor* advisor = node->AddComponent<HintAdvisor>();
-    advisor->holderController = Ref<HolderController>(holder);
-    advisor->noPassWarning = Ref<Node>(warning);
+    Node* warning = engine.GetScene().Find("Level/HUD/No Pass");
+    ASSERT_NE(warning, nullptr);
+    HintAdvisor* advisor = engine.GetScene().FindComponent<HintAdvisor>();
+    ASSERT_NE(advisor, nullptr);
+    EXPECT_TRUE(engine.GetScene().Find("Level/HUD/Gameplay/Hint")->ActiveInHierarchy());
     advisor->boardsPerFrame = 1;
     Frames(1);
 
@@ -285,6 +284,23 @@ TEST_F(HintAdvisorTest, ShowsTheNextMoveWhenAskedAndWarnsWhenNoPassIsLeft) {
     EXPECT_FALSE(advisor->ShownHint()) << "the move changed: the old hint goes";
     EXPECT_NEAR(box->Position().y, before.y, 1e-4f) << "the box back in its place";
     EXPECT_FALSE(holder->LevelOver()) << "the warning does not end the level";
+}
+
+// The levels that teach the game give no hints: the button is off and a press shows nothing.
+TEST_F(HintAdvisorTest, NoHintDuringATutorial) {
+    for (int index : {kFirstLevelScene, kFirstLevelScene + 1}) {
+        SCOPED_TRACE(index);
+        LoadLevelScene(index, 0);
+        Frames(2);
+        HintAdvisor* advisor = engine.GetScene().FindComponent<HintAdvisor>();
+        ASSERT_NE(advisor, nullptr);
+        EXPECT_FALSE(engine.GetScene().Find("Level/HUD/Gameplay/Hint")->ActiveSelf());
+        advisor->ShowHint();
+        for (int f = 0; f < 200 && advisor->SearchState() == State::Running; ++f) Frames(1);
+        EXPECT_EQ(advisor->SearchState(), State::Pass);
+        Frames(1);
+        EXPECT_FALSE(advisor->ShownHint());
+    }
 }
 
 }  // namespace
