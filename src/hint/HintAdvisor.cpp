@@ -2,14 +2,19 @@
 
 #include <string>
 
+#include "flow/StoredKeys.h"
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
 #include "hud/SlideTutorial.h"
 #include "hud/Tutorial.h"
+#include "hud/UIManager.h"
 #include "placement/HolderController.h"
 #include "placement/PlaceableObject.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
 
@@ -21,6 +26,9 @@ void HintAdvisor::Reflect(Reflector& r) {
     r.Field("noPassWarning", noPassWarning);
     r.Field("boardsPerFrame", boardsPerFrame);
     r.Field("lift", lift);
+    r.Field("freeHints", freeHints);
+    r.Field("hintPrice", hintPrice);
+    r.Field("hintsShown", hintsShown);
     r.Method("ShowHint", [this] { ShowHint(); });
 }
 
@@ -75,8 +83,17 @@ void HintAdvisor::Update() {
         search_.Step(static_cast<size_t>(boardsPerFrame > 0 ? boardsPerFrame : 1));
     if (state == HintSearch::State::NoPass)
         if (Node* warning = noPassWarning.Get()) warning->SetActive(true);
-    if (state == HintSearch::State::Pass && wanted_ && !shown_ && search_.Next())
+    if (state == HintSearch::State::Pass && wanted_ && !shown_ && search_.Next()) {
+        wanted_ = false;
+        if (!Pay()) return;
         Display(*search_.Next());
+        if (!shown_) return;
+        ++hintsShown;
+        const int level = GetEngine().GetStore().GetInt(kLevelKey, kLevelDefault);
+        GetEngine().GetAnalytics().DesignEvent(
+            "Hint_Level" + std::to_string(level) + "_MC_" + std::to_string(holder->moveCount),
+            static_cast<float>(hintsShown));
+    }
 }
 
 void HintAdvisor::ShowHint() {
@@ -109,6 +126,16 @@ void HintAdvisor::Display(const bot::Placement& p) {
     liftedFrom_ = from;
     boxNode->SetPosition(from + Vec3(0.0f, lift, 0.0f));
     shown_ = p;
+}
+
+bool HintAdvisor::Pay() {
+    if (hintsShown < freeHints || hintPrice <= 0) return true;
+    KeyValueStore& store = GetEngine().GetStore();
+    const int gold = store.GetInt(kGoldKey, kGoldDefault);
+    if (gold < hintPrice) return false;
+    store.SetInt(kGoldKey, gold - hintPrice);
+    if (UIManager* hud = UIManager::instance.Get()) hud->UpdateTotalGoldCount(gold - hintPrice);
+    return true;
 }
 
 void HintAdvisor::ClearDisplay() {

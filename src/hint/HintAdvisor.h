@@ -32,6 +32,12 @@ public:
     int boardsPerFrame = 300;
     // How far the hinted box rises on its stack (world units).
     float lift = 0.6f;
+    // Hints free in each level scene, and the gold every further hint costs (taken from the
+    // stored gold when it shows; without the gold, no hint shows).
+    int freeHints = 3;
+    int hintPrice = 5;
+    // Hints shown in this scene so far.
+    int hintsShown = 0;
 
     void Reflect(Reflector& r) override;
     // A scene with a tutorial (Tutorial or SlideTutorial) gives no hints.
@@ -51,6 +57,9 @@ private:
     // left on the conveyor.
     uint64_t Stamp() const;
     void Restart();
+    // Takes the hint's price from the stored gold once the free hints are used; false, taking
+    // nothing, without the gold.
+    bool Pay();
     void Display(const bot::Placement& p);
     void ClearDisplay();
 

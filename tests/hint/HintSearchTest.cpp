@@ -15,6 +15,8 @@
 #include "placement/PlaceableObject.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
 #include "supply/SliderObject.h"
 #include "support/ShippedBuildFixture.h"
 #include "support/SmallBoards.h"
@@ -284,6 +286,46 @@ TEST_F(HintAdvisorTest, ShowsTheNextMoveWhenAskedAndWarnsWhenNoPassIsLeft) {
     EXPECT_FALSE(advisor->ShownHint()) << "the move changed: the old hint goes";
     EXPECT_NEAR(box->Position().y, before.y, 1e-4f) << "the box back in its place";
     EXPECT_FALSE(holder->LevelOver()) << "the warning does not end the level";
+}
+
+// The first hints of a level are free; then each costs its price in gold, and without the gold
+// none shows and nothing is taken. Every hint shown is reported as a design event.
+TEST_F(HintAdvisorTest, HintsPastTheFreeOnesCostGoldAndAreReported) {
+    struct Case {
+        const char* what;
+        int freeHints;
+        int gold;
+        bool shown;
+        int goldAfter;
+    };
+    const Case cases[] = {
+        {"a free hint", 1, 0, true, 0},
+        {"paid with gold enough", 0, 7, true, 2},
+        {"paid with exactly the price", 0, 5, true, 0},
+        {"not enough gold", 0, 4, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.GetStore().SetInt("Gold", c.gold);
+        LoadLevelScene(kFirstLevelScene + 2, 0);
+        Frames(1);
+        HintAdvisor* advisor = engine.GetScene().FindComponent<HintAdvisor>();
+        ASSERT_NE(advisor, nullptr);
+        advisor->freeHints = c.freeHints;
+        advisor->hintPrice = 5;
+        const size_t eventsBefore = engine.GetAnalytics().Sent().size();
+        advisor->ShowHint();
+        for (int f = 0; f < 100 && !advisor->ShownHint(); ++f) Frames(1);
+        EXPECT_EQ(advisor->ShownHint().has_value(), c.shown);
+        EXPECT_EQ(engine.GetStore().GetInt("Gold", 0), c.goldAfter);
+        const std::vector<AnalyticsEvent>& sent = engine.GetAnalytics().Sent();
+        ASSERT_EQ(sent.size(), eventsBefore + (c.shown ? 1 : 0));
+        if (c.shown) {
+            EXPECT_EQ(sent.back().kind, AnalyticsEvent::Kind::Design);
+            EXPECT_EQ(sent.back().name.rfind("Hint_Level", 0), 0u) << sent.back().name;
+            EXPECT_EQ(sent.back().value, 1.0f);
+        }
+    }
 }
 
 // The levels that teach the game give no hints: the button is off and a press shows nothing.
