@@ -1,12 +1,46 @@
 #include "hint/HintSearch.h"
 
+#include <algorithm>
+
 namespace boxpack {
+
+bool HintSearch::IsDead(uint64_t key) const {
+    if (dead_.empty()) return false;
+    key = key != 0 ? key : 1;
+    const size_t mask = dead_.size() - 1;
+    for (size_t i = static_cast<size_t>(key) & mask;; i = (i + 1) & mask) {
+        if (dead_[i] == key) return true;
+        if (dead_[i] == 0) return false;
+    }
+}
+
+void HintSearch::MarkDead(uint64_t key) {
+    key = key != 0 ? key : 1;
+    if ((deadCount_ + 1) * 2 > dead_.size()) {
+        // Grown to twice the size (at least 1,024 slots), the keys put again.
+        std::vector<uint64_t> old = std::move(dead_);
+        dead_.assign(std::max<size_t>(1024, old.size() * 2), 0);
+        deadCount_ = 0;
+        for (uint64_t k : old)
+            if (k != 0) MarkDead(k);
+    }
+    const size_t mask = dead_.size() - 1;
+    for (size_t i = static_cast<size_t>(key) & mask;; i = (i + 1) & mask) {
+        if (dead_[i] == key) return;
+        if (dead_[i] == 0) {
+            dead_[i] = key;
+            ++deadCount_;
+            return;
+        }
+    }
+}
 
 void HintSearch::Start(const bot::Board& board, int movesLeft) {
     visited_ = 0;
     next_.reset();
     frames_.clear();
     dead_.clear();
+    deadCount_ = 0;
     found_ = false;
     if (board.BoxesLeft() == 0) {
         state_ = State::Pass;
@@ -27,7 +61,7 @@ void HintSearch::Enter(bot::Board board) {
     }
     ++visited_;
     const uint64_t key = board.Key();
-    if (dead_.contains(key)) return;
+    if (IsDead(key)) return;
     Frame frame;
     for (const bot::Placement& p : board.Fitting())
         if (board.TopOf(p) <= board.limit) frame.options.push_back(p);
@@ -38,7 +72,7 @@ void HintSearch::Enter(bot::Board board) {
         for (const bot::Placement& p : frame.options)
             if (p.stack == static_cast<int>(k)) any = true;
         if (!any) {
-            dead_.insert(key);
+            MarkDead(key);
             return;
         }
     }
@@ -58,7 +92,7 @@ HintSearch::State HintSearch::Step(size_t budget) {
         }
         Frame& top = frames_.back();
         if (top.tried >= top.options.size()) {
-            dead_.insert(top.key);
+            MarkDead(top.key);
             frames_.pop_back();
             continue;
         }

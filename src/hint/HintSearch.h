@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "bot/Board.h"
@@ -57,7 +56,12 @@ private:
     State state_ = State::Idle;
     std::optional<bot::Placement> next_;
     std::vector<Frame> frames_;
-    std::unordered_set<uint64_t> dead_;
+    // The boards known to be dead, by key: an open-addressed table (0 marks a free slot; a key
+    // of 0 is kept as 1), which keeps a hash set's code out of the page's module.
+    std::vector<uint64_t> dead_;
+    size_t deadCount_ = 0;
+    bool IsDead(uint64_t key) const;
+    void MarkDead(uint64_t key);
     bool found_ = false;
 };
 
