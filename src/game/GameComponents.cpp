@@ -23,6 +23,7 @@
 #include "grid/GridArea.h"
 #include "grid/GridTile.h"
 #include "grid/TileDisable.h"
+#include "hint/HintAdvisor.h"
 #include "hud/ClippingPlane.h"
 #include "hud/FailTitle.h"
 #include "hud/Follow.h"
@@ -94,6 +95,8 @@ void RegisterGameComponents() {
     r.Register<SlideAnimation>("SlideAnimation");
     r.Register<Follow>("Follow");
     r.Register<MaterialTiling>("MaterialTiling");
+    // The play screen's planner
+    r.Register<HintAdvisor>("HintAdvisor");
     r.Register<ClippingPlane>("ClippingPlane");
     // Finale and height probes
     r.Register<PigPiece>("PigPiece");

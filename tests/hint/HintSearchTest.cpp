@@ -1,0 +1,349 @@
+#include "hint/HintSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bot/Board.h"
+#include "bot/PackingPlanner.h"
+#include "hint/HintAdvisor.h"
+#include "placement/HolderController.h"
+#include "placement/PlaceableObject.h"
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
+#include "platform/storage/Analytics.h"
+#include "platform/storage/KeyValueStore.h"
+#include "supply/SliderObject.h"
+#include "support/ShippedBuildFixture.h"
+#include "support/SmallBoards.h"
+
+namespace boxpack {
+namespace {
+
+using bot::Board;
+using bot::Placement;
+using test::AddStack;
+using test::FloorBoard;
+using State = HintSearch::State;
+
+// Follows the hints from `board` with `moves` moves until no box is left or a hint is missing;
+// the boxes left at the end.
+int FollowHints(Board board, int moves) {
+    HintSearch search;
+    while (board.BoxesLeft() > 0) {
+        search.Start(board, moves);
+        if (search.Finish() != State::Pass || !search.Next()) break;
+        EXPECT_TRUE(board.Allows(*search.Next()));
+        board.Place(*search.Next());
+        --moves;
+    }
+    return board.BoxesLeft();
+}
+
+// Boards whose one right first move is known by hand (the planner's first try is wrong where it
+// matters), and boards that are lost.
+TEST(HintSearchTest, NamesTheMoveThatKeepsAPassOrSaysThereIsNone) {
+    struct Case {
+        const char* what;
+        Board board;
+        int moves;
+        std::optional<Placement> hint;  // nothing: no pass
+    };
+    std::vector<Case> cases;
+    {
+        // Cells 0 and 1 free, 2 an obstacle, 3 free: the 2 x 1 needs 0-1, so the 1 x 1 goes to
+        // 3, although 0 and 1 come first.
+        Board b = FloorBoard(4, 1, 1.0f, {2});
+        AddStack(b, 1, 1, 1);
+        AddStack(b, 2, 1, 1);
+        cases.push_back({"the small box keeps clear of the only room for the long one", b, 4,
+                         Placement{0, 0, 3, 0}});
+    }
+    {
+        // One box already placed on a 1 x 1 floor: the second goes on its top, surface 1.
+        Board b = FloorBoard(1, 1, 2.0f);
+        AddStack(b, 1, 1, 2);
+        b.Place(Placement{0, 0, 0, 0});
+        cases.push_back({"on the top of the placed box", b, 3, Placement{0, 1, 0, 0}});
+    }
+    {
+        // The 2 x 2 can only go on the floor's right end (column 0 is an obstacle); the 1 x 2
+        // then has nowhere.
+        Board b = FloorBoard(3, 2, 1.0f, {0, 3});
+        AddStack(b, 1, 2, 1);
+        AddStack(b, 2, 2, 1);
+        cases.push_back({"two boxes, room for one", b, 5, std::nullopt});
+    }
+    {
+        Board b = FloorBoard(2, 2, 1.0f);
+        AddStack(b, 2, 2, 2);
+        cases.push_back({"the second box would stand too high", b, 5, std::nullopt});
+    }
+    {
+        // A pass exists with moves enough, but the moves left are one fewer than the boxes.
+        Board b = FloorBoard(3, 1, 1.0f);
+        AddStack(b, 1, 1, 3);
+        cases.push_back({"fewer moves than boxes", b, 2, std::nullopt});
+        cases.push_back({"exactly as many moves as boxes", b, 3, Placement{0, 0, 0, 0}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HintSearch search;
+        search.Start(c.board, c.moves);
+        const State state = search.Finish();
+        if (!c.hint) {
+            EXPECT_EQ(state, State::NoPass);
+            EXPECT_FALSE(search.Next());
+            continue;
+        }
+        ASSERT_EQ(state, State::Pass);
+        ASSERT_TRUE(search.Next());
+        EXPECT_EQ(*search.Next(), *c.hint);
+        EXPECT_EQ(FollowHints(c.board, c.moves), 0);
+    }
+}
+
+// The greedy player's trap (a board where the place that keeps the most room is wrong a step
+// later), followed hint by hint from every first move that still passes.
+TEST(HintSearchTest, HintsFollowedFromAnyPassablePositionPass) {
+    Board trap = FloorBoard(3, 2, 1.0f);
+    AddStack(trap, 1, 1, 2);
+    AddStack(trap, 1, 2, 1);
+    AddStack(trap, 2, 1, 1);
+    int passable = 0;
+    for (const Placement& first : trap.Fitting()) {
+        Board after = trap;
+        after.Place(first);
+        bot::PackingPlanner planner;
+        const bool solvable = planner.Solve(after).has_value();
+        HintSearch search;
+        search.Start(after, after.BoxesLeft());
+        EXPECT_EQ(search.Finish(), solvable ? State::Pass : State::NoPass);
+        if (solvable) {
+            ++passable;
+            EXPECT_EQ(FollowHints(after, after.BoxesLeft()), 0);
+        }
+    }
+    EXPECT_GT(passable, 0);
+}
+
+// Spread over many small steps, the search gives the answer it gives at once, having visited the
+// same boards: the steps resume where they stopped.
+TEST(HintSearchTest, ASearchInSlicesEndsAsOneRunAtOnce) {
+    Board b = FloorBoard(4, 3, 2.0f, {5});
+    AddStack(b, 1, 1, 3);
+    AddStack(b, 2, 1, 3);
+    AddStack(b, 1, 3, 1);
+    AddStack(b, 2, 2, 1);
+    HintSearch whole;
+    whole.Start(b, 20);
+    const State answer = whole.Finish();
+    ASSERT_NE(answer, State::GaveUp);
+    for (size_t slice : {1, 3, 50}) {
+        SCOPED_TRACE(slice);
+        HintSearch sliced;
+        sliced.Start(b, 20);
+        while (sliced.Step(slice) == State::Running) {
+        }
+        EXPECT_EQ(sliced.GetState(), answer);
+        EXPECT_EQ(sliced.Next(), whole.Next());
+        EXPECT_EQ(sliced.BoardsVisited(), whole.BoardsVisited());
+    }
+    bot::PackingPlanner planner;
+    const auto plan = planner.Solve(b);
+    EXPECT_EQ(answer == State::Pass, plan.has_value());
+    if (plan) {
+        EXPECT_EQ(whole.Next(), plan->front()) << "the level bot's planner's first move";
+    }
+}
+
+TEST(HintSearchTest, GivesUpAfterItsLimitAndSettlesTrivialBoardsAtOnce) {
+    Board big = FloorBoard(5, 4, 3.0f);
+    AddStack(big, 1, 1, 30);
+    AddStack(big, 2, 2, 30);
+    HintSearch search(5);
+    search.Start(big, 100);
+    EXPECT_EQ(search.Finish(), State::GaveUp);
+    EXPECT_FALSE(search.Next());
+    EXPECT_LE(search.BoardsVisited(), 5u);
+
+    Board empty = FloorBoard(2, 2, 1.0f);
+    search.Start(empty, 0);
+    EXPECT_EQ(search.GetState(), State::Pass) << "nothing left to place: passed already";
+    EXPECT_FALSE(search.Next());
+}
+
+// Every layer of every shipped level: positions reached by placing a few boxes at random
+// (seeded, the same every run); the hint search says a pass exists exactly when the level bot's
+// planner finds one, and its hints, followed, pass.
+class HintShippedLevelsTest : public test::ShippedBuildFixture {};
+
+TEST_F(HintShippedLevelsTest, HintsFromRandomPositionsOfEveryLevelPass) {
+    std::mt19937 random(20270101);
+    int passes = 0, lost = 0;
+    for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index) {
+        const int layers = LoadLevelScene(index, 0);
+        for (int layer = 0; layer < layers; ++layer) {
+            SCOPED_TRACE("scene " + std::to_string(index) + " layer " + std::to_string(layer));
+            if (layer > 0) LoadLevelScene(index, layer);
+            Frames(1);
+            std::string error;
+            const std::optional<Board> read = Board::Read(engine.GetScene(), &error);
+            ASSERT_TRUE(read) << error;
+            const Node* holderNode = engine.GetScene().FindWithTag("HolderController");
+            ASSERT_NE(holderNode, nullptr);
+            const int moves = holderNode->GetComponent<HolderController>()->moveCount;
+            for (int sample = 0; sample < 3; ++sample) {
+                Board board = *read;
+                const int wanted = static_cast<int>(random() % 4);
+                int placed = 0;
+                for (; placed < wanted && board.BoxesLeft() > 0; ++placed) {
+                    std::vector<Placement> allowed;
+                    for (const Placement& p : board.Fitting())
+                        if (board.TopOf(p) <= board.limit) allowed.push_back(p);
+                    if (allowed.empty()) break;
+                    board.Place(allowed[random() % allowed.size()]);
+                }
+                const int movesLeft = moves - placed;
+                bot::PackingPlanner planner;
+                const bool solvable =
+                    movesLeft >= board.BoxesLeft() && planner.Solve(board).has_value();
+                ASSERT_FALSE(planner.GaveUp());
+                HintSearch search;
+                search.Start(board, movesLeft);
+                ASSERT_EQ(search.Finish(), solvable ? State::Pass : State::NoPass);
+                if (solvable) {
+                    ++passes;
+                    EXPECT_EQ(FollowHints(board, movesLeft), 0);
+                } else {
+                    ++lost;
+                }
+            }
+        }
+    }
+    EXPECT_GT(passes, 0);
+    std::cout << passes << " positions with a pass followed to it, " << lost << " lost\n";
+}
+
+}  // namespace
+}  // namespace boxpack
+
+namespace boxpack {
+namespace {
+
+// The advisor on a shipped level as a player meets it: it finds a pass after the first frames
+// (no hint shows until asked), shows the planner's next move when asked, and warns at once when
+// the moves left fall below the boxes left, leaving the level running.
+class HintAdvisorTest : public test::ShippedBuildFixture {};
+
+TEST_F(HintAdvisorTest, ShowsTheNextMoveWhenAskedAndWarnsWhenNoPassIsLeft) {
+    LoadLevelScene(kFirstLevelScene + 2, 0);
+    Frames(1);
+    Node* holderNode = engine.GetScene().FindWithTag("HolderController");
+    ASSERT_NE(holderNode, nullptr);
+    HolderController* holder = holderNode->GetComponent<HolderController>();
+    Node* warning = engine.GetScene().Find("Level/HUD/No Pass");
+    ASSERT_NE(warning, nullptr);
+    HintAdvisor* advisor = engine.GetScene().FindComponent<HintAdvisor>();
+    ASSERT_NE(advisor, nullptr);
+    EXPECT_TRUE(engine.GetScene().Find("Level/HUD/Gameplay/Hint")->ActiveInHierarchy());
+    advisor->boardsPerFrame = 1;
+    Frames(1);
+
+    std::string error;
+    const std::optional<Board> board = Board::Read(engine.GetScene(), &error);
+    ASSERT_TRUE(board) << error;
+    bot::PackingPlanner planner;
+    const auto plan = planner.Solve(*board);
+    ASSERT_TRUE(plan);
+    for (int f = 0; f < 2000 && advisor->SearchState() == State::Running; ++f) Frames(1);
+    ASSERT_EQ(advisor->SearchState(), State::Pass);
+    EXPECT_FALSE(advisor->ShownHint()) << "nothing shows before the button is pressed";
+    EXPECT_FALSE(warning->ActiveSelf());
+
+    const SliderObject* slot = board->stacks[static_cast<size_t>(plan->front().stack)].slot.Get();
+    ASSERT_NE(slot, nullptr);
+    Node* box = slot->currentObject.Get();
+    const Vec3 before = box->Position();
+    advisor->ShowHint();
+    Frames(1);
+    ASSERT_TRUE(advisor->ShownHint());
+    EXPECT_EQ(*advisor->ShownHint(), plan->front());
+    EXPECT_NEAR(box->Position().y, before.y + advisor->lift, 1e-4f) << "lifted on its stack";
+    const PlaceableObject* piece = box->GetComponent<PlaceableObject>();
+    ASSERT_NE(piece->fadeObject.Get(), nullptr);
+    EXPECT_TRUE(piece->fadeObject->ActiveSelf()) << "the ghost on the target cells";
+
+    // Fewer moves than boxes: lost, whatever the player does next.
+    holder->moveCount = board->BoxesLeft() - 1;
+    Frames(1);
+    EXPECT_TRUE(warning->ActiveSelf());
+    EXPECT_EQ(advisor->SearchState(), State::NoPass);
+    EXPECT_FALSE(advisor->ShownHint()) << "the move changed: the old hint goes";
+    EXPECT_NEAR(box->Position().y, before.y, 1e-4f) << "the box back in its place";
+    EXPECT_FALSE(holder->LevelOver()) << "the warning does not end the level";
+}
+
+// The first hints of a level are free; then each costs its price in gold, and without the gold
+// none shows and nothing is taken. Every hint shown is reported as a design event.
+TEST_F(HintAdvisorTest, HintsPastTheFreeOnesCostGoldAndAreReported) {
+    struct Case {
+        const char* what;
+        int freeHints;
+        int gold;
+        bool shown;
+        int goldAfter;
+    };
+    const Case cases[] = {
+        {"a free hint", 1, 0, true, 0},
+        {"paid with gold enough", 0, 7, true, 2},
+        {"paid with exactly the price", 0, 5, true, 0},
+        {"not enough gold", 0, 4, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.GetStore().SetInt("Gold", c.gold);
+        LoadLevelScene(kFirstLevelScene + 2, 0);
+        Frames(1);
+        HintAdvisor* advisor = engine.GetScene().FindComponent<HintAdvisor>();
+        ASSERT_NE(advisor, nullptr);
+        advisor->freeHints = c.freeHints;
+        advisor->hintPrice = 5;
+        const size_t eventsBefore = engine.GetAnalytics().Sent().size();
+        advisor->ShowHint();
+        for (int f = 0; f < 100 && !advisor->ShownHint(); ++f) Frames(1);
+        EXPECT_EQ(advisor->ShownHint().has_value(), c.shown);
+        EXPECT_EQ(engine.GetStore().GetInt("Gold", 0), c.goldAfter);
+        const std::vector<AnalyticsEvent>& sent = engine.GetAnalytics().Sent();
+        ASSERT_EQ(sent.size(), eventsBefore + (c.shown ? 1 : 0));
+        if (c.shown) {
+            EXPECT_EQ(sent.back().kind, AnalyticsEvent::Kind::Design);
+            EXPECT_EQ(sent.back().name.rfind("Hint_Level", 0), 0u) << sent.back().name;
+            EXPECT_EQ(sent.back().value, 1.0f);
+        }
+    }
+}
+
+// The levels that teach the game give no hints: the button is off and a press shows nothing.
+TEST_F(HintAdvisorTest, NoHintDuringATutorial) {
+    for (int index : {kFirstLevelScene, kFirstLevelScene + 1}) {
+        SCOPED_TRACE(index);
+        LoadLevelScene(index, 0);
+        Frames(2);
+        HintAdvisor* advisor = engine.GetScene().FindComponent<HintAdvisor>();
+        ASSERT_NE(advisor, nullptr);
+        EXPECT_FALSE(engine.GetScene().Find("Level/HUD/Gameplay/Hint")->ActiveSelf());
+        advisor->ShowHint();
+        for (int f = 0; f < 200 && advisor->SearchState() == State::Running; ++f) Frames(1);
+        EXPECT_EQ(advisor->SearchState(), State::Pass);
+        Frames(1);
+        EXPECT_FALSE(advisor->ShownHint());
+    }
+}
+
+}  // namespace
+}  // namespace boxpack
