@@ -33,7 +33,8 @@ namespace boxpack {
 namespace {
 
 constexpr int kFirstLevelScene = 2;
-constexpr int kLayersPerLevel = 2;
+// Every shipped level has one layer: a player meets each level on it (the layer carries over).
+constexpr int kLayersPerLevel = 1;
 // What stays clear at the screen's edges, in pixels.
 constexpr float kMargin = 6.0f;
 // Long enough for the walls of the layer to come on (1 s after the start).
@@ -52,7 +53,10 @@ struct ScreenBox {
         min = glm::min(min, p);
         max = glm::max(max, p);
     }
-    bool Overlaps(const ScreenBox& o) const {
+    bool Contains(Vec2 p) const {
+        return !Empty() && p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+    }
+        bool Overlaps(const ScreenBox& o) const {
         return !Empty() && !o.Empty() && min.x < o.max.x && o.min.x < max.x && min.y < o.max.y &&
                o.min.y < max.y;
     }
@@ -224,18 +228,28 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
                 ExpectOnScreen(shown, name + "'s box");
                 stacks.Add(shown.min);
                 stacks.Add(shown.max);
-                // Taken by its middle, it is brought over every corner cell of the floor by a
-                // finger that stays on the screen.
+                // Every corner cell of the floor is reached: taken by its middle, the box is
+                // brought over it by a finger that stays on the screen, or, where a drag would
+                // need the finger past the screen's edge, the box is tapped and then the cell,
+                // which shows on the screen clear of the HUD's buttons.
                 const Vec2 taken = (shown.min + shown.max) * 0.5f;
                 const Vec3 at = box->Position();
                 for (Coord c : corners) {
                     const Vec3 cell = floor->Coord2Position(c);
                     const Vec2 finger =
                         taken + PointerOver(cell.x, cell.z) - PointerOver(at.x, at.z);
-                    EXPECT_TRUE(finger.x >= 0.0f && finger.x <= screen.x && finger.y >= 0.0f &&
-                                finger.y <= screen.y - kMargin)
+                    const bool dragged = finger.x >= 0.0f && finger.x <= screen.x &&
+                                         finger.y >= 0.0f && finger.y <= screen.y - kMargin;
+                    const Vec2 tap = Project(cell);
+                    bool tapped = tap.x >= kMargin && tap.x <= screen.x - kMargin &&
+                                  tap.y >= kMargin && tap.y <= screen.y - kMargin;
+                    for (const auto& [buttonName, button] : buttons)
+                        tapped = tapped && !button.Contains(tap);
+                    EXPECT_TRUE(dragged || tapped)
                         << name << "'s box over cell (" << c.X << ", " << c.Y
-                        << ") needs the finger at (" << finger.x << ", " << finger.y << ")";
+                        << ") needs the finger at (" << finger.x << ", " << finger.y
+                        << "), and a tap on the cell at (" << tap.x << ", " << tap.y
+                        << ") misses the floor";
                 }
                 for (const auto& [buttonName, button] : buttons)
                     EXPECT_FALSE(shown.Overlaps(button)) << name << "'s box under " << buttonName;
