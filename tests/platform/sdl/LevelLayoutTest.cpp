@@ -56,7 +56,7 @@ struct ScreenBox {
     bool Contains(Vec2 p) const {
         return !Empty() && p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
     }
-        bool Overlaps(const ScreenBox& o) const {
+    bool Overlaps(const ScreenBox& o) const {
         return !Empty() && !o.Empty() && min.x < o.max.x && o.min.x < max.x && min.y < o.max.y &&
                o.min.y < max.y;
     }
