@@ -23,8 +23,15 @@ test('level 1 is passed by taps alone', async () => {
     for (const x of [-1, 1]) {
       const before = await game.dump();
       const box = before.nodes[stack].components.SliderObject.currentObject;
-      await game.tapNode(box);
-      await game.until((d) => holder(d)._selected, `the box of '${stack}' to wait, selected`);
+      // A box still coming onto its stack takes presses once it is there (as the drags find):
+      // a tap that it did not take is made again.
+      for (let tries = 1; ; ++tries) {
+        await game.tapNode(box);
+        await game.frames(3);
+        if (holder(await game.dump())._selected) break;
+        if (tries === 10) assert.fail(`the box of '${stack}' does not wait, selected, after a tap`);
+        await game.seconds(0.5);
+      }
       await game.seconds(0.6);
       assert.ok(holder(await game.dump())._selected, 'let go, it still waits');
       await game.tap(await game.worldPoint(x, 0, 0));
