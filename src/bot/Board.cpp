@@ -54,15 +54,6 @@ std::optional<PieceShape> ShapeOf(const Node* box) {
     return shape;
 }
 
-uint64_t Mix(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
 }  // namespace
 
 std::optional<Board> Board::Read(Scene& scene, std::string* error) {
@@ -144,6 +135,15 @@ int Board::BoxesLeft() const {
     int n = 0;
     for (const StackState& s : stacks) n += std::max(0, s.count);
     return n;
+}
+
+uint64_t Board::Mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
 }
 
 uint64_t Board::Key() const {

@@ -78,6 +78,9 @@ public:
     int BoxesLeft() const;
     // Equal for boards in the same state, whatever the order the boxes were put in.
     uint64_t Key() const;
+    // Mixes the bits of `h` (the finaliser of MurmurHash3): the step of every board and layout
+    // hash.
+    static uint64_t Mix(uint64_t h);
     // Every placement that fits (above the limit or not), stack by stack, surface by surface,
     // row by row.
     std::vector<Placement> Fitting() const;

@@ -6,25 +6,16 @@
 namespace boxpack::bot {
 namespace {
 
-uint64_t Mix(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
 // The board with its surfaces in order: a choice names its surface by number, so two boards
 // that Board::Key counts as one (the same boxes put in another order) need not share a choice.
 uint64_t OrderedKey(const Board& board) {
-    uint64_t h = Mix(board.surfaces.size());
+    uint64_t h = Board::Mix(board.surfaces.size());
     for (const Surface& s : board.surfaces) {
-        h = Mix(h ^ (static_cast<uint64_t>(s.sizeX) * 131 + static_cast<uint64_t>(s.sizeY)));
-        h = Mix(h ^ static_cast<uint64_t>(static_cast<int64_t>(s.restY * 1024.0f)));
-        for (uint8_t t : s.taken) h = Mix(h * 3 + t);
+        h = Board::Mix(h ^ (static_cast<uint64_t>(s.sizeX) * 131 + static_cast<uint64_t>(s.sizeY)));
+        h = Board::Mix(h ^ static_cast<uint64_t>(static_cast<int64_t>(s.restY * 1024.0f)));
+        for (uint8_t t : s.taken) h = Board::Mix(h * 3 + t);
     }
-    for (const StackState& s : board.stacks) h = Mix(h ^ static_cast<uint64_t>(s.count + 1));
+    for (const StackState& s : board.stacks) h = Board::Mix(h ^ static_cast<uint64_t>(s.count + 1));
     return h;
 }
 

@@ -31,15 +31,6 @@ std::vector<double> StackPlaces(size_t stacks) {
     return {-2.4, 0.0, 2.4};
 }
 
-uint64_t Mix(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
 }  // namespace
 
 const std::vector<LevelLayout::Kind>& LevelLayout::Kinds() {
@@ -224,7 +215,7 @@ uint64_t LevelLayout::CanonicalKey(const Board& board) {
         if (best.empty() || key < best) best = std::move(key);
     }
     uint64_t hash = 0x9e3779b97f4a7c15ULL;
-    for (int v : best) hash = Mix(hash ^ static_cast<uint64_t>(static_cast<uint32_t>(v)));
+    for (int v : best) hash = Board::Mix(hash ^ static_cast<uint64_t>(static_cast<uint32_t>(v)));
     return hash;
 }
 
