@@ -243,7 +243,15 @@ TEST_P(LevelStartPicturesTest, TheStartLooksLikeItsReference) {
         GTEST_SKIP() << "wrote a new reference for level " << level;
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelStartPicturesTest, ::testing::Range(1, 31),
+// Every hand-made level's start; under the sanitizers every third of them (each picture takes
+// twenty seconds there, and the drawing they go through is the same), the release run all.
+#ifdef BOXPACK_SANITIZED
+constexpr int kStartPictureStride = 3;
+#else
+constexpr int kStartPictureStride = 1;
+#endif
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelStartPicturesTest,
+                         ::testing::Range(1, 31, kStartPictureStride),
                          [](const auto& test) { return "level" + std::to_string(test.param); });
 
 // Level 1, layer 1: a 4 x 2 floor (cells at x = -1.5 .. 1.5, z = -0.5, 0.5), the limit one box
