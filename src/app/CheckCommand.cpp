@@ -11,6 +11,7 @@
 #include "app/CheckJobs.h"
 #include "app/CheckReport.h"
 #include "app/ObservedRates.h"
+#include "app/TextFile.h"
 #include "bot/LevelCheck.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Excerpt.h"
@@ -20,15 +21,6 @@
 namespace boxpack {
 
 namespace {
-
-bool WriteText(const std::filesystem::path& file, const std::string& text, std::string* error) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (out) return true;
-    if (error) *error = "cannot write " + PathExcerpt(file.string());
-    return false;
-}
 
 // The layer's pass as played, and the store it starts from, beside each other in `dir`.
 bool Record(const std::string& dir, const bot::LevelScene& level, const bot::LayerCheck& check,
@@ -42,8 +34,10 @@ bool Record(const std::string& dir, const bot::LevelScene& level, const bot::Lay
     const std::string name = std::filesystem::path(level.file).stem().string() + "-layer" +
                              std::to_string(check.layer + 1);
     const std::filesystem::path base(dir);
-    return WriteText(base / (name + ".json"), check.passInput.ToJson().dump() + "\n", error) &&
-           WriteText(base / (name + "-store.json"), level.StartStore(check.layer) + "\n", error);
+    return TextFile::Write(base / (name + ".json"), check.passInput.ToJson().dump() + "\n",
+                           error) &&
+           TextFile::Write(base / (name + "-store.json"), level.StartStore(check.layer) + "\n",
+                           error);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/TextFile.h"
 #include "bot/LevelBot.h"
 #include "bot/LevelCheck.h"
 #include "platform/core/Engine.h"
@@ -65,17 +66,6 @@ std::string Escape(const std::string& text) {
         }
     }
     return out;
-}
-
-bool WriteText(const fs::path& path, const std::string& text, std::string* error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) {
-        if (error) *error = PathExcerpt(path.string()) + ": cannot write the file";
-        return false;
-    }
-    return true;
 }
 
 std::string PictureName(int level, int layer) {
@@ -437,8 +427,9 @@ bool CheckReport::Write(const std::string& dir, bot::LevelCheck& check, std::str
         return false;
     }
     const std::vector<bot::LevelScene>& levels = check.Levels();
-    if (!WriteText(fs::path(dir) / "difficulty.svg", Chart(levels), error)) return false;
-    if (observed && !WriteText(fs::path(dir) / "observed.svg", ObservedChart(*observed), error))
+    if (!TextFile::Write(fs::path(dir) / "difficulty.svg", Chart(levels), error)) return false;
+    if (observed &&
+        !TextFile::Write(fs::path(dir) / "observed.svg", ObservedChart(*observed), error))
         return false;
 
     // The pictures: each layer loaded in a hidden window, drawn once the overlay is gone.
@@ -497,7 +488,7 @@ bool CheckReport::Write(const std::string& dir, bot::LevelCheck& check, std::str
             }
     }
     fs::remove_all(data, ec);
-    return WriteText(fs::path(dir) / "index.html", Page(levels, pictures, observed), error);
+    return TextFile::Write(fs::path(dir) / "index.html", Page(levels, pictures, observed), error);
 }
 
 }  // namespace boxpack

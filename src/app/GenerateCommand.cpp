@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/TextFile.h"
 #include "bot/RandomDifficulty.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Excerpt.h"
@@ -27,15 +28,6 @@ std::string Fixed(double value, int decimals) {
     return s.str();
 }
 
-bool WriteText(const fs::path& file, const std::string& text, std::string* error) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (out) return true;
-    if (error) *error = "cannot write " + PathExcerpt(file.string());
-    return false;
-}
-
 // The level's pass beside it, named as `boxpack check --record` names a layer's.
 // Its store names the level number asked for: the pass is the same under any number, since no
 // generated level runs a tutorial.
@@ -50,8 +42,8 @@ bool WriteProof(const fs::path& dir, const fs::path& level, bot::LevelScene scen
     }
     const bot::LayerCheck& check = scene.checks.front();
     const std::string name = level.stem().string() + "-layer1";
-    return WriteText(dir / (name + ".json"), check.passInput.ToJson().dump() + "\n", error) &&
-           WriteText(dir / (name + "-store.json"), scene.StartStore(0) + "\n", error);
+    return TextFile::Write(dir / (name + ".json"), check.passInput.ToJson().dump() + "\n", error) &&
+           TextFile::Write(dir / (name + "-store.json"), scene.StartStore(0) + "\n", error);
 }
 
 // Adds `scenes` (paths from the build list's folder) to the end of its list, once each, and
@@ -78,7 +70,7 @@ bool AppendToBuild(const fs::path& build, const std::vector<std::string>& scenes
     for (const auto& [key, value] : data.items())
         if (key != "scenes") text << ", " << nlohmann::json(key).dump() << ": " << value.dump();
     text << "}\n";
-    return WriteText(build, text.str(), error);
+    return TextFile::Write(build, text.str(), error);
 }
 
 // The path from `folder` to `templates` as the level files write it ("templates/", "../t/").
