@@ -15,23 +15,31 @@ namespace {
 using namespace boxpack;
 using bench::ShippedBuild;
 
-// What `boxpack check` spends on one level of the shipped build (arg: its place in the build's
-// level scenes, from 0), every layer played to a pass and to a failure and measured; the goal
-// is 2 s a level, so that a designer can run it on every save.
-void BM_Check_Level(benchmark::State& state) {
+// The shipped build opened for checking, and the level scene the benchmark's arg names (its
+// place in the build's level scenes, from 0); nothing, the benchmark skipped, when either fails.
+const bot::LevelScene* OpenLevel(benchmark::State& state, bot::LevelCheck& check) {
     RegisterGameComponents();
-    bot::LevelCheck check;
     std::string error;
     if (!check.Open(ShippedBuild(), &error)) {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
     const size_t index = static_cast<size_t>(state.range(0));
     if (index >= check.Levels().size()) {
         state.SkipWithError("the build has fewer levels");
-        return;
+        return nullptr;
     }
-    const bot::LevelScene& level = check.Levels()[index];
+    return &check.Levels()[index];
+}
+
+// What `boxpack check` spends on one level of the shipped build (arg: its place in the build's
+// level scenes, from 0), every layer played to a pass and to a failure and measured; the goal
+// is 2 s a level, so that a designer can run it on every save.
+void BM_Check_Level(benchmark::State& state) {
+    bot::LevelCheck check;
+    const bot::LevelScene* found = OpenLevel(state, check);
+    if (found == nullptr) return;
+    const bot::LevelScene& level = *found;
     for (auto _ : state)
         for (int layer = 0; layer < level.layers; ++layer)
             benchmark::DoNotOptimize(check.CheckLayer(level, layer));
@@ -52,19 +60,11 @@ BENCHMARK(BM_Check_Level)
 // with no play through the pointer; the goal is 100 ms a layer, so that 300 levels add at most
 // half a minute of one core to the check, and a generator can score many candidates.
 void BM_Check_Score(benchmark::State& state) {
-    RegisterGameComponents();
     bot::LevelCheck check;
+    const bot::LevelScene* found = OpenLevel(state, check);
+    if (found == nullptr) return;
+    const bot::LevelScene& level = *found;
     std::string error;
-    if (!check.Open(ShippedBuild(), &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    const size_t index = static_cast<size_t>(state.range(0));
-    if (index >= check.Levels().size()) {
-        state.SkipWithError("the build has fewer levels");
-        return;
-    }
-    const bot::LevelScene& level = check.Levels()[index];
     std::unique_ptr<Host> host = check.Play(level, level.pathLayer, &error);
     if (!host) {
         state.SkipWithError(error.c_str());
