@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "app/TextFile.h"
-#include "bot/RandomDifficulty.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"

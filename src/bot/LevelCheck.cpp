@@ -420,13 +420,18 @@ LayerCheck LevelCheck::Measure(const LevelScene& level, int layer) const {
     return check;
 }
 
-void LevelCheck::Measure(const LevelScene& level, LayerCheck& check, const Board& board) const {
-    // Every conveyor a player may get: each is proven and measured.
-    const std::vector<Board> variants = Variants(level, check.layer, board);
+DifficultyModel::Options LevelCheck::ModelOptions() const {
     DifficultyModel::Options model;
     model.seed = static_cast<uint32_t>(seed_);
     model.randomTrials = trials_;
     model.judgeBoardLimit = kSlackBoardLimit;
+    return model;
+}
+
+void LevelCheck::Measure(const LevelScene& level, LayerCheck& check, const Board& board) const {
+    // Every conveyor a player may get: each is proven and measured.
+    const std::vector<Board> variants = Variants(level, check.layer, board);
+    const DifficultyModel::Options model = ModelOptions();
     check.random = {};
     check.difficulty = DifficultyModel::Score(board, model);
     if (variants.size() <= 1) {

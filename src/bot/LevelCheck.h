@@ -134,6 +134,10 @@ public:
     // `variants`). Nothing measured (no trials) when the layer does not load.
     LayerCheck Measure(const LevelScene& level, int layer) const;
 
+    // The options the check scores a layer with (DifficultyModel::Score): its seed, its random
+    // plays and its planner's limit. The generator measures its candidates with the same.
+    DifficultyModel::Options ModelOptions() const;
+
     // A play of `level` at `layer`: a host of its own (an in-memory store, no data folder)
     // seeded with `seed` and loaded as a player arrives there. Null with the load's refusal.
     std::unique_ptr<Host> Play(const LevelScene& level, int layer, uint64_t seed,

@@ -7,9 +7,10 @@
 #include <iomanip>
 #include <sstream>
 
+#include "bot/DifficultyModel.h"
 #include "bot/LevelBot.h"
+#include "bot/NoisyGreedyPopulation.h"
 #include "bot/PackingPlanner.h"
-#include "bot/RandomDifficulty.h"
 #include "platform/core/Excerpt.h"
 
 namespace boxpack::bot {
@@ -41,9 +42,11 @@ private:
     uint64_t state_;
 };
 
-// Random plays of the first screening of a layout: enough to tell it is far off the band.
-constexpr int kScreenTrials = 200;
-// How far off the band a screened layout may be and still be measured in full.
+// Runs of the noisy greedy population in the first screening of a layout: enough to tell it is
+// far off the band.
+constexpr int kScreenRuns = 50;
+// How far off the band a screened layout may be and still be measured in full: the screen's
+// pass share from 50 runs is within about 0.14 of the full one, 0.08 of the score.
 constexpr double kScreenMargin = 0.1;
 // Boards the planner may visit to prove a drawn layout passable.
 constexpr size_t kSolveBoardLimit = 100'000;
@@ -137,8 +140,8 @@ bool LevelGenerator::IsBreather(int level) {
 
 double LevelGenerator::TargetFor(int level) {
     const double t = std::clamp((level - 31) / 269.0, 0.0, 1.0);
-    const double base = 0.30 + 0.45 * t;
-    if (IsBreather(level)) return base - 0.16;
+    const double base = 0.45 + 0.30 * t;
+    if (IsBreather(level)) return base - 0.18;
     const int step = ((level - 31) % 10 + 10) % 10;  // 1 to 9 after the breather
     return base + 0.10 * ((step - 1) / 8.0 - 0.5);
 }
@@ -159,6 +162,10 @@ const char* LevelGenerator::SizeName(Size size) {
             break;
     }
     return "large";
+}
+
+double LevelGenerator::Measure(const Board& board) const {
+    return DifficultyModel::Score(board, model_).score;
 }
 
 bool LevelGenerator::AvoidLevelsOf(const std::string& path, std::string* error) {
@@ -206,16 +213,22 @@ std::optional<LevelGenerator::Result> LevelGenerator::Generate(const Request& re
         if (avoid_.contains(key)) continue;
         PackingPlanner planner(kSolveBoardLimit);
         if (!planner.Solve(model)) continue;
-        const double screened = RandomDifficulty::Score(
-            PackingPlanner::RandomPasses(model, kScreenTrials, static_cast<uint32_t>(checkSeed_)),
-            kScreenTrials);
+        // The screen: the population's share of the score, from a few runs. The forced share
+        // (the planner's judgement of every place along the plan, the dear part) adds 0 to
+        // its weight, so a layout whose bounds both miss the band is not measured in full.
+        NoisyGreedyPopulation::Options screen;
+        screen.runs = kScreenRuns;
+        screen.seed = model_.seed;
+        const NoisyGreedyPopulation::Result players = NoisyGreedyPopulation::Play(model, screen);
+        const double least =
+            DifficultyModel::Combine(players.passes.Rate(), players.best5MovesUsed, 0.0);
+        const double most = std::min(1.0, least + DifficultyModel::kForcedWeight);
+        const double screened = std::clamp(request.difficulty, least, most);
         if (nearest < 0 ||
             std::abs(screened - request.difficulty) < std::abs(nearest - request.difficulty))
             nearest = screened;
-        if (screened < low - kScreenMargin || screened > high + kScreenMargin) continue;
-        const double modelled = RandomDifficulty::Score(
-            PackingPlanner::RandomPasses(model, trials_, static_cast<uint32_t>(checkSeed_)),
-            trials_);
+        if (least > high + kScreenMargin || most < low - kScreenMargin) continue;
+        const double modelled = Measure(model);
         if (std::abs(modelled - request.difficulty) < std::abs(nearest - request.difficulty))
             nearest = modelled;
         if (modelled < low || modelled > high) continue;
@@ -246,7 +259,7 @@ std::optional<LevelGenerator::Result> LevelGenerator::Generate(const Request& re
         LevelScene scene = check.Levels().front();
         scene.checks.push_back(check.CheckLayer(scene, 0));
         const LayerCheck& c = scene.checks.back();
-        result.difficulty = RandomDifficulty::Score(c.random);
+        result.difficulty = c.difficulty.score;
         if (!c.Ok()) {
             refused = c.Line(scene.level);
             continue;

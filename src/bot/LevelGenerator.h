@@ -11,7 +11,8 @@
 
 namespace boxpack::bot {
 
-// Makes level scenes of one layer to a target difficulty (RandomDifficulty) from a seed: it draws
+// Makes level scenes of one layer to a target difficulty score (DifficultyModel, measured as
+// `boxpack check` measures a layer) from a seed: it draws
 // layouts from the elements the level number has introduced, measures each on its modelled
 // board, and keeps the first that lands within the band, differs by layout from every level it
 // was told to avoid, and that `boxpack check` proves on the written scene (passed through the
@@ -42,7 +43,7 @@ public:
 
     struct Request {
         uint64_t seed = 1;
-        double difficulty = 0.3;  // 0 to 1
+        double difficulty = 0.3;  // the target score, 0 to 1
         double band = 0.06;       // accepted: difficulty ± band
         Size size = Size::Medium;
         int level = 31;         // the level number the elements are chosen for
@@ -53,8 +54,8 @@ public:
     struct Result {
         LevelLayout layout;
         std::string json;         // the scene file as written
-        double modelled = 0.0;    // the difficulty measured on the modelled board
-        double difficulty = 0.0;  // the check's, on the written scene
+        double modelled = 0.0;    // the score measured on the modelled board
+        double difficulty = 0.0;  // the check's score, on the written scene
         uint64_t key = 0;         // LevelLayout::CanonicalKey
         int drawn = 0;            // layouts drawn until this one
         LevelScene scene;         // as the check opened it, with the layer's check
@@ -63,7 +64,13 @@ public:
     // `trials` random plays measure a layer, every play of the check starts from `seed`, as
     // `boxpack check` does (the defaults are its own).
     explicit LevelGenerator(int trials = 2000, uint64_t checkSeed = 1)
-        : trials_(trials), checkSeed_(checkSeed) {}
+        : trials_(trials),
+          checkSeed_(checkSeed),
+          model_(LevelCheck(trials, checkSeed).ModelOptions()) {}
+
+    // The one measure of a layer the band is on: the difficulty score the check gives it
+    // (DifficultyModel::Score with the check's options), 0 (easy) to 1 (hard).
+    double Measure(const Board& board) const;
 
     // Layouts the generated levels must differ from.
     void Avoid(uint64_t key) { avoid_.insert(key); }
@@ -84,6 +91,7 @@ public:
 private:
     int trials_;
     uint64_t checkSeed_;
+    DifficultyModel::Options model_;
     std::set<uint64_t> avoid_;
 };
 

@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bot/LevelCheck.h"
 #include "game/GameComponents.h"
 #include "support/LevelFiles.h"
 
@@ -107,6 +109,24 @@ TEST_F(GenerateCommandTest, TheSameSeedWritesTheSameBytes) {
 
     ASSERT_EQ(Generate("c.json", 6), 0) << err.str();
     EXPECT_NE(Read(files.dir / "c.json"), a) << "another seed, another level";
+}
+
+// The band is on the check's difficulty score: the level kept scores within it when `boxpack
+// check` measures the written scene, and the line says that score.
+TEST_F(GenerateCommandTest, TheLevelKeptScoresWithinTheBandAsTheCheckScoresIt) {
+    for (const double target : {0.25, 0.4}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(Generate("a.json", 7, target), 0) << err.str();
+        bot::LevelCheck check;
+        std::string error;
+        ASSERT_TRUE(check.Open((files.dir / "a.json").string(), &error)) << error;
+        const bot::LayerCheck c = check.Measure(check.Levels().front(), 0);
+        EXPECT_NEAR(c.difficulty.score, target, 0.06);
+        std::ostringstream said;
+        said << ": difficulty " << std::fixed << std::setprecision(2) << c.difficulty.score
+             << " (target " << target;
+        EXPECT_NE(out.str().find(said.str()), std::string::npos) << out.str();
+    }
 }
 
 // A band no layout of the size comes within: the reason, exit 1, and no level left behind; a
