@@ -13,6 +13,7 @@
 #include "app/ObservedRates.h"
 #include "app/TextFile.h"
 #include "bot/LevelCheck.h"
+#include "bot/LevelScores.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
@@ -63,6 +64,9 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
             out.jobs = static_cast<int>(jobs);
         } else if (a == "--every-layer") {
             out.everyLayer = true;
+        } else if (a == "--scores") {
+            if (v.empty()) return a + ": expected a file";
+            out.scoresFile = v;
         } else {
             if (v.empty()) return a + ": expected a directory";
             (a == "--report" ? out.reportDir : out.recordDir) = v;
@@ -70,8 +74,8 @@ bool CheckCommand::ParseArguments(const std::vector<std::string>& args, Options&
         return {};
     };
     if (!WalkArguments(args, {"--every-layer"},
-                       {"--layer", "--jobs", "--report", "--record", "--observed"}, take, out.path,
-                       error))
+                       {"--layer", "--jobs", "--report", "--record", "--scores", "--observed"},
+                       take, out.path, error))
         return false;
     if (out.path.empty()) out.path = NativeRunner::DefaultPath();
     return true;
@@ -142,6 +146,16 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
         << (bad == 0 ? "every layer passes and fails"
                      : std::to_string(bad) + (bad == 1 ? " layer" : " layers") + " broken")
         << std::endl;
+    if (!options.scoresFile.empty()) {
+        std::vector<bot::LevelScores::Row> rows;
+        for (const bot::LevelScene& level : check.Levels())
+            for (const bot::LayerCheck& c : level.checks)
+                rows.push_back(bot::LevelScores::Of(level, c));
+        if (!TextFile::Write(options.scoresFile, bot::LevelScores::Format(rows), &error)) {
+            err << "boxpack check: " << error << '\n';
+            return 1;
+        }
+    }
     // Real players, read before the report so that it charts them too.
     std::vector<ObservedRates::Point> observed;
     if (!options.observedUrl.empty()) {

@@ -7,12 +7,13 @@
 namespace boxpack {
 
 // `boxpack check [build list or scene] [--layer N] [--every-layer] [--jobs N] [--report DIR]
-// [--record DIR] [--observed URL]`: follows a build's levels as a player meets them, proves the
-// layer each is played on (bot::LevelCheck; every layer of a scene given on its own, or with
-// --every-layer), and prints one line per layer; with --report it also writes the designer's page
-// (CheckReport), with --record each layer's pass as the bot played it: `<scene>-layer<N>.json`, an
-// input script, and `<scene>-layer<N>-store.json`, the store it starts from, for `boxpack sim
-// <scene> --store … --input …` to play it again.
+// [--record DIR] [--scores FILE] [--observed URL]`: follows a build's levels as a player meets
+// them, proves the layer each is played on (bot::LevelCheck; every layer of a scene given on its
+// own, or with --every-layer), and prints one line per layer; with --report it also writes the
+// designer's page (CheckReport), with --record each layer's pass as the bot played it:
+// `<scene>-layer<N>.json`, an input script, and `<scene>-layer<N>-store.json`, the store it
+// starts from, for `boxpack sim <scene> --store … --input …` to play it again, with --scores the
+// figures of every checked layer in a table (bot::LevelScores).
 class CheckCommand {
 public:
     struct Options {
@@ -22,6 +23,7 @@ public:
         int jobs = 1;             // processes that check layers side by side (CheckJobs)
         std::string reportDir;    // empty: no report
         std::string recordDir;    // empty: no recordings
+        std::string scoresFile;   // empty: no table of scores
         // The collector's database (postgresql://…): each level's observed pass rate beside the
         // bot's score (ObservedRates); empty: none.
         std::string observedUrl;

@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "       boxpack sim <build list or scene file> [--frames N] [--dt S] [--seed N]\n"
     "                   [--store FILE] [--input FILE] [--dump FILE|-]\n"
     "       boxpack check [build list or scene file] [--layer N] [--every-layer] [--jobs N]\n"
-    "                     [--report DIR] [--record DIR] [--observed URL]\n"
+    "                     [--report DIR] [--record DIR] [--scores FILE] [--observed URL]\n"
     "       boxpack generate --seed S --difficulty D [--band B] [--size small|medium|large]\n"
     "                        [--level L] [--build FILE] [--proofs DIR] --out FILE\n"
     "       boxpack generate --seed S --count N --first-level L [--difficulty D] [--size ...]\n"
