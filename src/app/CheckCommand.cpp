@@ -138,6 +138,13 @@ int CheckCommand::Run(const Options& options, std::ostream& out, std::ostream& e
                 << unreached[i].second + 1;
         out << std::endl;
     }
+    if (layers > 1) {
+        std::vector<std::pair<int, bot::LevelVariety::Layer>> made;
+        for (const bot::LevelScene& level : check.Levels())
+            for (const bot::LayerCheck& c : level.checks) made.emplace_back(level.level, c.layout);
+        for (const std::string& line : bot::LevelVariety::Lines(bot::LevelVariety::Summarize(made)))
+            out << line << std::endl;
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     out << check.Levels().size() << (check.Levels().size() == 1 ? " level, " : " levels, ")

@@ -88,6 +88,15 @@ std::string CheckJobs::ToJson(const bot::LayerCheck& c) {
         {"variantsPassed", c.variantsPassed},
         {"marker", static_cast<int>(c.marker)},
         {"markerNote", c.markerNote},
+        {"layout",
+         {{"sizeX", c.layout.sizeX},
+          {"sizeY", c.layout.sizeY},
+          {"limit", c.layout.limit},
+          {"obstacles", c.layout.obstacles},
+          {"stacks", c.layout.stacks},
+          {"boxes", c.layout.boxes},
+          {"kinds", c.layout.kinds},
+          {"key", c.layout.key}}},
         {"difficulty",
          {{"score", d.score},
           {"low", d.low},
@@ -138,6 +147,15 @@ bool CheckJobs::FromJson(const std::string& text, bot::LayerCheck& out, std::str
         c.variantsPassed = data.at("variantsPassed").get<int>();
         c.marker = static_cast<bot::LayerCheck::Marker>(data.at("marker").get<int>());
         c.markerNote = data.at("markerNote").get<std::string>();
+        const Json& layout = data.at("layout");
+        c.layout.sizeX = layout.at("sizeX").get<int>();
+        c.layout.sizeY = layout.at("sizeY").get<int>();
+        c.layout.limit = layout.at("limit").get<int>();
+        c.layout.obstacles = layout.at("obstacles").get<int>();
+        c.layout.stacks = layout.at("stacks").get<int>();
+        c.layout.boxes = layout.at("boxes").get<int>();
+        c.layout.kinds = layout.at("kinds").get<std::vector<std::string>>();
+        c.layout.key = layout.at("key").get<uint64_t>();
         const Json& d = data.at("difficulty");
         bot::LayerDifficulty& l = c.difficulty;
         l.score = d.at("score").get<double>();

@@ -330,9 +330,27 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
         }
         s << "</table>\n";
     }
+    // Variety and the elements' introduction, over the checked layers as played.
+    std::vector<std::pair<int, bot::LevelVariety::Layer>> made;
+    for (const bot::LevelScene& level : levels)
+        for (const bot::LayerCheck& c : level.checks) made.emplace_back(level.level, c.layout);
+    const bot::LevelVariety::Summary variety = bot::LevelVariety::Summarize(made);
+    s << "<h2>Variety</h2>\n<p class=\"variety\">";
+    for (const std::string& line : bot::LevelVariety::Lines(variety)) s << Escape(line) << "<br>\n";
+    s << "</p>\n<table class=\"floors\">\n<tr><th class=\"note\">floor</th><th>layers</th></tr>\n";
+    for (const auto& [floor, n] : variety.floors)
+        s << "<tr><td class=\"note\">" << floor << "</td><td>" << n << "</td></tr>\n";
+    s << "</table>\n<h2>Elements</h2>\n<table class=\"elements\">\n"
+      << "<tr><th class=\"note\">element</th><th>first at level</th><th>layers after "
+         "that</th></tr>\n";
+    for (const bot::LevelVariety::Introduction& e : variety.introductions)
+        s << "<tr><td class=\"note\">" << Escape(e.element) << "</td><td><a href=\"#level"
+          << e.first << "\">" << e.first << "</a></td><td>" << e.after << "</td></tr>\n";
+    s << "</table>\n";
     s << "<h2>Layers</h2>\n<table>\n"
       << "<tr><th>level</th><th class=\"note\">scene</th><th>layer</th>"
-         "<th class=\"note\">verdict</th><th>boxes</th><th>moves</th><th>slack</th><th>free</th>"
+         "<th class=\"note\">verdict</th><th "
+         "class=\"note\">layout</th><th>boxes</th><th>moves</th><th>slack</th><th>free</th>"
          "<th>forced</th><th>random passes</th><th>interval</th><th>greedy</th><th>players "
          "pass</th>"
          "<th>best 5 % used</th><th>score</th><th>interval</th><th class=\"note\">notes</th>"
@@ -354,11 +372,11 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
               << "</a></td><td class=\"note\">" << Escape(fs::path(level.file).filename().string())
               << "</td><td>" << c.layer + 1 << "</td><td class=\"note\">"
               << (c.Ok() ? "<span class=\"ok\">ok</span>" : "<span class=\"bad\">broken</span>")
-              << "</td><td>" << c.boxes << "</td><td>" << c.moves << "</td><td>" << c.slack
-              << "</td><td>" << c.freeBoxes << "</td><td>" << c.forcedBoxes << "</td><td>"
-              << Percent(c.random.Rate()) << "</td><td>" << Percent(c.random.Low()) << " to "
-              << Percent(c.random.High()) << "</td><td>"
-              << (c.difficulty.greedy.passed ? "passes" : "fails") << "</td><td>"
+              << "</td><td class=\"note\">" << Escape(c.layout.Describe()) << "</td><td>" << c.boxes
+              << "</td><td>" << c.moves << "</td><td>" << c.slack << "</td><td>" << c.freeBoxes
+              << "</td><td>" << c.forcedBoxes << "</td><td>" << Percent(c.random.Rate())
+              << "</td><td>" << Percent(c.random.Low()) << " to " << Percent(c.random.High())
+              << "</td><td>" << (c.difficulty.greedy.passed ? "passes" : "fails") << "</td><td>"
               << Percent(c.difficulty.population.Rate()) << "</td><td>"
               << Percent(c.difficulty.best5MovesUsed) << "</td><td>" << Fixed(c.difficulty.score, 2)
               << "</td><td>" << Fixed(c.difficulty.low, 2) << " to " << Fixed(c.difficulty.high, 2)

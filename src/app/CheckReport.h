@@ -14,9 +14,10 @@ struct LayerCheck;
 struct LevelScene;
 }  // namespace bot
 
-// The designer's page of `boxpack check --report DIR`: DIR/index.html (every layer's verdict
-// and measures, the difficulty chart, and per layer a picture of its start with the plan's
-// placements numbered over it), DIR/difficulty.svg and DIR/level<N>-layer<M>.png. Every file
+// The designer's page of `boxpack check --report DIR`: DIR/index.html (every layer's verdict,
+// layout and measures, the difficulty chart, the layers' variety and where each element comes in
+// (bot::LevelVariety), and per layer a picture of its start with the plan's placements numbered
+// over it), DIR/difficulty.svg and DIR/level<N>-layer<M>.png. Every file
 // refers to the others by relative name, so the page opens from the disk with no server.
 class CheckReport {
 public:

@@ -432,6 +432,7 @@ void LevelCheck::Measure(const LevelScene& level, LayerCheck& check, const Board
     // Every conveyor a player may get: each is proven and measured.
     const std::vector<Board> variants = Variants(level, check.layer, board);
     const DifficultyModel::Options model = ModelOptions();
+    check.layout = LevelVariety::Of(board);
     check.random = {};
     check.difficulty = DifficultyModel::Score(board, model);
     if (variants.size() <= 1) {

@@ -10,6 +10,7 @@
 #include "bot/Board.h"
 #include "bot/DifficultyModel.h"
 #include "bot/LevelPath.h"
+#include "bot/LevelVariety.h"
 #include "bot/PassShare.h"
 #include "platform/core/Math.h"
 #include "platform/data/BuildList.h"
@@ -50,6 +51,8 @@ struct LayerCheck {
     // varied counts, the score is the mean of every conveyor's, its interval from the lowest
     // low to the highest high, and the population's runs are those of every conveyor.
     LayerDifficulty difficulty;
+    // What the layer is made of at the start: its floor, limit, obstacles and conveyor.
+    LevelVariety::Layer layout;
     // Moves left over once the plan is played, and along the plan the boxes whose every allowed
     // place keeps the layer passable (free) and those with one such place (forced).
     int slack = 0;

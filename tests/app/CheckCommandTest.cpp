@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bot/LevelScores.h"
 #include "game/GameComponents.h"
 #include "platform/host/Simulation.h"
 #include "platform/sim/InputScript.h"
@@ -43,6 +44,7 @@ TEST(CheckArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
         {{"--layer"}, false, "--layer needs a value", 0, ""},
         {{"--report", ""}, false, "--report: expected a directory", 0, ""},
         {{"--record", ""}, false, "--record: expected a directory", 0, ""},
+        {{"--scores", ""}, false, "--scores: expected a file", 0, ""},
         {{"--observed", "db.example:5432"},
          false,
          "--observed: expected the collector's database as a postgresql:// URL",
@@ -129,7 +131,7 @@ TEST_F(CheckCommandTest, ABuildIsCheckedAsAPlayerMeetsItsLevelsWithTheLayerCarri
     });
     ASSERT_EQ(Run(files.Build({"a.json", "b.json", "c.json"})), 0) << out.str() << err.str();
     std::vector<std::string> lines = Lines();
-    ASSERT_EQ(lines.size(), 5u) << out.str();
+    ASSERT_EQ(lines.size(), 7u) << out.str();
     EXPECT_EQ(lines[0].rfind("level 1 layer 1: ok", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("level 2 layer 2: ok", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("level 3 layer 1: ok", 0), 0u) << lines[2];
@@ -141,13 +143,21 @@ TEST_F(CheckCommandTest, ABuildIsCheckedAsAPlayerMeetsItsLevelsWithTheLayerCarri
         EXPECT_NE(lines[i].find("  score 0."), std::string::npos) << lines[i];
     }
     EXPECT_EQ(lines[3], "2 layers no player reaches: a.json layer 2, b.json layer 1");
-    EXPECT_EQ(lines[4].rfind("3 levels, 3 layers checked in ", 0), 0u) << lines[4];
-    EXPECT_NE(lines[4].find("every layer passes and fails"), std::string::npos);
+    // What the layers as played are made of: a and c share their first layer's layout.
+    EXPECT_EQ(
+        lines[4].rfind(
+            "variety: 2 distinct layouts of 3 layers, 1 repeat (level 3 as level 1); floors ", 0),
+        0u)
+        << lines[4];
+    EXPECT_EQ(lines[5].rfind("elements: box ", 0), 0u) << lines[5];
+    EXPECT_NE(lines[5].find(" from level 1 (then "), std::string::npos) << lines[5];
+    EXPECT_EQ(lines[6].rfind("3 levels, 3 layers checked in ", 0), 0u) << lines[6];
+    EXPECT_NE(lines[6].find("every layer passes and fails"), std::string::npos);
     EXPECT_EQ(err.str(), "");
 
     // One layer of each level.
     ASSERT_EQ(Run(files.dir / "build.json", 2), 0) << out.str();
-    ASSERT_EQ(Lines().size(), 4u) << out.str();
+    ASSERT_EQ(Lines().size(), 6u) << out.str();
     EXPECT_EQ(Lines()[0].rfind("level 1 layer 2: ok", 0), 0u);
     EXPECT_EQ(Lines()[1].rfind("level 2 layer 2: ok", 0), 0u);
     EXPECT_EQ(Lines()[2], "level 3: no layer 2 (it has 1)");
@@ -167,10 +177,11 @@ TEST_F(CheckCommandTest, WorkersGiveWhatOneProcessGives) {
         options.everyLayer = true;
         options.jobs = jobs;
         options.recordDir = (files.dir / ("passes" + std::to_string(jobs))).string();
+        options.scoresFile = (files.dir / ("scores" + std::to_string(jobs) + ".tsv")).string();
         out.str("");
         ASSERT_EQ(CheckCommand::Run(options, out, err), 0) << out.str() << err.str();
         lines[jobs] = Lines();
-        ASSERT_EQ(lines[jobs].size(), 6u) << out.str();
+        ASSERT_EQ(lines[jobs].size(), 8u) << out.str();
         lines[jobs].pop_back();  // the time taken
     }
     // Every layer, reached or not, in the order of the levels.
@@ -178,6 +189,21 @@ TEST_F(CheckCommandTest, WorkersGiveWhatOneProcessGives) {
     EXPECT_EQ(lines[1][2].rfind("level 2 layer 1: ok", 0), 0u) << lines[1][2];
     EXPECT_EQ(lines[1][4], "2 layers no player reaches: a.json layer 2, b.json layer 1");
     EXPECT_EQ(lines[3], lines[1]);
+    // The table of scores: a row per checked layer, the same from the workers.
+    const auto readText = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string scores = readText(files.dir / "scores1.tsv");
+    EXPECT_EQ(readText(files.dir / "scores3.tsv"), scores);
+    std::string error;
+    const auto rows = bot::LevelScores::Parse(scores, &error);
+    ASSERT_TRUE(rows) << error;
+    ASSERT_EQ(rows->size(), 4u);
+    EXPECT_EQ((*rows)[1].scene, "a.json");
+    EXPECT_EQ((*rows)[1].layer, 2);
+    EXPECT_EQ((*rows)[2].level, 2);
+    EXPECT_GT((*rows)[2].score, 0.0);
     for (const char* name : {"a-layer1.json", "a-layer2.json", "b-layer1.json", "b-layer2.json",
                              "b-layer2-store.json"}) {
         SCOPED_TRACE(name);
@@ -235,9 +261,9 @@ TEST_F(CheckCommandTest, ALayerThatCannotBePassedExitsOne) {
         });
     EXPECT_EQ(Run(files.Build({"good.json", "crowded.json"})), 1);
     const std::vector<std::string> lines = Lines();
-    ASSERT_EQ(lines.size(), 4u) << out.str();
+    ASSERT_EQ(lines.size(), 6u) << out.str();
     EXPECT_EQ(lines[1].rfind("level 2 layer 2: FAIL  does not pass: ", 0), 0u) << lines[1];
-    EXPECT_NE(lines[3].find("1 layer broken"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[5].find("1 layer broken"), std::string::npos) << lines[5];
     // The scene on its own: as the build beside it numbers it.
     EXPECT_EQ(Run(crowded), 1);
     EXPECT_EQ(Lines().front().rfind("level 2 layer 1: FAIL", 0), 0u) << out.str();

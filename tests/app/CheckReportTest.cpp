@@ -113,6 +113,47 @@ TEST(CheckReportTest, ThePageHasEveryLayerItsPictureAndThePlanNumbered) {
     EXPECT_EQ(page.find("src=\"/"), std::string::npos);
 }
 
+// The page shows what the layers as played are made of: the layouts, one repeated, the floors,
+// and where each element first comes in and how often after.
+TEST(CheckReportTest, ThePageShowsTheLayersVarietyAndWhereEachElementComesIn) {
+    std::vector<LevelScene> levels = Levels();
+    bot::LevelVariety::Layer plain;
+    plain.sizeX = 3;
+    plain.sizeY = 2;
+    plain.stacks = 2;
+    plain.boxes = 4;
+    plain.kinds = {"box 1x1", "box 1x2"};
+    plain.key = 11;
+    bot::LevelVariety::Layer tower = plain;
+    tower.sizeX = 4;
+    tower.obstacles = 1;
+    tower.limit = 3;
+    tower.kinds = {"box 1x1", "slab 2x2"};
+    tower.key = 12;
+    levels[0].checks[0].layout = plain;
+    levels[0].checks[1].layout = tower;
+    levels[1].checks[0].layout = plain;  // the first layer's layout again
+    levels[1].checks[1].layout = tower;
+    levels[1].checks[1].layout.key = 13;
+    const std::string page = CheckReport::Page(levels, {});
+    EXPECT_NE(page.find("<h2>Variety</h2>"), std::string::npos);
+    EXPECT_NE(page.find("variety: 3 distinct layouts of 4 layers, 1 repeat (level 2 as level 1); "
+                        "floors 2x3 2, 2x4 2; 4 to 4 boxes; elements per level 2: 2, 4: 2"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("elements: box 1x1 from level 1 (then 3 more), box 1x2 from level 1 "
+                        "(then 1 more), slab 2x2 from level 1 (then 1 more), obstacles from level "
+                        "1 (then 1 more), towers three high from level 1 (then 1 more)"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<tr><td class=\"note\">slab 2x2</td><td><a href=\"#level1\">1</a></td>"
+                        "<td>1</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<td class=\"note\">4x2, limit 3, 1 obstacle, 2 stacks of 4: box 1x1, "
+                        "slab 2x2</td>"),
+              std::string::npos);
+}
+
 // Real players beside the bot: levels as played from the database, as ObservedRates::Match
 // gives them.
 std::vector<ObservedRates::Point> Observed() {

@@ -53,6 +53,14 @@ TEST_F(CheckReportWindowTest, TheReportOfABuildOpensFromItsFolder) {
     const std::string page = Read(dir / "index.html");
     ASSERT_FALSE(page.empty());
     EXPECT_NE(Read(dir / "difficulty.svg").find("<circle class=\"level\""), std::string::npos);
+    // What the layers are made of, as the check's lines say it, and where each element comes in.
+    const std::string lines = out.str();
+    const size_t variety = lines.find("variety: 2 distinct layouts of 2 layers");
+    ASSERT_NE(variety, std::string::npos) << lines;
+    EXPECT_NE(page.find(lines.substr(variety, lines.find('\n', variety) - variety)),
+              std::string::npos);
+    EXPECT_NE(page.find("<table class=\"elements\">"), std::string::npos);
+    EXPECT_NE(page.find("from level 1 (then 1 more)"), std::string::npos);
     // Everything the page shows is a file beside it.
     const std::regex source("src=\"([^\"]+)\"");
     std::set<std::string> shown;
