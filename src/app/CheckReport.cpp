@@ -188,7 +188,14 @@ std::string CheckReport::Chart(const std::vector<bot::LevelScene>& levels) {
     s << "<text x=\"" << kLeft + plotWidth / 2 << "\" y=\"" << kHeight - 6
       << "\" text-anchor=\"middle\">level as played</text>\n";
     // Every level's number while they fit; every fifth beyond 40 points.
-    const size_t labelEvery = n > 40 ? 5 : 1;
+    // Every level's number up to 40 levels; past that every 5th, 10th, 25th, … so that at most
+    // 20 numbers share the axis and none runs into the next.
+    size_t labelEvery = 1;
+    if (n > 40)
+        for (const size_t step : {5, 10, 25, 50, 100, 250, 500, 1000}) {
+            labelEvery = step;
+            if (n / step <= 20) break;
+        }
     std::ostringstream line;
     for (size_t i = 0; i < n; ++i) {
         const bot::LevelScene& level = *points[i].level;
@@ -285,7 +292,8 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
       << "<title>boxpack check</title>\n<style>\n"
       << "body{font-family:sans-serif;margin:24px;color:#202020}\n"
       << "table{border-collapse:collapse}td,th{padding:3px 8px;border-bottom:1px solid #ddd;"
-         "text-align:right;white-space:nowrap}td.note,th.note{text-align:left;white-space:normal}\n"
+         "text-align:right;white-space:nowrap}td.note,th.note{text-align:left;white-space:normal}"
+         "td.layout{min-width:22em}\n"
       << ".bad{color:#c01010;font-weight:bold}.ok{color:#108020}\n"
       << ".layers{display:flex;flex-wrap:wrap;gap:16px}figure{margin:0}\n"
       << ".pic{position:relative;width:270px;height:480px}.pic img,.pic svg{position:absolute;"
@@ -372,11 +380,12 @@ std::string CheckReport::Page(const std::vector<bot::LevelScene>& levels,
               << "</a></td><td class=\"note\">" << Escape(fs::path(level.file).filename().string())
               << "</td><td>" << c.layer + 1 << "</td><td class=\"note\">"
               << (c.Ok() ? "<span class=\"ok\">ok</span>" : "<span class=\"bad\">broken</span>")
-              << "</td><td class=\"note\">" << Escape(c.layout.Describe()) << "</td><td>" << c.boxes
-              << "</td><td>" << c.moves << "</td><td>" << c.slack << "</td><td>" << c.freeBoxes
-              << "</td><td>" << c.forcedBoxes << "</td><td>" << Percent(c.random.Rate())
-              << "</td><td>" << Percent(c.random.Low()) << " to " << Percent(c.random.High())
-              << "</td><td>" << (c.difficulty.greedy.passed ? "passes" : "fails") << "</td><td>"
+              << "</td><td class=\"note layout\">" << Escape(c.layout.Describe()) << "</td><td>"
+              << c.boxes << "</td><td>" << c.moves << "</td><td>" << c.slack << "</td><td>"
+              << c.freeBoxes << "</td><td>" << c.forcedBoxes << "</td><td>"
+              << Percent(c.random.Rate()) << "</td><td>" << Percent(c.random.Low()) << " to "
+              << Percent(c.random.High()) << "</td><td>"
+              << (c.difficulty.greedy.passed ? "passes" : "fails") << "</td><td>"
               << Percent(c.difficulty.population.Rate()) << "</td><td>"
               << Percent(c.difficulty.best5MovesUsed) << "</td><td>" << Fixed(c.difficulty.score, 2)
               << "</td><td>" << Fixed(c.difficulty.low, 2) << " to " << Fixed(c.difficulty.high, 2)

@@ -113,6 +113,24 @@ TEST(CheckReportTest, ThePageHasEveryLayerItsPictureAndThePlanNumbered) {
     EXPECT_EQ(page.find("src=\"/"), std::string::npos);
 }
 
+// A long build's axis numbers every 25th level of 300, so that no number runs into the next.
+TEST(CheckReportTest, ALongBuildsAxisNumbersFewEnoughLevelsToRead) {
+    std::vector<LevelScene> levels(300);
+    for (int l = 0; l < 300; ++l) {
+        levels[l].level = l + 1;
+        levels[l].file = "level" + std::to_string(l + 1) + ".json";
+        levels[l].layers = 1;
+        LayerCheck c;
+        c.difficulty.score = c.difficulty.low = c.difficulty.high = 0.5;
+        levels[l].checks.push_back(c);
+    }
+    const std::string svg = CheckReport::Chart(levels);
+    EXPECT_EQ(Count(svg, "text-anchor=\"middle\">25</text>"), 1);
+    EXPECT_EQ(Count(svg, "text-anchor=\"middle\">300</text>"), 1);
+    EXPECT_EQ(Count(svg, "text-anchor=\"middle\">5</text>"), 0);
+    EXPECT_EQ(Count(svg, "text-anchor=\"middle\">1"), 4) << "100, 125, 150 and 175";
+}
+
 // The page shows what the layers as played are made of: the layouts, one repeated, the floors,
 // and where each element first comes in and how often after.
 TEST(CheckReportTest, ThePageShowsTheLayersVarietyAndWhereEachElementComesIn) {
@@ -149,9 +167,10 @@ TEST(CheckReportTest, ThePageShowsTheLayersVarietyAndWhereEachElementComesIn) {
     EXPECT_NE(page.find("<tr><td class=\"note\">slab 2x2</td><td><a href=\"#level1\">1</a></td>"
                         "<td>1</td></tr>"),
               std::string::npos);
-    EXPECT_NE(page.find("<td class=\"note\">4x2, limit 3, 1 obstacle, 2 stacks of 4: box 1x1, "
-                        "slab 2x2</td>"),
-              std::string::npos);
+    EXPECT_NE(
+        page.find("<td class=\"note layout\">4x2, limit 3, 1 obstacle, 2 stacks of 4: box 1x1, "
+                  "slab 2x2</td>"),
+        std::string::npos);
 }
 
 // Real players beside the bot: levels as played from the database, as ObservedRates::Match
