@@ -34,6 +34,10 @@ namespace boxpack {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// The sounds' samples made after each frame until all are: about a twelfth of a second,
+// about half a millisecond natively and a few in the page at a budget phone's speed (a whole
+// sound at once was up to 5 ms natively, a long task on a phone), so about fifty frames.
+constexpr size_t kSoundSamplesPerFrame = 4096;
 
 // The canvas's top-left in the viewport, CSS pixels (for events on the whole document).
 EM_JS(void, CanvasOrigin, (double* x, double* y), {
@@ -334,10 +338,10 @@ bool WebRunner::Frame(double time) {
         frameTimes_.drawMilliseconds += drawn.drawWallMilliseconds - drawn.gatherMilliseconds;
     }
     if (first) AnnounceFirstFrame();
-    // The sounds are made after the first frame, one a frame, rather than before it: none can
-    // be heard before a gesture starts the output (which makes what is left). Then the
+    // The sounds are made after the first frame, a slice a frame, rather than before it: none
+    // can be heard before a gesture starts the output (which makes what is left). Then the
     // textures not shown yet, one a frame, so that none is made by a frame of play.
-    if (!first && !audio_->SynthesizeNext()) renderer_->PrepareNextTexture();
+    if (!first && !audio_->SynthesizeSome(kSoundSamplesPerFrame)) renderer_->PrepareNextTexture();
     lastWorkMilliseconds_ = emscripten_get_now() - frameStart;
     return true;
 }
