@@ -46,6 +46,36 @@ EM_JS(void, CanvasOrigin, (double* x, double* y), {
     HEAPF64[y >> 3] = rect.top;
 });
 
+// The canvas's CSS size, as emscripten_get_element_css_size reads it (its bounding box), read
+// again only after something may have changed it: every read makes the browser bring its layout
+// up to date in the middle of the frame, which was the page's costliest call to the browser
+// each frame (8 % of the page's frame on the level's first screen, in a profile at 4x CPU). A
+// resize of the window marks it before the frame (so a turn of the phone shows in the same frame,
+// as before); a change of the canvas's own box after it (a ResizeObserver), the next frame. Without
+// a ResizeObserver it is read every frame.
+EM_JS(void, CanvasCssSize, (double* width, double* height), {
+    let size = Module.boxpackCanvasSize;
+    if (!size) {
+        size = Module.boxpackCanvasSize = {stale : true, watched : false};
+        if (typeof ResizeObserver == 'function') {
+            const mark = function() {
+                size.stale = true;
+            };
+            new ResizeObserver(mark).observe(Module.canvas);
+            window.addEventListener('resize', mark);
+            size.watched = true;
+        }
+    }
+    if (size.stale || !size.watched) {
+        const rect = Module.canvas.getBoundingClientRect();
+        size.width = rect.width;
+        size.height = rect.height;
+        size.stale = false;
+    }
+    HEAPF64[width >> 3] = size.width;
+    HEAPF64[height >> 3] = size.height;
+});
+
 // No long-press menu on the canvas. `Module.boxpack` inspects the running game (the page's
 // tests use it; see docs/web.md): dump() the world state as `boxpack sim --dump` writes it,
 // screenPoint(path) where a node shows (a widget's centre, else its position) and
@@ -354,7 +384,7 @@ void WebRunner::GovernResolution(double time) {
 
 void WebRunner::UpdateCanvasSize() {
     double w = 0.0, h = 0.0;
-    emscripten_get_element_css_size(kCanvas, &w, &h);
+    CanvasCssSize(&w, &h);
     // A turn of the phone moves the notch: the insets are read again with every new size.
     const bool resized = w != cssWidth_ || h != cssHeight_;
     cssWidth_ = w;
