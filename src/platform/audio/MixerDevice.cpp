@@ -1,5 +1,8 @@
 #include "platform/audio/MixerDevice.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/core/ErrorLog.h"
@@ -12,16 +15,25 @@ MixerDevice::MixerDevice(ErrorLog& log, int sampleRate, Synthesis synthesis)
     if (synthesis == Synthesis::AtOnce) SynthesizeAll();
 }
 
-bool MixerDevice::SynthesizeNext() {
+bool MixerDevice::SynthesizeSome(size_t samples) {
     const auto& names = SoundBank::Names();
     if (synthesized_ >= names.size()) return false;
-    auto sound = SoundBank::Synthesize(mixer_.SampleRate(), names[synthesized_++]);
-    mixer_.AddSound(std::move(sound.name), std::move(sound.samples));
+    samples = std::max<size_t>(samples, 1);
+    while (samples > 0 && synthesized_ < names.size()) {
+        if (!making_) making_ = SoundBank::Begin(mixer_.SampleRate(), names[synthesized_]);
+        const size_t before = making_->made;
+        const bool whole = SoundBank::Continue(*making_, samples);
+        samples -= std::min(samples, making_->made - before);
+        if (!whole) break;
+        mixer_.AddSound(std::move(making_->sound.name), std::move(making_->sound.samples));
+        making_.reset();
+        ++synthesized_;
+    }
     return true;
 }
 
 void MixerDevice::SynthesizeAll() {
-    while (SynthesizeNext()) {
+    while (SynthesizeSome(SIZE_MAX)) {
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/SoundBank.h"
 
 namespace boxpack {
 
@@ -17,18 +20,19 @@ class ErrorLog;
 // device keeps it. The back end that owns it pulls the mix out to its output (Mixer::Mix).
 class MixerDevice : public AudioDevice {
 public:
-    // When the bank's sounds are made: all of them in the constructor, or later, one by one
-    // (SynthesizeNext) or the rest at once (SynthesizeAll), by a back end whose output is not
-    // heard yet at the start (a page's sound waits for a gesture) and that would rather not
-    // spend its start-up on them.
+    // When the bank's sounds are made: all of them in the constructor, or later, a slice at a
+    // time (SynthesizeSome) or the rest at once (SynthesizeAll), by a back end whose output is
+    // not heard yet at the start (a page's sound waits for a gesture) and that would rather not
+    // spend its start-up, or any one frame, on them.
     enum class Synthesis { AtOnce, Later };
 
     // Synthesises the bank at `sampleRate` (now, or later). A sound name the bank does not have
     // is written to `log` once per name (it must outlive the device).
     MixerDevice(ErrorLog& log, int sampleRate, Synthesis synthesis = Synthesis::AtOnce);
 
-    // Makes the next sound of the bank not made yet; false when none was left.
-    bool SynthesizeNext();
+    // Makes up to `samples` (at least one) more samples of the bank's sounds not made yet, in
+    // the bank's order, each sound playable once it is whole; false when none was left.
+    bool SynthesizeSome(size_t samples);
     // Makes every sound of the bank not made yet.
     void SynthesizeAll();
     // Every sound of the bank is made. Until then a sound of the bank not made yet plays
@@ -54,6 +58,7 @@ private:
     ErrorLog& log_;
     Mixer mixer_;
     size_t synthesized_ = 0;  // the bank's sounds made so far, in the bank's order
+    std::optional<SoundBank::Partial> making_;  // the next one, while it is made
     std::vector<Played> history_;
     std::set<std::string, std::less<>> reported_;
 };

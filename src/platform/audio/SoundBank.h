@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,19 @@ public:
     static std::vector<Sound> Synthesize(int sampleRate);
     // One of them, as Synthesize makes it; no samples for a name that is not one of them.
     static Sound Synthesize(int sampleRate, std::string_view name);
+    // A sound made a slice at a time, so that a frame need not wait for a whole one: Begin,
+    // then Continue until it returns true; its samples are then those Synthesize makes, bit for
+    // bit. A name that is not one of them, or a rate of 0, is whole at once with no samples.
+    struct Partial {
+        Sound sound;      // its samples sized from the start, made up to `made`
+        size_t made = 0;  // the samples made so far
+        int rate = 0;
+        std::function<double(double, double)> sample;  // the recipe, with its state
+    };
+    static Partial Begin(int sampleRate, std::string_view name);
+    // Makes up to `samples` more of its samples; true when it is whole.
+    static bool Continue(Partial& partial, size_t samples);
+
     static const std::vector<std::string>& Names();
     // The intended length of a sound, seconds; 0 for a name that is not one of them.
     static double Seconds(std::string_view name);

@@ -14,8 +14,8 @@ class ErrorLog;
 // let a page start sound only from a user's gesture, so the output starts on the first touch
 // or click on the page; until then it is silent, and what played before is not heard late.
 // Pause (the page hidden) suspends the output, Resume starts it again once it was started.
-// The sounds are not made at the start: the page makes them one a frame (SynthesizeNext), and
-// the output makes the rest when it starts. There is one at a time (the output's callback
+// The sounds are not made at the start: the page makes them a slice a frame (SynthesizeSome),
+// and the output makes the rest when it starts. There is one at a time (the output's callback
 // finds it).
 class WebAudioDevice final : public MixerDevice {
 public:

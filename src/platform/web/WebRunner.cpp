@@ -34,12 +34,46 @@ namespace boxpack {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// The sounds' samples made after each frame until all are: about a twelfth of a second,
+// about half a millisecond natively and a few in the page at a budget phone's speed (a whole
+// sound at once was up to 5 ms natively, a long task on a phone), so about fifty frames.
+constexpr size_t kSoundSamplesPerFrame = 4096;
 
 // The canvas's top-left in the viewport, CSS pixels (for events on the whole document).
 EM_JS(void, CanvasOrigin, (double* x, double* y), {
     const rect = Module.canvas.getBoundingClientRect();
     HEAPF64[x >> 3] = rect.left;
     HEAPF64[y >> 3] = rect.top;
+});
+
+// The canvas's CSS size, as emscripten_get_element_css_size reads it (its bounding box), read
+// again only after something may have changed it: every read makes the browser bring its layout
+// up to date in the middle of the frame, which was the page's costliest call to the browser
+// each frame (8 % of the page's frame on the level's first screen, in a profile at 4x CPU). A
+// resize of the window marks it before the frame (so a turn of the phone shows in the same frame,
+// as before); a change of the canvas's own box after it (a ResizeObserver), the next frame. Without
+// a ResizeObserver it is read every frame.
+EM_JS(void, CanvasCssSize, (double* width, double* height), {
+    let size = Module.boxpackCanvasSize;
+    if (!size) {
+        size = Module.boxpackCanvasSize = {stale : true, watched : false};
+        if (typeof ResizeObserver == 'function') {
+            const mark = function() {
+                size.stale = true;
+            };
+            new ResizeObserver(mark).observe(Module.canvas);
+            window.addEventListener('resize', mark);
+            size.watched = true;
+        }
+    }
+    if (size.stale || !size.watched) {
+        const rect = Module.canvas.getBoundingClientRect();
+        size.width = rect.width;
+        size.height = rect.height;
+        size.stale = false;
+    }
+    HEAPF64[width >> 3] = size.width;
+    HEAPF64[height >> 3] = size.height;
 });
 
 // No long-press menu on the canvas. `Module.boxpack` inspects the running game (the page's
@@ -334,10 +368,10 @@ bool WebRunner::Frame(double time) {
         frameTimes_.drawMilliseconds += drawn.drawWallMilliseconds - drawn.gatherMilliseconds;
     }
     if (first) AnnounceFirstFrame();
-    // The sounds are made after the first frame, one a frame, rather than before it: none can
-    // be heard before a gesture starts the output (which makes what is left). Then the
+    // The sounds are made after the first frame, a slice a frame, rather than before it: none
+    // can be heard before a gesture starts the output (which makes what is left). Then the
     // textures not shown yet, one a frame, so that none is made by a frame of play.
-    if (!first && !audio_->SynthesizeNext()) renderer_->PrepareNextTexture();
+    if (!first && !audio_->SynthesizeSome(kSoundSamplesPerFrame)) renderer_->PrepareNextTexture();
     lastWorkMilliseconds_ = emscripten_get_now() - frameStart;
     return true;
 }
@@ -350,7 +384,7 @@ void WebRunner::GovernResolution(double time) {
 
 void WebRunner::UpdateCanvasSize() {
     double w = 0.0, h = 0.0;
-    emscripten_get_element_css_size(kCanvas, &w, &h);
+    CanvasCssSize(&w, &h);
     // A turn of the phone moves the notch: the insets are read again with every new size.
     const bool resized = w != cssWidth_ || h != cssHeight_;
     cssWidth_ = w;

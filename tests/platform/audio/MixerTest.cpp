@@ -83,6 +83,24 @@ TEST(SoundBankTest, TheSoundsDifferAndAreTheSameEveryStart) {
         EXPECT_EQ(s.samples.size(), static_cast<size_t>(std::lround(s.seconds * 22050)));
 }
 
+TEST(SoundBankTest, ASoundMadeInSlicesIsTheSoundMadeAtOnce) {
+    for (const auto& whole : SoundBank::Synthesize(kRate)) {
+        SCOPED_TRACE(whole.name);
+        // One sample a call, a prime count (slices ending anywhere), and all of it at once.
+        for (const size_t slice : {size_t{1}, size_t{997}, whole.samples.size()}) {
+            SoundBank::Partial partial = SoundBank::Begin(kRate, whole.name);
+            ASSERT_EQ(partial.sound.samples.size(), whole.samples.size());
+            size_t calls = 1;
+            while (!SoundBank::Continue(partial, slice)) ++calls;
+            EXPECT_EQ(calls, (whole.samples.size() + slice - 1) / slice);
+            EXPECT_EQ(partial.sound.samples, whole.samples) << "slices of " << slice;
+        }
+    }
+    SoundBank::Partial unknown = SoundBank::Begin(kRate, "no_such_sound");
+    EXPECT_TRUE(SoundBank::Continue(unknown, 10));
+    EXPECT_TRUE(unknown.sound.samples.empty());
+}
+
 class MixerTest : public ::testing::Test {
 protected:
     Mixer mixer{kRate};
@@ -187,17 +205,25 @@ TEST(MixerDeviceTest, ABankMadeLaterPlaysSilenceForWhatIsNotMadeYetAndReportsOnl
     ASSERT_EQ(log.Lines().size(), 1u) << "only the unknown name is reported";
     EXPECT_NE(log.Lines()[0].find("no_such_sound"), std::string::npos);
 
-    // One a call, in the bank's order, each as the bank makes it.
-    ASSERT_TRUE(device.SynthesizeNext());
+    // A slice a call, in the bank's order: a sound plays once it is whole.
+    const size_t firstLength = SoundBank::Synthesize(kRate, names[0]).samples.size();
+    ASSERT_TRUE(device.SynthesizeSome(firstLength - 1));
+    EXPECT_FALSE(device.GetMixer().HasSound(names[0])) << "a sample short";
+    device.Play(1, names[0], 0.15, "Holder");
+    EXPECT_EQ(device.GetMixer().ActiveVoices(), 0) << "not whole yet: silence";
+    ASSERT_TRUE(device.SynthesizeSome(1));
     EXPECT_TRUE(device.GetMixer().HasSound(names[0]));
     EXPECT_FALSE(device.GetMixer().HasSound(names[1]));
     EXPECT_DOUBLE_EQ(device.GetMixer().Length(names[0]), SoundBank::Seconds(names[0]));
     device.Play(1, names[0], 0.2, "Holder");
     EXPECT_EQ(device.GetMixer().ActiveVoices(), 1);
 
+    // Slices ending inside the sounds and across them, then the rest at once.
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(device.SynthesizeSome(4999));
+    EXPECT_FALSE(device.Synthesized());
     device.SynthesizeAll();
     EXPECT_TRUE(device.Synthesized());
-    EXPECT_FALSE(device.SynthesizeNext());
+    EXPECT_FALSE(device.SynthesizeSome(4096));
     const auto bank = SoundBank::Synthesize(kRate);
     MixerDevice atOnce(log, kRate);
     EXPECT_TRUE(atOnce.Synthesized());
