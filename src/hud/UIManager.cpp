@@ -297,6 +297,10 @@ Vec3 UIManager::FillStar(float delay) {
     return target != nullptr ? target->Position() : Vec3(0.0f);
 }
 
+int UIManager::StarsEarned() const {
+    return std::clamp(starIndex + (tempFilledAmount >= 1.0f ? 1 : 0), 0, kLastStar + 1);
+}
+
 Routine UIManager::FillDelay(Ref<Image> image, float delay) {
     tempFilledAmount += kStarFillPerCoin;
     co_await Wait(delay);

@@ -110,6 +110,8 @@ public:
     // and adds the coin's gold after `delay` seconds, and returns the coin target's world
     // position, moved under that star.
     Vec3 FillStar(float delay);
+    // The stars the coins booked so far have filled, 0 to 3.
+    int StarsEarned() const;
 
     // --- end screens ---
     // Opens the fail screen after `time` seconds (a later frame for 0) and reports the failed
