@@ -56,14 +56,22 @@ void ShareButton::Update() {
     const char* said = "";
     const char* name = "";
     switch (outcome) {
-        case ShareSheet::Outcome::Shared: name = "Shared"; break;
-        case ShareSheet::Outcome::Copied: name = "Copied", said = "Copied"; break;
-        case ShareSheet::Outcome::Cancelled: name = "Cancelled"; break;
-        default: name = "Failed", said = "Could not copy"; break;
+        case ShareSheet::Outcome::Shared:
+            name = "Shared";
+            break;
+        case ShareSheet::Outcome::Copied:
+            name = "Copied", said = "Copied";
+            break;
+        case ShareSheet::Outcome::Cancelled:
+            name = "Cancelled";
+            break;
+        default:
+            name = "Failed", said = "Could not copy";
+            break;
     }
     const int level = LevelNumber();
-    GetEngine().GetAnalytics().DesignEvent(
-        "Share_Level" + std::to_string(level) + "_" + name, 0.0f);
+    GetEngine().GetAnalytics().DesignEvent("Share_Level" + std::to_string(level) + "_" + name,
+                                           0.0f);
     Text* label = note.Get();
     if (label == nullptr || *said == '\0') return;
     label->text = said;

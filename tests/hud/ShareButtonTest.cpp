@@ -70,8 +70,8 @@ TEST_F(ShareButtonTest, APressSharesThePassAndSaysCopiedForAWhile) {
     EXPECT_EQ(LastEvent().name, "Share_Level1_Copied");
 
     const float shown = engine.GetScene().FindComponent<ShareButton>()->noteSeconds;
-    ASSERT_TRUE(bot.RunUntil([this] { return !Note()->ActiveSelf(); }, shown + 0.5f,
-                             "the note to go"))
+    ASSERT_TRUE(
+        bot.RunUntil([this] { return !Note()->ActiveSelf(); }, shown + 0.5f, "the note to go"))
         << bot.Failure();
 }
 

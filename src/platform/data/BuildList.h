@@ -22,11 +22,11 @@ struct BuildList {
     int hintPrice = 5;
     // Reads a build list file: {"scenes": ["boot.json", ...], "analytics": {"url": "...",
     // "key": "..."}, "hints": {"free": 3, "price": 5}},
-    // scene paths relative to the file, "analytics" and "hints" (and each of its keys) optional. False with a message naming the
-    // file and the place on a broken file. Every scene file must be there (a missing one would
-    // only show when the game asks for it), or, for a runner that fetches scene files as play
-    // reaches them (the page, whose engine then waits for each: Engine::SetSceneGate), the boot
-    // scene's only.
+    // scene paths relative to the file, "analytics" and "hints" (and each of its keys) optional.
+    // False with a message naming the file and the place on a broken file. Every scene file must be
+    // there (a missing one would only show when the game asks for it), or, for a runner that
+    // fetches scene files as play reaches them (the page, whose engine then waits for each:
+    // Engine::SetSceneGate), the boot scene's only.
     enum class Present { EveryScene, BootScene };
     static bool Read(const std::string& path, BuildList& out, std::string* error,
                      Present present = Present::EveryScene);

@@ -14,10 +14,10 @@ EM_JS(void, BoxpackShare, (const char* utf8), {
     const ticket = (Module.boxpackShareTicket || 0) + 1;
     Module.boxpackShareTicket = ticket;
     Module.boxpackShared = 0;
-    const tell = (outcome) => {
-        if (Module.boxpackShareTicket === ticket) Module.boxpackShared = outcome;
+    const tell = (outcome) = > {
+        if (Module.boxpackShareTicket == = ticket) Module.boxpackShared = outcome;
     };
-    const copyBySelection = () => {
+    const copyBySelection = () = > {
         try {
             const area = document.createElement('textarea');
             area.value = text;
@@ -33,11 +33,11 @@ EM_JS(void, BoxpackShare, (const char* utf8), {
             return false;
         }
     };
-    const copy = () => {
-        const fallback = () => tell(copyBySelection() ? 2 : 4);
+    const copy = () = > {
+        const fallback = () = > tell(copyBySelection() ? 2 : 4);
         try {
             if (navigator.clipboard && navigator.clipboard.writeText) {
-                navigator.clipboard.writeText(text).then(() => tell(2), fallback);
+                navigator.clipboard.writeText(text).then(() = > tell(2), fallback);
                 return;
             }
         } catch (e) {
@@ -46,8 +46,8 @@ EM_JS(void, BoxpackShare, (const char* utf8), {
     };
     try {
         if (navigator.share) {
-            navigator.share({text: text})
-                .then(() => tell(1), (e) => (e && e.name === 'AbortError' ? tell(3) : copy()));
+            navigator.share({text : text})
+                .then(() = > tell(1), (e) = > (e&& e.name == = 'AbortError' ? tell(3) : copy()));
             return;
         }
     } catch (e) {
@@ -69,11 +69,20 @@ void WebShareSheet::Send(const std::string& text) {
 
 void WebShareSheet::Poll() {
     switch (BoxpackShareOutcome()) {
-        case 1: SetOutcome(Outcome::Shared); break;
-        case 2: SetOutcome(Outcome::Copied); break;
-        case 3: SetOutcome(Outcome::Cancelled); break;
-        case 4: SetOutcome(Outcome::Failed); break;
-        default: break;
+        case 1:
+            SetOutcome(Outcome::Shared);
+            break;
+        case 2:
+            SetOutcome(Outcome::Copied);
+            break;
+        case 3:
+            SetOutcome(Outcome::Cancelled);
+            break;
+        case 4:
+            SetOutcome(Outcome::Failed);
+            break;
+        default:
+            break;
     }
 }
 

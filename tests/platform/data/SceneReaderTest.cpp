@@ -1000,9 +1000,9 @@ TEST_F(SceneReaderTest, BuildListGivesTheHintsFreeCountAndPrice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hints ? c.hints : "none");
         const std::string path =
-            Write("build.json", c.hints ? std::string(R"({"scenes": ["boot.json"], "hints": )") +
-                                              c.hints + "}"
-                                        : std::string(R"({"scenes": ["boot.json"]})"));
+            Write("build.json",
+                  c.hints ? std::string(R"({"scenes": ["boot.json"], "hints": )") + c.hints + "}"
+                          : std::string(R"({"scenes": ["boot.json"]})"));
         BuildList list;
         std::string error;
         ASSERT_TRUE(BuildList::Read(path, list, &error)) << error;
