@@ -10,44 +10,54 @@ namespace {
 // none). Each text gets a ticket, so that the late answer of a text replaced meanwhile is
 // dropped.
 EM_JS(void, BoxpackShare, (const char* utf8), {
-    const text = UTF8ToString(utf8);
-    const ticket = (Module.boxpackShareTicket || 0) + 1;
+    var text = UTF8ToString(utf8);
+    var ticket = (Module.boxpackShareTicket || 0) + 1;
     Module.boxpackShareTicket = ticket;
     Module.boxpackShared = 0;
-    const tell = (outcome) = > {
-        if (Module.boxpackShareTicket == = ticket) Module.boxpackShared = outcome;
-    };
-    const copyBySelection = () = > {
+    function tell(outcome) {
+        if (Module.boxpackShareTicket == ticket) Module.boxpackShared = outcome;
+    }
+    function copyBySelection() {
         try {
-            const area = document.createElement('textarea');
+            var area = document.createElement('textarea');
             area.value = text;
             area.setAttribute('readonly', '');
             area.style.position = 'fixed';
             area.style.opacity = '0';
             document.body.appendChild(area);
             area.select();
-            const done = document.execCommand('copy');
+            var done = document.execCommand('copy');
             area.remove();
             return done;
         } catch (e) {
             return false;
         }
-    };
-    const copy = () = > {
-        const fallback = () = > tell(copyBySelection() ? 2 : 4);
+    }
+    function fallback() {
+        tell(copyBySelection() ? 2 : 4);
+    }
+    function copy() {
         try {
             if (navigator.clipboard && navigator.clipboard.writeText) {
-                navigator.clipboard.writeText(text).then(() = > tell(2), fallback);
+                navigator.clipboard.writeText(text).then(
+                    function() { tell(2); }, fallback);
                 return;
             }
         } catch (e) {
         }
         fallback();
-    };
+    }
     try {
         if (navigator.share) {
             navigator.share({text : text})
-                .then(() = > tell(1), (e) = > (e&& e.name == = 'AbortError' ? tell(3) : copy()));
+                .then(
+                    function() { tell(1); },
+                    function(e) {
+                        if (e && e.name == 'AbortError')
+                            tell(3);
+                        else
+                            copy();
+                    });
             return;
         }
     } catch (e) {
