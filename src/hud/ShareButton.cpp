@@ -10,10 +10,19 @@
 #include "platform/core/Scene.h"
 #include "platform/storage/Analytics.h"
 #include "platform/storage/KeyValueStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ShareSheet.h"
 #include "platform/ui/Text.h"
 
 namespace boxpack {
+
+namespace {
+
+// The button's strength while the stars still fill.
+constexpr float kWaitingAlpha = 0.45f;
+
+}  // namespace
 
 void ShareButton::Reflect(Reflector& r) {
     r.Field("note", note);
@@ -49,6 +58,11 @@ void ShareButton::Share() {
 }
 
 void ShareButton::Update() {
+    const UIManager* hud = UIManager::instance.Get();
+    const bool ready = hud == nullptr || hud->CoinFlightOver();
+    if (Button* button = GetNode().GetComponent<Button>()) button->interactable = ready;
+    if (Image* image = GetNode().GetComponent<Image>())
+        image->color.a = ready ? 1.0f : kWaitingAlpha;
     if (!waiting_) return;
     const ShareSheet::Outcome outcome = GetEngine().GetShareSheet().TakeOutcome();
     if (outcome == ShareSheet::Outcome::None) return;

@@ -10,7 +10,8 @@ namespace boxpack {
 
 class Text;
 
-// The success screen's SHARE button: its press (Share, bound in the level data) hands the
+// The success screen's SHARE button, pressable (and drawn at full strength) once the coin flight
+// has filled the stars it shares: its press (Share, bound in the level data) hands the
 // result's text to the system's share sheet or clipboard (Engine::GetShareSheet) and, once the
 // text is on the clipboard, shows `note` ("Copied") for `noteSeconds`. A share the player
 // cancels says nothing. Each outcome is reported as a design event. Nothing here changes a

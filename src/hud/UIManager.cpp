@@ -462,7 +462,10 @@ Routine UIManager::MoveObjectList() {
     Ref<Node> box = nextBox();
     // Required output (see ErrorLog.h): the flight's start, written as "Stop".
     engine.GetErrorLog().Write("Stop");
-    if (!box) co_return;
+    if (!box) {
+        flightOver_ = true;
+        co_return;
+    }
     box->SetParent(nullptr);
 
     const auto liveCoins = [](const Node& node) {
@@ -514,6 +517,7 @@ Routine UIManager::MoveObjectList() {
         box = nextBox();
     }
     co_await Wait(kStarsWait);
+    flightOver_ = true;
     for (int i = 0; i <= starIndex && static_cast<size_t>(i) < stars.size(); ++i)
         if (Image* star = stars[static_cast<size_t>(i)].Get())
             HighLight(star->GetNode().Parent(), kStarsHighlightSeconds,

@@ -112,6 +112,9 @@ public:
     Vec3 FillStar(float delay);
     // The stars the coins booked so far have filled, 0 to 3.
     int StarsEarned() const;
+    // Whether the coin flight of this scene has ended (every coin in its star): then
+    // StarsEarned is the level's.
+    bool CoinFlightOver() const { return flightOver_; }
 
     // --- end screens ---
     // Opens the fail screen after `time` seconds (a later frame for 0) and reports the failed
@@ -155,6 +158,8 @@ private:
     // Moves begun and ended in this scene.
     int startCount_ = 0;
     int endCount_ = 0;
+    // Set when the coin flight ends.
+    bool flightOver_ = false;
     // Game time of the last coin's haptic cue.
     double lastCoinCue_ = -1.0;
 };

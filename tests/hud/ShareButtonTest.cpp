@@ -10,6 +10,7 @@
 #include "hud/UIManager.h"
 #include "placement/HolderController.h"
 #include "platform/storage/Analytics.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ShareSheet.h"
 #include "platform/ui/Text.h"
 #include "support/ShippedBuildFixture.h"
@@ -40,17 +41,33 @@ protected:
     bot::LevelBot bot{engine};
 
     void PassLevel1() {
+        ToSuccessScreen();
+        ASSERT_TRUE(bot.WaitForCoinFlight()) << bot.Failure();
+    }
+    void ToSuccessScreen() {
         LoadLevelScene(kFirstLevelScene, 0);
-        ASSERT_TRUE(bot.Run(12) && bot.TapToPlay() && bot.PassLayer() && bot.TapPigToSuccess() &&
-                    bot.WaitForCoinFlight())
+        ASSERT_TRUE(bot.Run(12) && bot.TapToPlay() && bot.PassLayer() && bot.TapPigToSuccess())
             << bot.Failure();
+    }
+    Button& ShareWidget() {
+        return *engine.GetScene().Find("Level/HUD/Success Screen/Share")->GetComponent<Button>();
     }
     Node* Note() { return engine.GetScene().Find("Level/HUD/Success Screen/Share Note"); }
     const AnalyticsEvent& LastEvent() { return engine.GetAnalytics().Sent().back(); }
 };
 
-TEST_F(ShareButtonTest, APressSharesThePassAndSaysCopiedForAWhile) {
-    PassLevel1();
+// While the coins still fill the stars the button cannot be pressed: it would share fewer
+// stars than the level gives.
+TEST_F(ShareButtonTest, APressSharesThePassOnceTheStarsAreFilledAndSaysCopiedForAWhile) {
+    ToSuccessScreen();
+    ASSERT_TRUE(bot.Run(2)) << bot.Failure();
+    EXPECT_FALSE(ShareWidget().interactable);
+    EXPECT_FALSE(ShareWidget().Press());
+    ASSERT_TRUE(bot.Run(2)) << bot.Failure();
+    EXPECT_EQ(engine.GetShareSheet().LastText(), "") << "nothing shared during the coin flight";
+    ASSERT_TRUE(bot.WaitForCoinFlight()) << bot.Failure();
+    ASSERT_TRUE(bot.Run(1)) << bot.Failure();
+    EXPECT_TRUE(ShareWidget().interactable);
     const HolderController* holder = engine.GetScene().FindComponent<HolderController>();
     const int stars = UIManager::instance->StarsEarned();
     EXPECT_GE(stars, 1);

@@ -56,7 +56,9 @@ async function openAtSuccess(viewport, sheet) {
   await game.load(() => page.goto(served.url));
   await tapToPlay(game);
   await playLayerToSuccess(game, stack, [-1, 1]);
-  await game.until((d) => d.nodes[share]?.activeInHierarchy, 'the SHARE button', 10);
+  // Pressable once the coin flight has filled the stars.
+  await game.until((d) => d.nodes[share]?.activeInHierarchy &&
+      d.nodes[share].components.Button.interactable, 'the SHARE button', 30);
   return game;
 }
 
