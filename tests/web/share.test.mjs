@@ -97,11 +97,8 @@ test('the share sheet gets the line; closing it is no error; without it, Copied'
     seen = await recorded(game);
     assert.equal(seen.copies.length, 1);
     assert.equal(seen.copies[0], seen.shares[0].text);
-    const events = (d.analytics ?? []).map((e) => e.name).filter(Boolean);
-    if (events.length > 0) {
-      for (const name of ['Share_Level1_Shared', 'Share_Level1_Cancelled', 'Share_Level1_Copied'])
-        assert.ok(events.includes(name), `${name} in ${events}`);
-    }
+    const events = d.analytics.map((e) => e.name).filter((n) => n?.startsWith('Share_'));
+    assert.deepEqual(events, ['Share_Level1_Shared', 'Share_Level1_Cancelled', 'Share_Level1_Copied']);
     await picture(game, 'share-390x844@3.png');
     assert.deepEqual(game.faults, []);
   } finally {
