@@ -11,6 +11,7 @@
 #include "placement/HolderController.h"
 #include "platform/storage/Analytics.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/ShareSheet.h"
 #include "platform/ui/Text.h"
 #include "support/ShippedBuildFixture.h"
@@ -126,6 +127,44 @@ TEST_F(ShareButtonTest, LateAnswersCancelledAndFailedSharesAndAnEndingsOwnText) 
         EXPECT_EQ(LastEvent().name, c.event);
         EXPECT_EQ(Note()->ActiveSelf(), c.note != nullptr);
         if (c.note != nullptr) EXPECT_EQ(Note()->GetComponent<Text>()->text, c.note);
+    }
+}
+
+// On a phone held either way and on a tablet (screen pixels as CSS pixels, density 1), SHARE is a
+// finger's size, on the screen and clear of NEXT.
+TEST_F(ShareButtonTest, TheButtonIsAFingersSizeAndClearOfNextOnEveryScreen) {
+    const struct {
+        int width, height;
+    } screens[] = {{360, 800}, {390, 844}, {768, 1024}, {844, 390}};
+    LoadLevelScene(kFirstLevelScene, 0);
+    Node* screen = engine.GetScene().Find("Level/HUD/Success Screen");
+    ASSERT_NE(screen, nullptr);
+    screen->SetActive(true);
+    for (const auto& s : screens) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+        engine.SetScreenSize(s.width, s.height);
+        ASSERT_TRUE(bot.Run(2)) << bot.Failure();
+        const Rect share = engine.GetScene()
+                               .Find("Level/HUD/Success Screen/Share")
+                               ->GetComponent<RectTransform>()
+                               ->ScreenRect();
+        const Rect next = engine.GetScene()
+                              .Find("Level/HUD/Success Screen/Next")
+                              ->GetComponent<RectTransform>()
+                              ->ScreenRect();
+        EXPECT_GE(share.size.x, 48.0f);
+        EXPECT_GE(share.size.y, 48.0f);
+        EXPECT_GE(share.min.x, 0.0f);
+        EXPECT_GE(share.min.y, 0.0f);
+        EXPECT_LE(share.Max().x, static_cast<float>(s.width));
+        EXPECT_LE(share.Max().y, static_cast<float>(s.height));
+        // At least a fingertip's width (8 px) between the two.
+        const bool apart = share.Max().x + 8.0f <= next.min.x ||
+                           next.Max().x + 8.0f <= share.min.x ||
+                           share.Max().y + 8.0f <= next.min.y || next.Max().y + 8.0f <= share.min.y;
+        EXPECT_TRUE(apart) << "SHARE " << share.min.x << ", " << share.min.y << " + "
+                           << share.size.x << " x " << share.size.y << "; NEXT " << next.min.x
+                           << ", " << next.min.y << " + " << next.size.x << " x " << next.size.y;
     }
 }
 
