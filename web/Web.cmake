@@ -95,6 +95,17 @@ set_property(TARGET boxpack_sim APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}
 
 # The page around it: index.html, the icons, the manifest, the service worker, and the
 # single-file build (web/site.mjs).
+# The planner's benchmark module (bench/web/hint.mjs): the page's code without its window, the
+# whole shipped build preloaded. Not part of the site.
+add_executable(boxpack_hint_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/app/web/HintBenchMain.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/web/FloatTextLibc.cpp)
+set_target_properties(boxpack_hint_bench PROPERTIES OUTPUT_NAME boxpack-hint-bench SUFFIX .js)
+target_link_libraries(boxpack_hint_bench PRIVATE boxpack_core)
+boxpack_warnings(boxpack_hint_bench)
+target_link_options(boxpack_hint_bench PRIVATE -Oz
+    -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
+
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/boxpack-single.html
     ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
     COMMAND ${BOXPACK_NODE} ${CMAKE_SOURCE_DIR}/web/site.mjs ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}

@@ -31,6 +31,7 @@
 #include "hud/MaterialTiling.h"
 #include "hud/ReducedMotionToggle.h"
 #include "hud/SettingsPanel.h"
+#include "hud/ShareButton.h"
 #include "hud/SlideAnimation.h"
 #include "hud/SlideTutorial.h"
 #include "hud/SoundToggle.h"
@@ -87,6 +88,7 @@ void RegisterGameComponents() {
     r.Register<HapticsToggle>("HapticsToggle");
     r.Register<ReducedMotionToggle>("ReducedMotionToggle");
     r.Register<SettingsPanel>("SettingsPanel");
+    r.Register<ShareButton>("ShareButton");
     SceneChecks::Add("UIManager", UIManager::CheckScene);
     r.Register<Tutorial>("Tutorial");
     r.Register<SlideTutorial>("SlideTutorial");

@@ -13,6 +13,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/data/BuildList.h"
 #include "platform/storage/Analytics.h"
 #include "platform/storage/KeyValueStore.h"
 #include "supply/SliderController.h"
@@ -33,6 +34,9 @@ void HintAdvisor::Reflect(Reflector& r) {
 }
 
 void HintAdvisor::Start() {
+    const BuildList& build = GetEngine().GetBuildList();
+    if (freeHints < 0) freeHints = build.freeHints;
+    if (hintPrice < 0) hintPrice = build.hintPrice;
     tutorial_ = GetScene().FindComponent<Tutorial>() != nullptr ||
                 GetScene().FindComponent<SlideTutorial>() != nullptr;
     if (Node* button = hintButton.Get(); button != nullptr && tutorial_) button->SetActive(false);

@@ -33,9 +33,10 @@ public:
     // How far the hinted box rises on its stack (world units).
     float lift = 0.6f;
     // Hints free in each level scene, and the gold every further hint costs (taken from the
-    // stored gold when it shows; without the gold, no hint shows).
-    int freeHints = 3;
-    int hintPrice = 5;
+    // stored gold when it shows; without the gold, no hint shows). Below 0 (the default): the
+    // build list's ("hints"), set at Start; a scene file that gives one keeps it.
+    int freeHints = -1;
+    int hintPrice = -1;
     // Hints shown in this scene so far.
     int hintsShown = 0;
 

@@ -297,6 +297,10 @@ Vec3 UIManager::FillStar(float delay) {
     return target != nullptr ? target->Position() : Vec3(0.0f);
 }
 
+int UIManager::StarsEarned() const {
+    return std::clamp(starIndex + (tempFilledAmount >= 1.0f ? 1 : 0), 0, kLastStar + 1);
+}
+
 Routine UIManager::FillDelay(Ref<Image> image, float delay) {
     tempFilledAmount += kStarFillPerCoin;
     co_await Wait(delay);
@@ -458,7 +462,10 @@ Routine UIManager::MoveObjectList() {
     Ref<Node> box = nextBox();
     // Required output (see ErrorLog.h): the flight's start, written as "Stop".
     engine.GetErrorLog().Write("Stop");
-    if (!box) co_return;
+    if (!box) {
+        flightOver_ = true;
+        co_return;
+    }
     box->SetParent(nullptr);
 
     const auto liveCoins = [](const Node& node) {
@@ -510,6 +517,7 @@ Routine UIManager::MoveObjectList() {
         box = nextBox();
     }
     co_await Wait(kStarsWait);
+    flightOver_ = true;
     for (int i = 0; i <= starIndex && static_cast<size_t>(i) < stars.size(); ++i)
         if (Image* star = stars[static_cast<size_t>(i)].Get())
             HighLight(star->GetNode().Parent(), kStarsHighlightSeconds,

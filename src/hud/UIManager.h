@@ -110,6 +110,11 @@ public:
     // and adds the coin's gold after `delay` seconds, and returns the coin target's world
     // position, moved under that star.
     Vec3 FillStar(float delay);
+    // The stars the coins booked so far have filled, 0 to 3.
+    int StarsEarned() const;
+    // Whether the coin flight of this scene has ended (every coin in its star): then
+    // StarsEarned is the level's.
+    bool CoinFlightOver() const { return flightOver_; }
 
     // --- end screens ---
     // Opens the fail screen after `time` seconds (a later frame for 0) and reports the failed
@@ -153,6 +158,8 @@ private:
     // Moves begun and ended in this scene.
     int startCount_ = 0;
     int endCount_ = 0;
+    // Set when the coin flight ends.
+    bool flightOver_ = false;
     // Game time of the last coin's haptic cue.
     double lastCoinCue_ = -1.0;
 };

@@ -328,6 +328,33 @@ TEST_F(HintAdvisorTest, HintsPastTheFreeOnesCostGoldAndAreReported) {
     }
 }
 
+// The free count and the price come from the build list; a level scene that gives its own (a
+// file made before the build list held them) keeps it.
+TEST_F(HintAdvisorTest, TheBuildListSetsTheHintsFreeCountAndPriceUnlessTheSceneHasItsOwn) {
+    BuildList build = engine.GetBuildList();
+    EXPECT_EQ(build.freeHints, 3);
+    EXPECT_EQ(build.hintPrice, 5);
+    build.freeHints = 1;
+    build.hintPrice = 9;
+    engine.SetBuildList(build);
+    LoadLevelScene(kFirstLevelScene + 2, 0);
+    Frames(1);
+    HintAdvisor* advisor = engine.GetScene().FindComponent<HintAdvisor>();
+    ASSERT_NE(advisor, nullptr);
+    EXPECT_EQ(advisor->freeHints, 1);
+    EXPECT_EQ(advisor->hintPrice, 9);
+
+    // As a scene file's fields are set: before the scene starts.
+    LoadLevelScene(kFirstLevelScene + 2, 0);
+    advisor = engine.GetScene().FindComponent<HintAdvisor>();
+    ASSERT_NE(advisor, nullptr);
+    advisor->freeHints = 0;
+    advisor->hintPrice = 2;
+    Frames(1);
+    EXPECT_EQ(advisor->freeHints, 0);
+    EXPECT_EQ(advisor->hintPrice, 2);
+}
+
 // The levels that teach the game give no hints: the button is off and a press shows nothing.
 TEST_F(HintAdvisorTest, NoHintDuringATutorial) {
     for (int index : {kFirstLevelScene, kFirstLevelScene + 1}) {

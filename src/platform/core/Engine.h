@@ -85,6 +85,12 @@ public:
     void SetHaptics(std::unique_ptr<Haptics>&& haptics) {
         services_->SetHaptics(std::move(haptics));
     }
+    // The system's share sheet or clipboard (platform/ui/ShareSheet.h); by default one that keeps
+    // the text and reports it copied. Null restores that default.
+    ShareSheet& GetShareSheet() { return services_->GetShareSheet(); }
+    void SetShareSheet(std::unique_ptr<ShareSheet>&& sheet) {
+        services_->SetShareSheet(std::move(sheet));
+    }
     // Setting either the store or the analytics applies the player's usage-data choice kept in
     // the store to the analytics.
     KeyValueStore& GetStore() { return services_->GetStore(); }

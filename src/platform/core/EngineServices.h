@@ -20,6 +20,7 @@ class Node;
 class Physics;
 class Renderer;
 class Scene;
+class ShareSheet;
 class TemplateCache;
 class TweenSystem;
 struct BuildList;
@@ -44,6 +45,8 @@ public:
     virtual void SetAudio(std::unique_ptr<AudioDevice>&& audio) = 0;
     virtual Haptics& GetHaptics() = 0;
     virtual void SetHaptics(std::unique_ptr<Haptics>&& haptics) = 0;
+    virtual ShareSheet& GetShareSheet() = 0;
+    virtual void SetShareSheet(std::unique_ptr<ShareSheet>&& sheet) = 0;
     virtual KeyValueStore& GetStore() = 0;
     virtual void SetStore(std::unique_ptr<KeyValueStore>&& store) = 0;
     virtual Analytics& GetAnalytics() = 0;

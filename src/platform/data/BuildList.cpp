@@ -36,10 +36,31 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
     if (!data.is_object() || !data.contains("scenes"))
         return Refuse(error, shown + ": expected a build list {\"scenes\": [\"boot.json\", ...]}");
     for (auto it = data.begin(); it != data.end(); ++it)
-        if (it.key() != "scenes" && it.key() != "analytics")
+        if (it.key() != "scenes" && it.key() != "analytics" && it.key() != "hints")
             return Refuse(error, shown + ": unknown key " + Quoted(it.key()) +
-                                     " (known keys: scenes, analytics)");
+                                     " (known keys: scenes, analytics, hints)");
     BuildList read;
+    if (auto it = data.find("hints"); it != data.end()) {
+        const std::string where = shown + ": 'hints'";
+        if (!it->is_object())
+            return Refuse(error,
+                          where + ": expected {\"free\": 3, \"price\": 5}, got " + Describe(*it));
+        for (auto key = it->begin(); key != it->end(); ++key) {
+            int* field = key.key() == "free"    ? &read.freeHints
+                         : key.key() == "price" ? &read.hintPrice
+                                                : nullptr;
+            if (field == nullptr)
+                return Refuse(error, where + ": unknown key " + Quoted(key.key()) +
+                                         " (known keys: free, price)");
+            const Json& value = key.value();
+            if (!value.is_number_integer() || value.get<long long>() < 0 ||
+                value.get<long long>() > 1000000)
+                return Refuse(error, where + ": '" + key.key() +
+                                         "': expected a whole number from 0 to 1000000, got " +
+                                         Describe(value));
+            *field = static_cast<int>(value.get<long long>());
+        }
+    }
     if (auto it = data.find("analytics"); it != data.end()) {
         const std::string where = shown + ": 'analytics'";
         if (!it->is_object())

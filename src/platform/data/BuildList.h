@@ -16,13 +16,17 @@ struct BuildList {
     // The collector's ingest key, sent with every batch (letters, digits and - . _ ~, at most
     // 256); empty: none.
     std::string analyticsKey;
+    // The hints of every level scene: how many are free in each, and the gold every further one
+    // costs (0: all free); each from 0 to 1,000,000.
+    int freeHints = 3;
+    int hintPrice = 5;
     // Reads a build list file: {"scenes": ["boot.json", ...], "analytics": {"url": "...",
-    // "key": "..."}},
-    // scene paths relative to the file, "analytics" optional. False with a message naming the
-    // file and the place on a broken file. Every scene file must be there (a missing one would
-    // only show when the game asks for it), or, for a runner that fetches scene files as play
-    // reaches them (the page, whose engine then waits for each: Engine::SetSceneGate), the boot
-    // scene's only.
+    // "key": "..."}, "hints": {"free": 3, "price": 5}},
+    // scene paths relative to the file, "analytics" and "hints" (and each of its keys) optional.
+    // False with a message naming the file and the place on a broken file. Every scene file must be
+    // there (a missing one would only show when the game asks for it), or, for a runner that
+    // fetches scene files as play reaches them (the page, whose engine then waits for each:
+    // Engine::SetSceneGate), the boot scene's only.
     enum class Present { EveryScene, BootScene };
     static bool Read(const std::string& path, BuildList& out, std::string* error,
                      Present present = Present::EveryScene);

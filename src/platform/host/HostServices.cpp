@@ -31,6 +31,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScenePlane.h"
+#include "platform/ui/ShareSheet.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UsageDataToggle.h"
 
@@ -68,6 +69,7 @@ HostServices::HostServices(Engine& engine)
       renderer_(std::make_unique<HeadlessRenderer>()),
       audio_(std::make_unique<SilentAudioDevice>()),
       haptics_(std::make_unique<Haptics>()),
+      shareSheet_(std::make_unique<ShareSheet>()),
       store_(std::make_unique<MemoryStore>()),
       analytics_(std::make_unique<AnalyticsRecorder>()),
       build_(std::make_unique<BuildList>()) {
@@ -100,6 +102,9 @@ void HostServices::SetAudio(std::unique_ptr<AudioDevice>&& audio) {
 }
 void HostServices::SetHaptics(std::unique_ptr<Haptics>&& haptics) {
     haptics_ = haptics ? std::move(haptics) : std::make_unique<Haptics>();
+}
+void HostServices::SetShareSheet(std::unique_ptr<ShareSheet>&& sheet) {
+    shareSheet_ = sheet ? std::move(sheet) : std::make_unique<ShareSheet>();
 }
 void HostServices::SetStore(std::unique_ptr<KeyValueStore>&& store) {
     store_ = std::move(store);

@@ -32,6 +32,8 @@ public:
     void SetAudio(std::unique_ptr<AudioDevice>&& audio) override;
     Haptics& GetHaptics() override { return *haptics_; }
     void SetHaptics(std::unique_ptr<Haptics>&& haptics) override;
+    ShareSheet& GetShareSheet() override { return *shareSheet_; }
+    void SetShareSheet(std::unique_ptr<ShareSheet>&& sheet) override;
     KeyValueStore& GetStore() override { return *store_; }
     void SetStore(std::unique_ptr<KeyValueStore>&& store) override;
     Analytics& GetAnalytics() override { return *analytics_; }
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioDevice> audio_;
     std::unique_ptr<Haptics> haptics_;
+    std::unique_ptr<ShareSheet> shareSheet_;
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<Analytics> analytics_;
     std::unique_ptr<BuildList> build_;

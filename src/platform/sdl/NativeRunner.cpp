@@ -25,6 +25,7 @@
 #include "platform/host/HeadlessEngine.h"
 #include "platform/host/Host.h"
 #include "platform/sdl/SdlAudioDevice.h"
+#include "platform/sdl/SdlShareSheet.h"
 #include "platform/sdl/SdlWindow.h"
 
 namespace boxpack {
@@ -200,6 +201,7 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     err_ = &err;
     soundPending_ = options_.sound;
     MixerDevice::SetClipLengths(engine);
+    engine.SetShareSheet(std::make_unique<SdlShareSheet>());
 
     UpdateScreenSize();
     if (!host_->Load(&why)) return fail(2, why);

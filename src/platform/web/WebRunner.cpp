@@ -27,6 +27,7 @@
 #include "platform/web/FetchTransport.h"
 #include "platform/web/WebAudioDevice.h"
 #include "platform/web/WebHaptics.h"
+#include "platform/web/WebShareSheet.h"
 #include "platform/web/WebStorage.h"
 
 namespace boxpack {
@@ -257,6 +258,7 @@ void WebRunner::StartDrawing() {
     engine.SetAudio(std::move(audio));
     MixerDevice::SetClipLengths(engine);
     engine.SetHaptics(std::make_unique<WebHaptics>());
+    engine.SetShareSheet(std::make_unique<WebShareSheet>());
 
     PreparePage();
     UpdateCanvasSize();

@@ -983,6 +983,34 @@ TEST_F(SceneReaderTest, BuildListNamesTheAnalyticsCollector) {
     }
 }
 
+// The hints' free count and price, each defaulting on its own to 3 free, then 5 gold.
+TEST_F(SceneReaderTest, BuildListGivesTheHintsFreeCountAndPrice) {
+    Write("boot.json", R"({"nodes": []})");
+    const struct {
+        const char* hints;  // null: no "hints"
+        int free;
+        int price;
+    } cases[] = {
+        {nullptr, 3, 5},
+        {R"({})", 3, 5},
+        {R"({"free": 1, "price": 12})", 1, 12},
+        {R"({"price": 0})", 3, 0},
+        {R"({"free": 1000000})", 1000000, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hints ? c.hints : "none");
+        const std::string path =
+            Write("build.json",
+                  c.hints ? std::string(R"({"scenes": ["boot.json"], "hints": )") + c.hints + "}"
+                          : std::string(R"({"scenes": ["boot.json"]})"));
+        BuildList list;
+        std::string error;
+        ASSERT_TRUE(BuildList::Read(path, list, &error)) << error;
+        EXPECT_EQ(list.freeHints, c.free);
+        EXPECT_EQ(list.hintPrice, c.price);
+    }
+}
+
 TEST_F(SceneReaderTest, BuildListRefusals) {
     Write("boot.json", R"({"nodes": []})");
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
@@ -1008,6 +1036,18 @@ TEST_F(SceneReaderTest, BuildListRefusals) {
          "build.json: scenes[1]: /etc/passwd is outside the folder of the build list"},
         {R"({"scenes": ["boot.json", "gone.json"]})",
          "build.json: scenes[1]: no scene file at " + D() + "/gone.json"},
+        {R"({"scenes": ["boot.json"], "hints": 3})",
+         "build.json: 'hints': expected {\"free\": 3, \"price\": 5}, got 3"},
+        {R"({"scenes": ["boot.json"], "hints": {"cost": 3}})",
+         "build.json: 'hints': unknown key 'cost' (known keys: free, price)"},
+        {R"({"scenes": ["boot.json"], "hints": {"free": -1}})",
+         "build.json: 'hints': 'free': expected a whole number from 0 to 1000000, got -1"},
+        {R"({"scenes": ["boot.json"], "hints": {"price": 2.5}})",
+         "build.json: 'hints': 'price': expected a whole number from 0 to 1000000, got 2.5"},
+        {R"({"scenes": ["boot.json"], "hints": {"price": "5"}})",
+         "build.json: 'hints': 'price': expected a whole number"},
+        {R"({"scenes": ["boot.json"], "hints": {"free": 1000001}})",
+         "build.json: 'hints': 'free': expected a whole number from 0 to 1000000, got 1000001"},
         {R"({"scenes": ["boot.json"], "analytics": "http://a"})",
          "build.json: 'analytics': expected {\"url\""},
         {R"({"scenes": ["boot.json"], "analytics": {"uri": "http://a"}})",
