@@ -32,6 +32,7 @@ void CameraFit::Reflect(Reflector& r) {
     r.Field("size", size);
     r.Field("nodes", nodes);
     r.Field("leaveOut", leaveOut);
+    r.Field("portraitLeaveOut", portraitLeaveOut);
     r.Field("portraitInsets", portraitInsets);
     r.Field("landscapeInsets", landscapeInsets);
     r.Field("referenceResolution", referenceResolution);
@@ -41,7 +42,6 @@ void CameraFit::Reflect(Reflector& r) {
     r.Field("wideAspect", wideAspect);
     r.Field("wideInsets", wideInsets);
     r.Field("wideBands", wideBands);
-    r.Field("wideLeaveOut", wideLeaveOut);
     r.Method("Fit", [this] { Fit(); });
 }
 
@@ -105,8 +105,10 @@ void CameraFit::Start() {
 
 void CameraFit::Measure() {
     extent_ = MeasureWith(leaveOut);
-    wideExtent_ = wideAspect > 0.0f ? MeasureWith(wideLeaveOut) : extent_;
-    measured_ = extent_.measured;
+    std::vector<std::string> portrait = leaveOut;
+    portrait.insert(portrait.end(), portraitLeaveOut.begin(), portraitLeaveOut.end());
+    portraitExtent_ = portraitLeaveOut.empty() ? extent_ : MeasureWith(portrait);
+    measured_ = extent_.measured && portraitExtent_.measured;
     Fit();
 }
 
@@ -160,7 +162,7 @@ void CameraFit::Fit() {
     const float aspect = camera->Aspect();
     const float openWidth = 1.0f - clearance.x - clearance.y;
     const float openHeight = 1.0f - clearance.z - clearance.w;
-    const Extent& measured = Wide() ? wideExtent_ : extent_;
+    const Extent& measured = fittedHeight_ > fittedWidth_ ? portraitExtent_ : extent_;
     const Vec2 extent = measured.max - measured.min;
     // Half the view's height that fits the bounds both ways; bounds of no size keep the camera's.
     const float halfHeight =

@@ -28,9 +28,11 @@ public:
     // inactive ones included (walls and lids that come on later), where they stand at scene
     // start (lines as they are once every component of the scene has started).
     std::vector<Ref<Node>> nodes;
-    // Names of nodes under those that are left out with everything under them (a lid that
-    // waits beside the container, off the screen if it likes).
+    // Names of nodes under those that are left out with everything under them, on every screen,
+    // and on portrait screens only (a lid that waits beside the container: off a tall screen if
+    // it likes, and kept whole in view on a wide one, where it would otherwise be cut).
     std::vector<std::string> leaveOut;
+    std::vector<std::string> portraitLeaveOut;
     // What the bounds must keep clear of on each side, as shares of the screen's width (left,
     // right) and height (top, bottom): x left, y right, z top, w bottom. One set for screens
     // taller than wide, one for the others.
@@ -47,13 +49,12 @@ public:
     // left over: (0.5, 0.5) centred, y 0 on its bottom edge (near the thumbs).
     Vec2 alignment{0.5f};
     // A third layout for wide screens (a phone held sideways), where the HUD moves into side
-    // bands: screens at least wideAspect times as wide as tall use wideInsets, wideBands (turned
-    // as landscapeBands are) and wideLeaveOut in place of the landscape set and leaveOut. 0 (the
-    // default) has no wide layout.
+    // bands: screens at least wideAspect times as wide as tall use wideInsets and wideBands
+    // (turned as landscapeBands are) in place of the landscape set. 0 (the default) has no wide
+    // layout.
     float wideAspect = 0.0f;
     Vec4 wideInsets{0.0f};
     Vec4 wideBands{0.0f};
-    std::vector<std::string> wideLeaveOut;
 
     void Reflect(Reflector& r) override;
     // The node must carry an orthographic Camera; the insets must leave some screen; bands,
@@ -89,9 +90,9 @@ private:
     void AddMeshes(Extent& extent, const Node& node, const std::vector<std::string>& skip) const;
     Extent MeasureWith(const std::vector<std::string>& skip) const;
 
-    // With leaveOut, and with wideLeaveOut.
+    // For portrait screens, and for the others.
+    Extent portraitExtent_;
     Extent extent_;
-    Extent wideExtent_;
     bool measured_ = false;
     bool remeasured_ = false;
     Vec3 origin_{0.0f};

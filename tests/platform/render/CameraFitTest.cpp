@@ -111,9 +111,9 @@ TEST_F(CameraFitTest, TheNodesMeshesAndLinesAreFittedInactiveOnesIncludedAndTheL
     EXPECT_NEAR(screenX(Vec3(2.0f, 0.0f, 1.0f)), 500.0f, 0.5f);
 }
 
-TEST_F(CameraFitTest, AWideScreenTakesTheWideLayoutWithItsOwnBandsAndLeftOutNodes) {
-    // A lid waiting 3 units left of a cube: left out on tall and squarish screens, kept in view
-    // on wide ones (where the HUD sits in side bands).
+TEST_F(CameraFitTest, AWideScreenTakesTheWideLayoutAndOnlyAPortraitOneLeavesOutThePortraitsNodes) {
+    // A lid waiting 3 units left of a cube: left out on portrait screens, kept in view on the
+    // others.
     Node* root = scene.CreateNode("Container");
     Node* cube = scene.CreateNode("Cube", root);
     cube->SetPosition(Vec3(0.0f, 0.0f, 1.0f));
@@ -123,7 +123,7 @@ TEST_F(CameraFitTest, AWideScreenTakesTheWideLayoutWithItsOwnBandsAndLeftOutNode
     lid->AddComponent<MeshRenderer>()->mesh = MeshLibrary::MakeBuiltIn("cube");
     fit->size = Vec3(0.0f);
     fit->nodes = {Ref<Node>(root)};
-    fit->leaveOut = {"Lid"};
+    fit->portraitLeaveOut = {"Lid"};
     fit->portraitInsets = Vec4(0.0f);
     fit->landscapeInsets = Vec4(0.0f);
     fit->wideAspect = 1.6f;
@@ -134,31 +134,31 @@ TEST_F(CameraFitTest, AWideScreenTakesTheWideLayoutWithItsOwnBandsAndLeftOutNode
     const auto screenX = [&](float x) { return camera->WorldToScreenPoint(Vec3(x, 0.0f, 1.0f)).x; };
     struct Case {
         int width, height;
-        bool wide;
+        bool wide, lid;
         float left, right;  // the free rectangle's edges, pixels
     };
     const Case cases[] = {
-        // 4:3 is landscape, not wide: the cube alone, centred.
-        {1024, 768, false, 0.0f, 1024.0f},
-        // 16:9 at half the turned reference: 96 and 48 pixels of side bands, the lid in view.
-        {960, 540, true, 96.0f, 912.0f},
-        // Exactly wideAspect wide is wide; a portrait screen never is.
-        {800, 500, true, 80.0f, 760.0f},
-        {500, 1000, false, 0.0f, 500.0f},
+        // 4:3 is landscape, not wide: no side bands, the lid in view.
+        {1024, 768, false, true, 0.0f, 1024.0f},
+        // 16:9 at half the turned reference: 96 and 48 pixels of side bands.
+        {960, 540, true, true, 96.0f, 912.0f},
+        // Exactly wideAspect wide is wide; a portrait screen never is, and leaves the lid out.
+        {800, 500, true, true, 80.0f, 760.0f},
+        {500, 1000, false, false, 0.0f, 500.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         engine.SetScreenSize(c.width, c.height);
         Frames(2);
         EXPECT_EQ(fit->Wide(), c.wide);
-        // The fitted span: the cube, or the lid's far face to the cube's.
-        const float low = screenX(c.wide ? -3.5f : -0.5f);
+        // The fitted span: the lid's far face to the cube's, or the cube alone.
+        const float low = screenX(c.lid ? -3.5f : -0.5f);
         const float high = screenX(0.5f);
         EXPECT_NEAR((low + high) * 0.5f, (c.left + c.right) * 0.5f, 0.5f);
         EXPECT_GE(low, c.left - 0.5f);
         EXPECT_LE(high, c.right + 0.5f);
         // Left out, the lid is beyond the fitted span's edge.
-        if (!c.wide) {
+        if (!c.lid) {
             EXPECT_LT(screenX(-2.5f), low);
         }
     }
