@@ -40,8 +40,11 @@ constexpr float kMargin = 6.0f;
 // Long enough for the walls of the layer to come on (1 s after the start).
 constexpr int kSettleFrames = 70;
 // The least share of a portrait phone's width (a screen at least kPhoneShape times as tall as
-// wide) the container or the row of stacks spans.
-constexpr float kLeastPortraitWidth = 0.75f;
+// wide) the play area (the container and the row of stacks together) spans, and the container
+// alone where it is the wider of the two. A row of stacks set off to one side of the container,
+// or a screen too short for the picture, keeps the container itself narrower.
+constexpr float kLeastPortraitWidth = 0.84f;
+constexpr float kLeastContainerWidth = 0.85f;
 constexpr float kPhoneShape = 2.0f;
 
 // A rectangle on the screen, in pixels; empty until something is added.
@@ -261,10 +264,30 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
                     EXPECT_FALSE(label.Overlaps(button)) << name << "'s count under " << buttonName;
             }
             if (screen.y >= kPhoneShape * screen.x) {
-                const float spanned =
-                    std::max(container.max.x - container.min.x, stacks.max.x - stacks.min.x);
+                const float wide = container.max.x - container.min.x;
+                const float spanned = std::max(container.max.x, stacks.max.x) -
+                                      std::min(container.min.x, stacks.min.x);
                 EXPECT_GE(spanned, kLeastPortraitWidth * screen.x)
                     << "the container and the stacks span " << spanned << " of " << screen.x;
+                if (wide >= stacks.max.x - stacks.min.x)
+                    EXPECT_GE(wide, kLeastContainerWidth * screen.x)
+                        << "the container spans " << wide << " of " << screen.x;
+            }
+            // The tutorial's lines keep clear of "TAP TO PLAY" and of the HUD's title and figures.
+            for (const char* line : {"Level/HUD/Tutorial Text", "Level/HUD/Slide Text"}) {
+                RectTransform* text = scene.Find(line) != nullptr
+                                          ? scene.Find(line)->GetComponent<RectTransform>()
+                                          : nullptr;
+                if (text == nullptr) continue;
+                const ScreenBox shown = WidgetOf(*text);
+                EXPECT_FALSE(shown.Overlaps(WidgetOf(
+                    *scene.Find("Level/HUD/Tap To Play/Band")->GetComponent<RectTransform>())))
+                    << line << " under TAP TO PLAY";
+                for (const char* label : {"Level", "Moves", "Gold"})
+                    EXPECT_FALSE(shown.Overlaps(
+                        WidgetOf(*scene.Find(std::string("Level/HUD/Gameplay/") + label)
+                                      ->GetComponent<RectTransform>())))
+                        << line << " at " << shown << " over " << label;
             }
             ExpectWidgetsOnScreen("Level/HUD/Gameplay");
             ExpectWidgetsOnScreen("Level/HUD/Fail Screen");
