@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/data/BuildList.h"
 #include "platform/gl/TextLayout.h"
 #include "platform/gl/UiAtlas.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/sdl/NativeRunner.h"
@@ -295,6 +297,71 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
         }
     }
 }
+
+// The least size of a thing a finger taps, in CSS pixels (the window's pixels here).
+constexpr float kLeastTouchTarget = 48.0f;
+
+using TouchTargetTest = LevelLayoutTest;
+
+// On the commonest phones, every shipped level's boxes on show (the 1 x 1 ones the smallest) and
+// the HUD's buttons take a tap at least a finger wide both ways. A box takes the tap on its
+// collider, the whole cell it fills: drawn it is 0.95 of that, a little under 48 CSS pixels across
+// at 360 x 800 on the levels whose row of stacks spans the screen.
+TEST_P(TouchTargetTest, TheBoxesOnShowAndTheButtonsAreAFingerWide) {
+    float smallest = 1e9f, smallestDrawn = 1e9f;
+    std::string smallestName;
+    for (int index = kFirstLevelScene; index < engine->SceneCount(); ++index) {
+        const std::string& file = engine->GetBuildList().scenes[static_cast<size_t>(index)];
+        if (test::LevelProofs::Proven(file) && !test::LevelProofs::Sampled(file)) continue;
+        SCOPED_TRACE("build index " + std::to_string(index));
+        engine->GetStore().SetInt("Level", index - kFirstLevelScene + 1);
+        engine->GetStore().SetInt("CurrentLayer", 0);
+        std::string error;
+        ASSERT_TRUE(engine->LoadBuildScene(index, &error)) << error;
+        for (int i = 0; i < kSettleFrames; ++i) ASSERT_TRUE(runner->Step(false));
+        Scene& scene = engine->GetScene();
+        std::vector<std::pair<std::string, ScreenBox>> targets;
+        for (const SliderObject* stack : scene.FindComponents<SliderObject>()) {
+            const Node* box = stack->currentObject.Get();
+            ASSERT_NE(box, nullptr) << stack->GetNode().Path();
+            const BoxCollider* collider = box->GetComponent<BoxCollider>();
+            ASSERT_NE(collider, nullptr) << stack->GetNode().Path();
+            ScreenBox hit;
+            const Vec3 half = collider->Size() * 0.5f;
+            for (int i = 0; i < 8; ++i)
+                hit.Add(Project(
+                    box->TransformPoint(collider->Center() + Vec3((i & 1) ? half.x : -half.x,
+                                                                  (i & 2) ? half.y : -half.y,
+                                                                  (i & 4) ? half.z : -half.z))));
+            targets.emplace_back(stack->GetNode().Path() + "'s box", hit);
+            const ScreenBox drawn = MeshesOf(*box);
+            smallestDrawn =
+                std::min({smallestDrawn, drawn.max.x - drawn.min.x, drawn.max.y - drawn.min.y});
+        }
+        for (Button* b : scene.Find("Level/HUD")->GetComponentsInChildren<Button>())
+            targets.emplace_back(b->GetNode().Path(),
+                                 WidgetOf(*b->GetNode().GetComponent<RectTransform>()));
+        ASSERT_FALSE(targets.empty());
+        for (const auto& [name, box] : targets) {
+            const Vec2 size = box.max - box.min;
+            const float least = std::min(size.x, size.y);
+            if (least < smallest) {
+                smallest = least;
+                smallestName = name + " of build index " + std::to_string(index);
+            }
+            EXPECT_GE(least, kLeastTouchTarget) << name << " is " << size.x << " x " << size.y;
+        }
+    }
+    std::cout << "the smallest touch target: " << smallest << " CSS px, " << smallestName
+              << "; the smallest box drawn: " << smallestDrawn << " CSS px\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(CommonPhones, TouchTargetTest,
+                         ::testing::Values(std::pair{360, 800}, std::pair{390, 844}),
+                         [](const auto& test) {
+                             return std::to_string(test.param.first) + "x" +
+                                    std::to_string(test.param.second);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(PhoneShapes, LevelLayoutTest,
                          ::testing::Values(std::pair{360, 800}, std::pair{390, 844},
