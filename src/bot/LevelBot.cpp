@@ -263,6 +263,7 @@ bool LevelBot::PlaceByTaps(PlaceableObject& piece, Vec3 target) {
     if (!at)
         return Fail("no tap on the screen reaches (" + std::to_string(target.x) + ", " +
                     std::to_string(target.z) + ") for " + Name(&piece.GetNode()));
+    ++tally_.tapDrops;
     return Tap(*at);
 }
 

@@ -85,6 +85,8 @@ public:
         int tooHigh = 0;
         int undos = 0;
         int taps = 0;
+        // Drops (placed or struck back) made by tapping the box and then its cells.
+        int tapDrops = 0;
     };
     const Tally& Counts() const { return tally_; }
 
