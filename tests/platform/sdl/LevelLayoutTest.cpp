@@ -1,7 +1,8 @@
 // Every shipped level on the phone shapes we ship for, in a real window (under Xvfb): the
 // container, every stack with its count and the HUD's widgets stay on the screen with a margin,
 // the HUD's buttons keep off the conveyor and its boxes, the open lid keeps off the HUD, the play
-// area spans the width of a portrait screen, and a finger on the screen reaches every cell.
+// area spans the width of a portrait screen, a finger on the screen reaches every cell, and on the
+// commonest phones every box on show and every button takes a tap a finger wide.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,12 @@ constexpr int kSettleFrames = 70;
 constexpr float kLeastPortraitWidth = 0.84f;
 constexpr float kLeastContainerWidth = 0.85f;
 constexpr float kPhoneShape = 2.0f;
+// The least size of a thing a finger taps, in CSS pixels (the window's pixels here), checked on
+// the commonest phones' screens.
+constexpr float kLeastTouchTarget = 48.0f;
+bool CommonPhone(int width, int height) {
+    return (width == 360 && height == 800) || (width == 390 && height == 844);
+}
 
 // A rectangle on the screen, in pixels; empty until something is added.
 struct ScreenBox {
@@ -156,6 +163,48 @@ protected:
             << " screen";
     }
 
+    // The boxes on show (the 1 x 1 ones the smallest) and the HUD's buttons take a tap at least
+    // a finger wide both ways. A box takes the tap on its collider, the whole cell it fills:
+    // drawn it is 0.95 of that. Keeps the smallest of each in `smallest`.
+    struct Smallest {
+        float target = 1e9f;
+        float drawn = 1e9f;
+        std::string name;
+    };
+    void ExpectFingerWideTargets(Scene& scene, Smallest& smallest) {
+        std::vector<std::pair<std::string, ScreenBox>> targets;
+        for (const SliderObject* stack : scene.FindComponents<SliderObject>()) {
+            const Node* box = stack->currentObject.Get();
+            ASSERT_NE(box, nullptr) << stack->GetNode().Path();
+            const BoxCollider* collider = box->GetComponent<BoxCollider>();
+            ASSERT_NE(collider, nullptr) << stack->GetNode().Path();
+            ScreenBox hit;
+            const Vec3 half = collider->Size() * 0.5f;
+            for (int i = 0; i < 8; ++i)
+                hit.Add(Project(
+                    box->TransformPoint(collider->Center() + Vec3((i & 1) ? half.x : -half.x,
+                                                                  (i & 2) ? half.y : -half.y,
+                                                                  (i & 4) ? half.z : -half.z))));
+            targets.emplace_back(stack->GetNode().Path() + "'s box", hit);
+            const ScreenBox drawn = MeshesOf(*box);
+            smallest.drawn =
+                std::min({smallest.drawn, drawn.max.x - drawn.min.x, drawn.max.y - drawn.min.y});
+        }
+        for (Button* b : scene.Find("Level/HUD")->GetComponentsInChildren<Button>())
+            targets.emplace_back(b->GetNode().Path(),
+                                 WidgetOf(*b->GetNode().GetComponent<RectTransform>()));
+        for (const auto& [name, box] : targets) {
+            const Vec2 size = box.max - box.min;
+            const float least = std::min(size.x, size.y);
+            if (least < smallest.target) {
+                smallest.target = least;
+                smallest.name = name + " of " + scene.Name();
+            }
+            EXPECT_GE(least, kLeastTouchTarget)
+                << name << " takes a tap on " << size.x << " x " << size.y;
+        }
+    }
+
     // Every widget that draws something under `path`, the group shown for the check.
     void ExpectWidgetsOnScreen(const std::string& path) {
         Node* group = engine->GetScene().Find(path);
@@ -175,6 +224,8 @@ protected:
 };
 
 TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
+    const bool commonPhone = CommonPhone(GetParam().first, GetParam().second);
+    Smallest smallest;
     for (int index = kFirstLevelScene; index < engine->SceneCount(); ++index) {
         // A generated level (one with a recorded proof) has one layer; under the sanitizers a
         // sample of them is looked at.
@@ -291,77 +342,16 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
                                       ->GetComponent<RectTransform>())))
                         << line << " at " << shown << " over " << label;
             }
+            if (commonPhone) ExpectFingerWideTargets(scene, smallest);
             ExpectWidgetsOnScreen("Level/HUD/Gameplay");
             ExpectWidgetsOnScreen("Level/HUD/Fail Screen");
             ExpectWidgetsOnScreen("Level/HUD/Success Screen");
         }
     }
+    if (commonPhone)
+        std::cout << "the smallest touch target: " << smallest.target << " CSS px, "
+                  << smallest.name << "; the smallest box drawn: " << smallest.drawn << " CSS px\n";
 }
-
-// The least size of a thing a finger taps, in CSS pixels (the window's pixels here).
-constexpr float kLeastTouchTarget = 48.0f;
-
-using TouchTargetTest = LevelLayoutTest;
-
-// On the commonest phones, every shipped level's boxes on show (the 1 x 1 ones the smallest) and
-// the HUD's buttons take a tap at least a finger wide both ways. A box takes the tap on its
-// collider, the whole cell it fills: drawn it is 0.95 of that, a little under 48 CSS pixels across
-// at 360 x 800 on the levels whose row of stacks spans the screen.
-TEST_P(TouchTargetTest, TheBoxesOnShowAndTheButtonsAreAFingerWide) {
-    float smallest = 1e9f, smallestDrawn = 1e9f;
-    std::string smallestName;
-    for (int index = kFirstLevelScene; index < engine->SceneCount(); ++index) {
-        const std::string& file = engine->GetBuildList().scenes[static_cast<size_t>(index)];
-        if (test::LevelProofs::Proven(file) && !test::LevelProofs::Sampled(file)) continue;
-        SCOPED_TRACE("build index " + std::to_string(index));
-        engine->GetStore().SetInt("Level", index - kFirstLevelScene + 1);
-        engine->GetStore().SetInt("CurrentLayer", 0);
-        std::string error;
-        ASSERT_TRUE(engine->LoadBuildScene(index, &error)) << error;
-        for (int i = 0; i < kSettleFrames; ++i) ASSERT_TRUE(runner->Step(false));
-        Scene& scene = engine->GetScene();
-        std::vector<std::pair<std::string, ScreenBox>> targets;
-        for (const SliderObject* stack : scene.FindComponents<SliderObject>()) {
-            const Node* box = stack->currentObject.Get();
-            ASSERT_NE(box, nullptr) << stack->GetNode().Path();
-            const BoxCollider* collider = box->GetComponent<BoxCollider>();
-            ASSERT_NE(collider, nullptr) << stack->GetNode().Path();
-            ScreenBox hit;
-            const Vec3 half = collider->Size() * 0.5f;
-            for (int i = 0; i < 8; ++i)
-                hit.Add(Project(
-                    box->TransformPoint(collider->Center() + Vec3((i & 1) ? half.x : -half.x,
-                                                                  (i & 2) ? half.y : -half.y,
-                                                                  (i & 4) ? half.z : -half.z))));
-            targets.emplace_back(stack->GetNode().Path() + "'s box", hit);
-            const ScreenBox drawn = MeshesOf(*box);
-            smallestDrawn =
-                std::min({smallestDrawn, drawn.max.x - drawn.min.x, drawn.max.y - drawn.min.y});
-        }
-        for (Button* b : scene.Find("Level/HUD")->GetComponentsInChildren<Button>())
-            targets.emplace_back(b->GetNode().Path(),
-                                 WidgetOf(*b->GetNode().GetComponent<RectTransform>()));
-        ASSERT_FALSE(targets.empty());
-        for (const auto& [name, box] : targets) {
-            const Vec2 size = box.max - box.min;
-            const float least = std::min(size.x, size.y);
-            if (least < smallest) {
-                smallest = least;
-                smallestName = name + " of build index " + std::to_string(index);
-            }
-            EXPECT_GE(least, kLeastTouchTarget) << name << " is " << size.x << " x " << size.y;
-        }
-    }
-    std::cout << "the smallest touch target: " << smallest << " CSS px, " << smallestName
-              << "; the smallest box drawn: " << smallestDrawn << " CSS px\n";
-}
-
-INSTANTIATE_TEST_SUITE_P(CommonPhones, TouchTargetTest,
-                         ::testing::Values(std::pair{360, 800}, std::pair{390, 844}),
-                         [](const auto& test) {
-                             return std::to_string(test.param.first) + "x" +
-                                    std::to_string(test.param.second);
-                         });
 
 INSTANTIATE_TEST_SUITE_P(PhoneShapes, LevelLayoutTest,
                          ::testing::Values(std::pair{360, 800}, std::pair{390, 844},
