@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(PhoneShapes, LevelLayoutTest,
                          ::testing::Values(std::pair{360, 800}, std::pair{390, 844},
                                            std::pair{432, 960}, std::pair{540, 960},
                                            std::pair{768, 1024}, std::pair{960, 540},
-                                           std::pair{844, 390}),
+                                           std::pair{1024, 768}, std::pair{844, 390}),
                          [](const auto& test) {
                              return std::to_string(test.param.first) + "x" +
                                     std::to_string(test.param.second);
