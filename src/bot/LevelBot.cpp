@@ -20,8 +20,10 @@
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "supply/SliderController.h"
 #include "supply/SliderObject.h"
@@ -211,6 +213,60 @@ bool LevelBot::Aim(PlaceableObject& piece, Vec3 target, Vec2& pointer) {
     return Fail("cannot bring " + Name(&piece.GetNode()) + " over its cells");
 }
 
+bool LevelBot::DragReaches(PlaceableObject& piece, Vec3 target) {
+    const Camera* camera = Camera::Main(engine_.GetScene());
+    if (camera == nullptr) return false;
+    const auto plane = [&](Vec2 s) {
+        const Vec3 p = camera->ScreenToWorldPoint(Vec3(s, 0.0f));
+        return Vec2(p.x, p.z);
+    };
+    const Vec2 origin = plane(Vec2(0.0f));
+    const glm::mat2 toWorld(plane(Vec2(1.0f, 0.0f)) - origin, plane(Vec2(0.0f, 1.0f)) - origin);
+    const Vec3 at = FootprintCentre(piece);
+    const Vec2 taken = ScreenOf(at + Vec3(0.0f, 0.5f * piece.area->topHeight, 0.0f));
+    const Vec2 finger = taken + glm::inverse(toWorld) * Vec2(target.x - at.x, target.z - at.z);
+    // A few pixels to spare for the box's easing towards the finger.
+    constexpr float kSpare = 4.0f;
+    return finger.x >= kSpare && finger.y >= kSpare &&
+           finger.x <= static_cast<float>(engine_.ScreenWidth()) - kSpare &&
+           finger.y <= static_cast<float>(engine_.ScreenHeight()) - kSpare;
+}
+
+bool LevelBot::PlaceByTaps(PlaceableObject& piece, Vec3 target) {
+    HolderController* holder = Holder();
+    Vec2 pointer(0.0f);
+    if (!Grab(piece, pointer)) return false;
+    engine_.GetInput().Queue(PointerAction::Release(pointer, 0));
+    if (!Run(2)) return false;
+    if (holder->_selected.Get() != &piece)
+        return Fail("a tap on " + Name(&piece.GetNode()) + " does not select it");
+    // A screen point whose ray first meets the scene within the target's cell, its middle
+    // first: the box lands with its cells centred over that point, so anywhere inside the cell
+    // does, as where a box in front hides the cell's near part a player taps its far part.
+    const Camera* camera = Camera::Main(engine_.GetScene());
+    if (camera == nullptr) return Fail("no main camera to tap through");
+    constexpr float kInside = 0.45f;
+    static constexpr float kOffsets[] = {0.0f, 0.2f, -0.2f, 0.4f, -0.4f};
+    std::optional<Vec2> at;
+    for (float dz : kOffsets)
+        for (float dx : kOffsets) {
+            if (at) break;
+            const Vec2 screen = ScreenOf(target + Vec3(dx, 0.0f, dz));
+            const Ray ray = camera->ScreenPointToRay(screen);
+            const std::optional<RaycastHit> hit =
+                engine_.GetPhysics().RayCast(ray.origin, ray.direction, holder->snapTarget);
+            if (hit && std::abs(hit->point.x - target.x) < kInside &&
+                std::abs(hit->point.z - target.z) < kInside &&
+                Canvas::RaycastWidget(engine_.GetScene(), screen) == nullptr)
+                at = screen;
+        }
+    if (!at)
+        return Fail("no tap on the screen reaches (" + std::to_string(target.x) + ", " +
+                    std::to_string(target.z) + ") for " + Name(&piece.GetNode()));
+    ++tally_.tapDrops;
+    return Tap(*at);
+}
+
 bool LevelBot::Release(Vec2 pointer) {
     if (releaseListener_) releaseListener_();
     engine_.GetInput().Queue(PointerAction::Release(pointer, 0));
@@ -248,9 +304,13 @@ bool LevelBot::Drop(const Placement& p, Outcome expected) {
     auto before = std::make_shared<Snapshot>(Take(*piece));
     const int moves = holder->moveCount;
     const size_t steps = holder->steps.size();
-    Vec2 pointer(0.0f);
-    if (!Grab(*piece, pointer) || !Aim(*piece, target, pointer)) return false;
-    if (!Release(pointer)) return false;
+    if (DragReaches(*piece, target)) {
+        Vec2 pointer(0.0f);
+        if (!Grab(*piece, pointer) || !Aim(*piece, target, pointer)) return false;
+        if (!Release(pointer)) return false;
+    } else if (!PlaceByTaps(*piece, target)) {
+        return false;
+    }
 
     // (A placement that spends the last move with boxes left fails the level, which empties the
     // placed boxes' list at once; its undo step stays.)

@@ -85,6 +85,8 @@ public:
         int tooHigh = 0;
         int undos = 0;
         int taps = 0;
+        // Drops (placed or struck back) made by tapping the box and then its cells.
+        int tapDrops = 0;
     };
     const Tally& Counts() const { return tally_; }
 
@@ -95,8 +97,16 @@ public:
     bool Grab(PlaceableObject& piece, Vec2& pointer);
     bool Aim(PlaceableObject& piece, Vec3 target, Vec2& pointer);
     bool Release(Vec2 pointer);
+    // Whether a drag of `piece`, taken where Grab takes it, brings it over world point `target`
+    // with the finger on the screen (a held box follows the point of the camera's plane under
+    // the finger, in world x and z).
+    bool DragReaches(PlaceableObject& piece, Vec3 target);
+    // Tap to place: taps `piece` (pressed until the controller holds it, let go at once), then
+    // taps the screen point whose ray meets the container's cells at world point `target` (x, z).
+    bool PlaceByTaps(PlaceableObject& piece, Vec3 target);
 
-    // Called each time the bot is about to let go of the box it holds (every drop's Release),
+    // Called each time the bot is about to let go of the box it holds (every dragged drop's
+    // Release; a drop by taps holds no box over the cells),
     // before the frame that takes the release: the scene is as the last frame left it, the box
     // held where the bot aimed it. For a picture of the moment before a drop; empty: nobody
     // listens.

@@ -316,6 +316,18 @@ TEST_F(LevelBotTest, TheReleaseListenerHearsOfEveryDropWithTheBoxStillHeld) {
     EXPECT_EQ(holder._selected.Get(), nullptr);
 }
 
+// Level 3's picture fills the width: some of its cells lie beyond a drag that keeps the finger
+// on the screen, and the bot taps the box and then the cell there, through the same rules.
+TEST_F(LevelBotTest, WhereADragCannotReachTheBoxIsPlacedByTaps) {
+    LoadLevelScene(kFirstLevelScene + 2, 0);
+    LevelBot bot(engine);
+    Begin(bot);
+    ASSERT_TRUE(bot.PassLayer()) << bot.Failure();
+    EXPECT_GT(bot.Counts().tapDrops, 0);
+    EXPECT_LT(bot.Counts().tapDrops, bot.Counts().placements) << "the others are dragged";
+    Finish(bot);
+}
+
 // A pass asked to stop once two boxes are placed plays those two drops and no more.
 TEST_F(LevelBotTest, APassStopsAfterTheDropThatIsEnough) {
     LoadLevelScene(kFirstLevelScene + 4, 0);

@@ -524,14 +524,14 @@ TEST_F(ShippedLevelsTest, ASlabLetGoOverOneStillComingDownRestsOnItsTop) {
     InputScript script;
     std::string error;
     ASSERT_TRUE(InputScript::Parse(Json::parse(R"({"actions": [
-        {"frame": 3, "action": "press", "screen": [327.514, 477.772]},
-        {"frame": 16, "action": "move", "screen": [414.8028, 1200.024]},
+        {"frame": 3, "action": "press", "screen": [306.9388, 499.0674]},
+        {"frame": 16, "action": "move", "screen": [408.7757, 1341.6948]},
         {"frame": 16, "dt": 0.25},
-        {"frame": 17, "action": "release", "screen": [30.4796, 1305.4948]},
-        {"frame": 18, "action": "press", "screen": [776.4283, 477.772]},
-        {"frame": 23, "action": "move", "screen": [476.7055, 1670.3085]},
+        {"frame": 17, "action": "release", "screen": [-39.6014, 1464.744]},
+        {"frame": 18, "action": "press", "screen": [830.6721, 499.0674]},
+        {"frame": 23, "action": "move", "screen": [480.9955, 1890.36]},
         {"frame": 23, "dt": 0.25},
-        {"frame": 26, "action": "release", "screen": [551.9711, 1092.6754]}]})"),
+        {"frame": 26, "action": "release", "screen": [568.8054, 1216.4547]}]})"),
                                    "recorded.json", script, &error))
         << error;
     // Level 17 as it was built then, with its upper layer.

@@ -26,6 +26,7 @@
 #include "platform/storage/FileWriter.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/storage/UsageData.h"
+#include "platform/ui/AspectLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -50,6 +51,7 @@ void HostServices::RegisterEngineComponents() {
     r.Register<CameraFit>("CameraFit");
     r.Register<Canvas>("Canvas");
     r.Register<RectTransform>("RectTransform");
+    r.Register<AspectLayout>("AspectLayout");
     r.Register<Text>("Text");
     r.Register<Image>("Image");
     r.Register<Button>("Button");

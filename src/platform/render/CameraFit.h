@@ -28,9 +28,11 @@ public:
     // inactive ones included (walls and lids that come on later), where they stand at scene
     // start (lines as they are once every component of the scene has started).
     std::vector<Ref<Node>> nodes;
-    // Names of nodes under those that are left out with everything under them (a lid that
-    // waits beside the container, off the screen if it likes).
+    // Names of nodes under those that are left out with everything under them, on every screen,
+    // and on portrait screens only (a lid that waits beside the container: off a tall screen if
+    // it likes, and kept whole in view on a wide one, where it would otherwise be cut).
     std::vector<std::string> leaveOut;
+    std::vector<std::string> portraitLeaveOut;
     // What the bounds must keep clear of on each side, as shares of the screen's width (left,
     // right) and height (top, bottom): x left, y right, z top, w bottom. One set for screens
     // taller than wide, one for the others.
@@ -46,10 +48,18 @@ public:
     // Where the bounds sit in the free rectangle when it has room to spare, as shares of the room
     // left over: (0.5, 0.5) centred, y 0 on its bottom edge (near the thumbs).
     Vec2 alignment{0.5f};
+    // A third layout for wide screens (a phone held sideways), where the HUD moves into side
+    // bands: screens at least wideAspect times as wide as tall use wideInsets and wideBands
+    // (turned as landscapeBands are) in place of the landscape set. 0 (the default) has no wide
+    // layout.
+    float wideAspect = 0.0f;
+    Vec4 wideInsets{0.0f};
+    Vec4 wideBands{0.0f};
 
     void Reflect(Reflector& r) override;
     // The node must carry an orthographic Camera; the insets must leave some screen; bands,
-    // sizes and the reference must not be negative; the alignment lies in [0, 1] both ways.
+    // sizes, the reference and wideAspect must not be negative; the alignment lies in [0, 1] both
+    // ways.
     std::string Validate() const override;
     // Takes the node's pose now as the one the bounds are seen from, measures them, then fits.
     void Start() override;
@@ -63,17 +73,26 @@ public:
     // z top, w bottom, what is kept clear on each side. Leaves less than 5 % of the screen
     // either way only when the data asks for it (Fit then leaves the camera as it is).
     Vec4 Clearance() const;
+    // Whether the current screen takes the wide layout (never a portrait one).
+    bool Wide() const;
 
 private:
     // Measures the bounds as they stand now, then fits.
     void Measure();
-    // Widens the measured extent by a world point seen from the pose at scene start.
-    void Add(Vec3 world);
-    void AddMeshes(const Node& node);
-
     // The bounds' extent across the view (view x, then y) from the pose at scene start.
-    Vec2 viewMin_{0.0f};
-    Vec2 viewMax_{0.0f};
+    struct Extent {
+        Vec2 min{0.0f};
+        Vec2 max{0.0f};
+        bool measured = false;
+    };
+    // Widens an extent by a world point seen from the pose at scene start.
+    void Add(Extent& extent, Vec3 world) const;
+    void AddMeshes(Extent& extent, const Node& node, const std::vector<std::string>& skip) const;
+    Extent MeasureWith(const std::vector<std::string>& skip) const;
+
+    // For portrait screens, and for the others.
+    Extent portraitExtent_;
+    Extent extent_;
     bool measured_ = false;
     bool remeasured_ = false;
     Vec3 origin_{0.0f};

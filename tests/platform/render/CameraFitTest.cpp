@@ -111,6 +111,61 @@ TEST_F(CameraFitTest, TheNodesMeshesAndLinesAreFittedInactiveOnesIncludedAndTheL
     EXPECT_NEAR(screenX(Vec3(2.0f, 0.0f, 1.0f)), 500.0f, 0.5f);
 }
 
+TEST_F(CameraFitTest, AWideScreenTakesTheWideLayoutAndOnlyAPortraitOneLeavesOutThePortraitsNodes) {
+    // A lid waiting 3 units left of a cube: left out on portrait screens, kept in view on the
+    // others.
+    Node* root = scene.CreateNode("Container");
+    Node* cube = scene.CreateNode("Cube", root);
+    cube->SetPosition(Vec3(0.0f, 0.0f, 1.0f));
+    cube->AddComponent<MeshRenderer>()->mesh = MeshLibrary::MakeBuiltIn("cube");
+    Node* lid = scene.CreateNode("Lid", root);
+    lid->SetPosition(Vec3(-3.0f, 0.0f, 1.0f));
+    lid->AddComponent<MeshRenderer>()->mesh = MeshLibrary::MakeBuiltIn("cube");
+    fit->size = Vec3(0.0f);
+    fit->nodes = {Ref<Node>(root)};
+    fit->portraitLeaveOut = {"Lid"};
+    fit->portraitInsets = Vec4(0.0f);
+    fit->landscapeInsets = Vec4(0.0f);
+    fit->wideAspect = 1.6f;
+    fit->wideInsets = Vec4(0.0f, 0.0f, 0.02f, 0.02f);
+    fit->referenceResolution = Vec2(1080.0f, 1920.0f);
+    fit->landscapeBands = Vec4(0.0f, 0.0f, 108.0f, 108.0f);
+    fit->wideBands = Vec4(192.0f, 96.0f, 0.0f, 0.0f);
+    const auto screenX = [&](float x) { return camera->WorldToScreenPoint(Vec3(x, 0.0f, 1.0f)).x; };
+    struct Case {
+        int width, height;
+        bool wide, lid;
+        float left, right;  // the free rectangle's edges, pixels
+    };
+    const Case cases[] = {
+        // 4:3 is landscape, not wide: no side bands, the lid in view.
+        {1024, 768, false, true, 0.0f, 1024.0f},
+        // 16:9 at half the turned reference: 96 and 48 pixels of side bands.
+        {960, 540, true, true, 96.0f, 912.0f},
+        // Exactly wideAspect wide is wide; a portrait screen never is, and leaves the lid out.
+        {800, 500, true, true, 80.0f, 760.0f},
+        {500, 1000, false, false, 0.0f, 500.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        engine.SetScreenSize(c.width, c.height);
+        Frames(2);
+        EXPECT_EQ(fit->Wide(), c.wide);
+        // The fitted span: the lid's far face to the cube's, or the cube alone.
+        const float low = screenX(c.lid ? -3.5f : -0.5f);
+        const float high = screenX(0.5f);
+        EXPECT_NEAR((low + high) * 0.5f, (c.left + c.right) * 0.5f, 0.5f);
+        EXPECT_GE(low, c.left - 0.5f);
+        EXPECT_LE(high, c.right + 0.5f);
+        // Left out, the lid is beyond the fitted span's edge.
+        if (!c.lid) {
+            EXPECT_LT(screenX(-2.5f), low);
+        }
+    }
+    fit->wideAspect = -1.0f;
+    EXPECT_NE(fit->Validate().find("wideAspect"), std::string::npos);
+}
+
 TEST_F(CameraFitTest, TheHudsBandsScaleAsTheCanvasAndTurnWithTheScreen) {
     fit->portraitInsets = Vec4(0.01f, 0.0f, 0.0f, 0.0f);
     fit->landscapeInsets = Vec4(0.0f);

@@ -1,10 +1,12 @@
 // Every shipped level on the phone shapes we ship for, in a real window (under Xvfb): the
 // container, every stack with its count and the HUD's widgets stay on the screen with a margin,
 // the HUD's buttons keep off the conveyor and its boxes, the open lid keeps off the HUD, the play
-// area spans the width of a portrait screen, and a finger on the screen reaches every cell.
+// area spans the width of a portrait screen, a finger on the screen reaches every cell, and on the
+// commonest phones every box on show and every button takes a tap a finger wide.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/data/BuildList.h"
 #include "platform/gl/TextLayout.h"
 #include "platform/gl/UiAtlas.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/sdl/NativeRunner.h"
@@ -40,9 +43,18 @@ constexpr float kMargin = 6.0f;
 // Long enough for the walls of the layer to come on (1 s after the start).
 constexpr int kSettleFrames = 70;
 // The least share of a portrait phone's width (a screen at least kPhoneShape times as tall as
-// wide) the container or the row of stacks spans.
-constexpr float kLeastPortraitWidth = 0.75f;
+// wide) the play area (the container and the row of stacks together) spans, and the container
+// alone where it is the wider of the two. A row of stacks set off to one side of the container,
+// or a screen too short for the picture, keeps the container itself narrower.
+constexpr float kLeastPortraitWidth = 0.84f;
+constexpr float kLeastContainerWidth = 0.85f;
 constexpr float kPhoneShape = 2.0f;
+// The least size of a thing a finger taps, in CSS pixels (the window's pixels here), checked on
+// the commonest phones' screens.
+constexpr float kLeastTouchTarget = 48.0f;
+bool CommonPhone(int width, int height) {
+    return (width == 360 && height == 800) || (width == 390 && height == 844);
+}
 
 // A rectangle on the screen, in pixels; empty until something is added.
 struct ScreenBox {
@@ -151,6 +163,48 @@ protected:
             << " screen";
     }
 
+    // The boxes on show (the 1 x 1 ones the smallest) and the HUD's buttons take a tap at least
+    // a finger wide both ways. A box takes the tap on its collider, the whole cell it fills:
+    // drawn it is 0.95 of that. Keeps the smallest of each in `smallest`.
+    struct Smallest {
+        float target = 1e9f;
+        float drawn = 1e9f;
+        std::string name;
+    };
+    void ExpectFingerWideTargets(Scene& scene, Smallest& smallest) {
+        std::vector<std::pair<std::string, ScreenBox>> targets;
+        for (const SliderObject* stack : scene.FindComponents<SliderObject>()) {
+            const Node* box = stack->currentObject.Get();
+            ASSERT_NE(box, nullptr) << stack->GetNode().Path();
+            const BoxCollider* collider = box->GetComponent<BoxCollider>();
+            ASSERT_NE(collider, nullptr) << stack->GetNode().Path();
+            ScreenBox hit;
+            const Vec3 half = collider->Size() * 0.5f;
+            for (int i = 0; i < 8; ++i)
+                hit.Add(Project(
+                    box->TransformPoint(collider->Center() + Vec3((i & 1) ? half.x : -half.x,
+                                                                  (i & 2) ? half.y : -half.y,
+                                                                  (i & 4) ? half.z : -half.z))));
+            targets.emplace_back(stack->GetNode().Path() + "'s box", hit);
+            const ScreenBox drawn = MeshesOf(*box);
+            smallest.drawn =
+                std::min({smallest.drawn, drawn.max.x - drawn.min.x, drawn.max.y - drawn.min.y});
+        }
+        for (Button* b : scene.Find("Level/HUD")->GetComponentsInChildren<Button>())
+            targets.emplace_back(b->GetNode().Path(),
+                                 WidgetOf(*b->GetNode().GetComponent<RectTransform>()));
+        for (const auto& [name, box] : targets) {
+            const Vec2 size = box.max - box.min;
+            const float least = std::min(size.x, size.y);
+            if (least < smallest.target) {
+                smallest.target = least;
+                smallest.name = name + " of " + scene.Name();
+            }
+            EXPECT_GE(least, kLeastTouchTarget)
+                << name << " takes a tap on " << size.x << " x " << size.y;
+        }
+    }
+
     // Every widget that draws something under `path`, the group shown for the check.
     void ExpectWidgetsOnScreen(const std::string& path) {
         Node* group = engine->GetScene().Find(path);
@@ -170,6 +224,8 @@ protected:
 };
 
 TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
+    const bool commonPhone = CommonPhone(GetParam().first, GetParam().second);
+    Smallest smallest;
     for (int index = kFirstLevelScene; index < engine->SceneCount(); ++index) {
         // A generated level (one with a recorded proof) has one layer; under the sanitizers a
         // sample of them is looked at.
@@ -261,23 +317,47 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
                     EXPECT_FALSE(label.Overlaps(button)) << name << "'s count under " << buttonName;
             }
             if (screen.y >= kPhoneShape * screen.x) {
-                const float spanned =
-                    std::max(container.max.x - container.min.x, stacks.max.x - stacks.min.x);
+                const float wide = container.max.x - container.min.x;
+                const float spanned = std::max(container.max.x, stacks.max.x) -
+                                      std::min(container.min.x, stacks.min.x);
                 EXPECT_GE(spanned, kLeastPortraitWidth * screen.x)
                     << "the container and the stacks span " << spanned << " of " << screen.x;
+                if (wide >= stacks.max.x - stacks.min.x)
+                    EXPECT_GE(wide, kLeastContainerWidth * screen.x)
+                        << "the container spans " << wide << " of " << screen.x;
             }
+            // The tutorial's lines keep clear of "TAP TO PLAY" and of the HUD's title and figures.
+            for (const char* line : {"Level/HUD/Tutorial Text", "Level/HUD/Slide Text"}) {
+                RectTransform* text = scene.Find(line) != nullptr
+                                          ? scene.Find(line)->GetComponent<RectTransform>()
+                                          : nullptr;
+                if (text == nullptr) continue;
+                const ScreenBox shown = WidgetOf(*text);
+                EXPECT_FALSE(shown.Overlaps(WidgetOf(
+                    *scene.Find("Level/HUD/Tap To Play/Band")->GetComponent<RectTransform>())))
+                    << line << " under TAP TO PLAY";
+                for (const char* label : {"Level", "Moves", "Gold"})
+                    EXPECT_FALSE(shown.Overlaps(
+                        WidgetOf(*scene.Find(std::string("Level/HUD/Gameplay/") + label)
+                                      ->GetComponent<RectTransform>())))
+                        << line << " at " << shown << " over " << label;
+            }
+            if (commonPhone) ExpectFingerWideTargets(scene, smallest);
             ExpectWidgetsOnScreen("Level/HUD/Gameplay");
             ExpectWidgetsOnScreen("Level/HUD/Fail Screen");
             ExpectWidgetsOnScreen("Level/HUD/Success Screen");
         }
     }
+    if (commonPhone)
+        std::cout << "the smallest touch target: " << smallest.target << " CSS px, "
+                  << smallest.name << "; the smallest box drawn: " << smallest.drawn << " CSS px\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneShapes, LevelLayoutTest,
                          ::testing::Values(std::pair{360, 800}, std::pair{390, 844},
                                            std::pair{432, 960}, std::pair{540, 960},
                                            std::pair{768, 1024}, std::pair{960, 540},
-                                           std::pair{844, 390}),
+                                           std::pair{1024, 768}, std::pair{844, 390}),
                          [](const auto& test) {
                              return std::to_string(test.param.first) + "x" +
                                     std::to_string(test.param.second);

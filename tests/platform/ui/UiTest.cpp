@@ -14,6 +14,7 @@
 #include "platform/data/SceneReader.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/AspectLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -109,6 +110,59 @@ TEST_F(UiTest, CanvasSitsAtTheScreenCentreScaledAndFollowsTheScreen) {
     const uint64_t epoch = scene.ChangeEpoch();
     Frames(3);
     EXPECT_EQ(scene.ChangeEpoch(), epoch);
+}
+
+TEST_F(UiTest, AWidePlacementHoldsOnWideScreensOnlyAndLeavesTweensAlone) {
+    canvas->screenMatchMode = ScreenMatchMode::Expand;
+    canvas->followOrientation = true;
+    RectTransform* title = Widget("Title");
+    title->SetAnchorMin(Vec2(0.5f, 1.0f));
+    title->SetAnchorMax(Vec2(0.5f, 1.0f));
+    title->SetAnchoredPosition(Vec2(0, -100));
+    title->SetSizeDelta(Vec2(400, 80));
+    AspectLayout* layout = title->GetNode().AddComponent<AspectLayout>();
+    layout->anchorMin = Vec2(0.0f, 1.0f);
+    layout->anchorMax = Vec2(0.0f, 1.0f);
+    layout->anchoredPosition = Vec2(200, -60);
+    layout->sizeDelta = Vec2(300, 60);
+    EXPECT_EQ(layout->Validate(), "");
+    struct Case {
+        int width, height;
+        Rect expected;  // screen pixels
+    };
+    const Case cases[] = {
+        // The reference itself: the scene data's placement.
+        {1080, 1920, {{340, 1780}, {400, 80}}},
+        // 16:9 sideways (the turned reference): the wide one, from the top-left corner.
+        {1920, 1080, {{50, 990}, {300, 60}}},
+        // 4:3 is not wide: the scene data's again, on the turned reference (scale 1024 / 1920).
+        {1024,
+         768,
+         {{512 - 200 * 1024 / 1920.0f, 768 - 140 * 1024 / 1920.0f},
+          {400 * 1024 / 1920.0f, 80 * 1024 / 1920.0f}}},
+    };
+    for (const Case& c : cases) {
+        engine.SetScreenSize(c.width, c.height);
+        Frames(1);
+        ExpectRect(title->ScreenRect(), c.expected,
+                   std::to_string(c.width) + "x" + std::to_string(c.height));
+    }
+    // Moved by a tween while the screen stays wide, the widget is not put back; crossing the
+    // line places it again.
+    engine.SetScreenSize(1920, 1080);
+    Frames(1);
+    title->SetAnchoredPosition(Vec2(200, -300));
+    engine.SetScreenSize(2000, 1000);
+    Frames(1);
+    EXPECT_EQ(title->AnchoredPosition(), Vec2(200, -300));
+    engine.SetScreenSize(1080, 1920);
+    Frames(1);
+    ExpectRect(title->ScreenRect(), cases[0].expected, "back to the reference");
+
+    layout->wideAspect = 1.0f;
+    EXPECT_NE(layout->Validate().find("wideAspect"), std::string::npos);
+    AspectLayout* bare = scene.CreateNode("Bare", canvasNode)->AddComponent<AspectLayout>();
+    EXPECT_NE(bare->Validate().find("RectTransform"), std::string::npos);
 }
 
 TEST_F(UiTest, AnchoredWidgetsKeepTheirPlacesAcrossScreenSizes) {
