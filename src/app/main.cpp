@@ -25,6 +25,8 @@ constexpr const char* kUsage =
     "                        [--level L] [--build FILE] [--proofs DIR] --out FILE\n"
     "       boxpack generate --seed S --count N --first-level L [--difficulty D] [--size ...]\n"
     "                        [--build FILE] [--proofs DIR] --out-dir DIR\n"
+    "       boxpack generate --daily YYYY-MM-DD [--days N] [--build FILE] [--proofs DIR]\n"
+    "                        --out-dir DIR\n"
     "       boxpack help\n";
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,16 @@ struct BuildList {
     // The collector's ingest key, sent with every batch (letters, digits and - . _ ~, at most
     // 256); empty: none.
     std::string analyticsKey;
+    // Scenes played on a date rather than by build index, as file paths by their date
+    // (YYYY-MM-DD, UTC): the daily levels. Empty: none.
+    std::map<std::string, std::string> daily;
     // Reads a build list file: {"scenes": ["boot.json", ...], "analytics": {"url": "...",
-    // "key": "..."}},
-    // scene paths relative to the file, "analytics" optional. False with a message naming the
-    // file and the place on a broken file. Every scene file must be there (a missing one would
-    // only show when the game asks for it), or, for a runner that fetches scene files as play
+    // "key": "..."}, "daily": {"2027-01-01": "daily-2027-01-01.json", ...}},
+    // scene paths relative to the file, "analytics" and "daily" optional. False with a message
+    // naming the file and the place on a broken file. Every scene file must be there (a missing one
+    // would only show when the game asks for it), or, for a runner that fetches scene files as play
     // reaches them (the page, whose engine then waits for each: Engine::SetSceneGate), the boot
-    // scene's only.
+    // scene's only. A daily scene must lie in the list's folder like the others.
     enum class Present { EveryScene, BootScene };
     static bool Read(const std::string& path, BuildList& out, std::string* error,
                      Present present = Present::EveryScene);
