@@ -16,6 +16,7 @@
 #include "platform/core/CommandLine.h"
 #include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
+#include "platform/core/UtcDate.h"
 #include "platform/data/BuildList.h"
 
 namespace boxpack {
@@ -156,7 +157,7 @@ int MakeDaily(const GenerateCommand::Options& options, const fs::path& folder,
     int status = 0;
     for (int k = 0; k < options.days; ++k) {
         const int day = *options.daily + k;
-        const std::string date = DailyLevel::FormatDate(day);
+        const std::string date = UtcDate::Format(day);
         LevelGenerator::Request request;
         request.seed = DailyLevel::Seed(day);
         request.level = DailyLevel::kElementsOfLevel;
@@ -242,7 +243,7 @@ bool GenerateCommand::ParseArguments(const std::vector<std::string>& args, Optio
             if (!(why = number(a, v, 1, 10'000, n)).empty()) return why;
             out.count = static_cast<int>(n);
         } else if (a == "--daily") {
-            out.daily = DailyLevel::ParseDate(v);
+            out.daily = UtcDate::Parse(v);
             if (!out.daily) return "--daily: expected a date YYYY-MM-DD, got " + Quoted(v);
         } else if (a == "--days") {
             if (!(why = number(a, v, 1, 10'000, n)).empty()) return why;

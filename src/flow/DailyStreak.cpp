@@ -5,17 +5,18 @@
 
 #include "flow/DailyLevel.h"
 #include "flow/StoredKeys.h"
+#include "platform/core/UtcDate.h"
 #include "platform/storage/KeyValueStore.h"
 
 namespace boxpack {
 
 std::string DailyStreak::MonthKey(int day) {
     // "YYYY-MM" of the date's text.
-    return std::string(kDailyPassedKeyPrefix) + DailyLevel::FormatDate(day).substr(0, 7);
+    return std::string(kDailyPassedKeyPrefix) + UtcDate::Format(day).substr(0, 7);
 }
 
 bool DailyStreak::Passed(int day) const {
-    const int bit = DailyLevel::ToCivil(day).day - 1;
+    const int bit = UtcDate::ToCivil(day).day - 1;
     const unsigned bits = static_cast<unsigned>(store_.GetInt(MonthKey(day), 0));
     return (bits >> bit) & 1u;
 }
@@ -34,7 +35,7 @@ int DailyStreak::Best() const {
 
 int DailyStreak::RecordPass(int day, int today) {
     if (day > today) return Current(today);
-    const int bit = DailyLevel::ToCivil(day).day - 1;
+    const int bit = UtcDate::ToCivil(day).day - 1;
     const std::string month = MonthKey(day);
     const unsigned bits = static_cast<unsigned>(store_.GetInt(month, 0));
     if (!((bits >> bit) & 1u)) store_.SetInt(month, static_cast<int>(bits | (1u << bit)));

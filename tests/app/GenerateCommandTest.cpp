@@ -14,6 +14,7 @@
 
 #include "flow/DailyLevel.h"
 #include "game/GameComponents.h"
+#include "platform/core/UtcDate.h"
 #include "support/LevelFiles.h"
 
 namespace boxpack::test {
@@ -170,7 +171,7 @@ TEST_F(GenerateCommandTest, ADailyLevelIsTheSameForItsDateInAnyRun) {
     const std::string build = files.Build({"a.json"});
     auto daily = [&](const char* date, int days, const fs::path& dir) {
         GenerateCommand::Options options;
-        options.daily = DailyLevel::ParseDate(date);
+        options.daily = UtcDate::Parse(date);
         options.days = days;
         options.outDir = dir.string();
         options.proofs = (dir / "proofs").string();

@@ -3,39 +3,16 @@
 
 #include "flow/DailyLevel.h"
 #include "flow/DailyStreak.h"
+#include "platform/core/UtcDate.h"
 #include "platform/storage/KeyValueStore.h"
 
 namespace boxpack {
 namespace {
 
 int Day(const char* date) {
-    const std::optional<int> day = DailyLevel::ParseDate(date);
+    const std::optional<int> day = UtcDate::Parse(date);
     EXPECT_TRUE(day.has_value()) << date;
     return day.value_or(0);
-}
-
-TEST(DailyLevelTest, DatesReadAndWriteAsDayNumbers) {
-    const struct {
-        const char* date;
-        int day;
-    } cases[] = {
-        {"1970-01-01", 0},      {"1970-01-02", 1},      {"2000-02-29", 11016},
-        {"2027-01-01", 20819},  {"2027-12-31", 21183},  {"2028-02-29", 21243},
-        {"2100-03-01", 47541},  {"9999-12-31", 2932896},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DailyLevel::ParseDate(c.date), c.day) << c.date;
-        EXPECT_EQ(DailyLevel::FormatDate(c.day), c.date);
-    }
-    // Every day of four centuries round-trips, one after the other.
-    for (int day = Day("2000-01-01"), last = Day("2400-01-01"); day < last; ++day) {
-        ASSERT_EQ(DailyLevel::ParseDate(DailyLevel::FormatDate(day)), day);
-        ASSERT_EQ(DailyLevel::FormatDate(day + 1) > DailyLevel::FormatDate(day), true);
-    }
-    for (const char* bad : {"2027-02-29", "2100-02-29", "2027-13-01", "2027-00-10", "2027-01-32",
-                            "2027-1-01", "27-01-01", "2027/01/01", "1969-12-31", "2027-01-01 ",
-                            "", "abcd-ef-gh"})
-        EXPECT_FALSE(DailyLevel::ParseDate(bad).has_value()) << bad;
 }
 
 TEST(DailyLevelTest, ADateSeedsItsLevelAsTheNumberYYYYMMDD) {
