@@ -112,7 +112,9 @@ TEST_P(DailyPlayTest, TodaysLevelPassesAndThePlayerReturnsWhereTheyWere) {
     // The daily's events: level 0, its scene named by its date.
     std::vector<std::string> seen;
     for (const AnalyticsEvent& e : engine.GetAnalytics().Sent())
-        if (e.kind != AnalyticsEvent::Kind::Design)
+        if (e.kind == AnalyticsEvent::Kind::Design)
+            EXPECT_EQ(e.name.rfind("Success_Level0_MC_", 0), 0u) << e.name;
+        else
             seen.push_back(std::string(AnalyticsKindName(e.kind)) + " " +
                            std::to_string(e.level.value_or(-1)) + " " + e.scene);
     EXPECT_EQ(seen,
