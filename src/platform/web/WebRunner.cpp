@@ -185,6 +185,7 @@ bool WebRunner::Start(std::string* error) {
     run.check = BuildLoader::Check::BootSceneFetchingRest;
     run.fixedFrameTime = options_.fixedFrameTime;
     run.frames = options_.frames;
+    run.today = options_.today;
     // The log holds the game's diagnostics as well as its faults: the console's log, not its
     // errors.
     run.log = [](const std::string& line) { emscripten_log(EM_LOG_CONSOLE, "%s", line.c_str()); };
