@@ -53,15 +53,20 @@ for (const {name, viewport} of kShapes) {
           'the calendar');
       assert.equal(open.nodes['Level/HUD/Calendar/Card/Title'].components.Text.text, 'JANUARY 2027');
       assert.equal(open.nodes['Level/HUD/Calendar/Card/Day 19/Label'].components.Text.text, '15');
+      await game.frames(10);
       await shot(game, `calendar-${name}`);
-      await game.tapNode('Level/HUD/Calendar/Backdrop');
-      await game.until((d) => !d.nodes['Level/HUD/Calendar']?.activeInHierarchy, 'it to close', 5);
+      // The backdrop, beside the card (its centre is under the card's days).
+      await game.tap({x: 8, y: 8});
+      await game.until((d) => !d.nodes['Level/HUD/Calendar']?.activeInHierarchy, 'it to close');
 
       // The calendar's closing press started play: a fresh start screen for DAILY.
       await game.reload();
       await game.until((d) => d.nodes['Level/HUD/Start/Daily']?.activeInHierarchy, 'DAILY again');
       await game.tapNode('Level/HUD/Start/Daily');
-      const daily = await game.until((d) => d.scene.name === 'Daily 2027-01-15', 'the daily level');
+      // The scene is there on its load, its label once its level manager has started.
+      const daily = await game.until((d) => d.scene.name === 'Daily 2027-01-15' &&
+          d.nodes['Level/HUD/Gameplay/Level'].components.Text.text === 'DAILY 2027-01-15',
+      'the daily level');
       assert.ok(asked.some((p) => p.endsWith('/assets/daily-2027-01-15.json')), asked.join(' '));
       assert.equal(daily.nodes['Level/HUD/Gameplay/Level'].components.Text.text, 'DAILY 2027-01-15');
       assert.equal(daily.store.Level, undefined, 'Level untouched');

@@ -40,19 +40,15 @@ EM_JS(double, PageParameter, (const char* name, double fallback), {
 
 // ?date=YYYY-MM-DD fixes today's date (UTC) for the game, as `boxpack play --date` does: the
 // day number, or `fallback` without one (or with one that is no real date).
+// clang-format off
 EM_JS(int, PageDate, (int fallback), {
     const value = new URLSearchParams(location.search).get('date');
-    if (
-        value == null || ! /
-                                 ^[0 - 9] {
-                                   4
-                                 } -
-                             [0 - 9] { 2 } - [0 - 9] { 2 } $ /.test(value))
-        return fallback;
+    if (value == null || !/^[0-9]{4}-[0-9]{2}-[0-9]{2}$/.test(value)) return fallback;
     const time = Date.parse(value + 'T00:00:00Z');
-    if (!isFinite(time) || new Date(time).toISOString().slice(0, 10) != = value) return fallback;
+    if (!isFinite(time) || new Date(time).toISOString().slice(0, 10) !== value) return fallback;
     return Math.floor(time / 86400000);
 });
+// clang-format on
 
 }  // namespace
 
