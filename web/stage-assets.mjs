@@ -7,7 +7,8 @@
 // scene (what a first visit plays), templates, materials. The first level scene is the build
 // index the boot scene's SceneLoader names in `passedLevel` (2 when it names none). The other
 // scenes of the build list go to SERVED_DIR/<their path under ASSETS_DIR>, beside the page,
-// where the page asks for them under the same path as its file system has them.
+// where the page asks for them under the same path as its file system has them, and so do the
+// daily levels the build lists by date.
 // JSON files are written without the whitespace between their tokens. Both folders are made
 // anew each time, so a scene taken out of the build leaves them too.
 import fs from 'node:fs';
@@ -45,6 +46,8 @@ for (const node of readJson(scenes[0]).nodes ?? []) {
   }
 }
 const later = new Set(scenes.slice(firstLevel + 1));
+// The daily levels (the build list's "daily", by date) are fetched only when one is played.
+for (const scene of Object.values(list.daily ?? {})) later.add(path.resolve(assets, scene));
 
 // A JSON file without the whitespace between its tokens (strings kept as they are, numbers as
 // written): a fifth smaller in the download once compressed. The result must read as the same

@@ -5,14 +5,17 @@
 #include <fstream>
 #include <iomanip>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 
 #include "app/TextFile.h"
+#include "flow/DailyLevel.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
+#include "platform/core/UtcDate.h"
 #include "platform/data/BuildList.h"
 
 namespace boxpack {
@@ -45,31 +48,76 @@ bool WriteProof(const fs::path& dir, const fs::path& level, bot::LevelScene scen
            TextFile::Write(dir / (name + "-store.json"), scene.StartStore(0) + "\n", error);
 }
 
-// Adds `scenes` (paths from the build list's folder) to the end of its list, once each, and
-// writes it back as the shipped one is written: the list on one line, other keys kept.
-bool AppendToBuild(const fs::path& build, const std::vector<std::string>& scenes,
-                   std::string* error) {
+nlohmann::ordered_json ReadBuild(const fs::path& build, std::string* error) {
     std::ifstream in(build, std::ios::binary);
     nlohmann::ordered_json data = nlohmann::ordered_json::parse(in, nullptr, false);
     if (data.is_discarded() || !data.is_object() || !data.contains("scenes") ||
         !data["scenes"].is_array()) {
         if (error) *error = PathExcerpt(build.string()) + ": not a build list";
-        return false;
+        return nlohmann::ordered_json();
     }
-    for (const std::string& scene : scenes) {
-        bool listed = false;
-        for (const auto& entry : data["scenes"]) listed = listed || entry == scene;
-        if (!listed) data["scenes"].push_back(scene);
-    }
+    return data;
+}
+
+// Writes a build list back as the shipped one is written: the scene list on one line, the
+// daily levels one date a line, other keys kept as they were.
+bool WriteBuild(const fs::path& build, const nlohmann::ordered_json& data, std::string* error) {
     std::ostringstream text;
     text << "{\"scenes\": [";
     for (size_t i = 0; i < data["scenes"].size(); ++i)
         text << (i > 0 ? ", " : "") << data["scenes"][i].dump();
     text << "]";
-    for (const auto& [key, value] : data.items())
-        if (key != "scenes") text << ", " << nlohmann::json(key).dump() << ": " << value.dump();
+    for (const auto& [key, value] : data.items()) {
+        if (key == "scenes") continue;
+        text << ", " << nlohmann::json(key).dump() << ": ";
+        if (key == "daily" && value.is_object() && !value.empty()) {
+            const char* between = "{\n";
+            for (const auto& [date, file] : value.items()) {
+                text << between << "  " << nlohmann::json(date).dump() << ": " << file.dump();
+                between = ",\n";
+            }
+            text << "\n}";
+        } else {
+            text << value.dump();
+        }
+    }
     text << "}\n";
     return TextFile::Write(build, text.str(), error);
+}
+
+// Adds `scenes` (paths from the build list's folder) to the end of its list, once each.
+bool AppendToBuild(const fs::path& build, const std::vector<std::string>& scenes,
+                   std::string* error) {
+    nlohmann::ordered_json data = ReadBuild(build, error);
+    if (data.is_null()) return false;
+    for (const std::string& scene : scenes) {
+        bool listed = false;
+        for (const auto& entry : data["scenes"]) listed = listed || entry == scene;
+        if (!listed) data["scenes"].push_back(scene);
+    }
+    return WriteBuild(build, data, error);
+}
+
+// Lists daily levels (date → path from the build list's folder) under "daily", in date order,
+// a date already listed taking the new path.
+bool AddDailyToBuild(const fs::path& build, const std::map<std::string, std::string>& days,
+                     std::string* error) {
+    nlohmann::ordered_json data = ReadBuild(build, error);
+    if (data.is_null()) return false;
+    std::map<std::string, std::string> listed;
+    if (data.contains("daily")) {
+        if (!data["daily"].is_object()) {
+            if (error) *error = PathExcerpt(build.string()) + ": 'daily': expected an object";
+            return false;
+        }
+        for (const auto& [date, file] : data["daily"].items())
+            if (file.is_string()) listed[date] = file.get<std::string>();
+    }
+    for (const auto& [date, file] : days) listed[date] = file;
+    nlohmann::ordered_json daily = nlohmann::ordered_json::object();
+    for (const auto& [date, file] : listed) daily[date] = file;
+    data["daily"] = daily;
+    return WriteBuild(build, data, error);
 }
 
 // The path from `folder` to `templates` as the level files write it ("templates/", "../t/").
@@ -95,6 +143,59 @@ std::string Describe(const LevelGenerator::Result& r, const LevelGenerator::Requ
       << " %, slack " << c.slack << ", " << c.forcedBoxes << " forced), layout " << r.drawn
       << " of seed " << q.seed;
     return s.str();
+}
+
+// The daily levels of `options.days` days from `options.daily`, each from a generator that
+// avoids the build's levels only (not the other days'), so that a day's level is the same
+// whichever run of days makes it.
+int MakeDaily(const GenerateCommand::Options& options, const fs::path& folder,
+              const fs::path& build, const std::string& templatePath,
+              const LevelGenerator& avoiding, std::ostream& out, std::ostream& err) {
+    std::string error;
+    std::map<std::string, std::string> made;
+    int status = 0;
+    for (int k = 0; k < options.days; ++k) {
+        const int day = *options.daily + k;
+        const std::string date = UtcDate::Format(day);
+        LevelGenerator::Request request;
+        request.seed = DailyLevel::Seed(day);
+        request.level = DailyLevel::kElementsOfLevel;
+        request.difficulty = DailyLevel::kDifficulty;
+        request.band = DailyLevel::kBand;
+        request.size = LevelGenerator::Size::Medium;
+        request.name = "Daily " + date;
+        request.candidates = options.candidates;
+        const fs::path file = folder / DailyLevel::FileFor(day);
+        LevelGenerator generator = avoiding;
+        const std::optional<LevelGenerator::Result> result =
+            generator.Generate(request, file.string(), templatePath, &error);
+        if (!result) {
+            err << "boxpack generate: " << date << ": " << error << '\n';
+            status = 1;
+            break;
+        }
+        const fs::path proofs =
+            options.proofs.empty() ? file.parent_path() : fs::path(options.proofs);
+        if (!WriteProof(proofs, file, result->scene, request.level, &error)) {
+            err << "boxpack generate: " << error << '\n';
+            return 2;
+        }
+        out << "daily " << date << ": " << Describe(*result, request) << " -> "
+            << PathExcerpt(file.string()) << std::endl;
+        made[date] = build.empty() ? file.generic_string()
+                                   : fs::relative(fs::weakly_canonical(file),
+                                                  fs::weakly_canonical(build).parent_path())
+                                         .generic_string();
+    }
+    if (!build.empty() && !made.empty()) {
+        if (!AddDailyToBuild(build, made, &error)) {
+            err << "boxpack generate: " << error << '\n';
+            return 2;
+        }
+        out << made.size() << (made.size() == 1 ? " daily level" : " daily levels") << " listed in "
+            << PathExcerpt(build.string()) << std::endl;
+    }
+    return status;
 }
 
 }  // namespace
@@ -140,6 +241,12 @@ bool GenerateCommand::ParseArguments(const std::vector<std::string>& args, Optio
         } else if (a == "--count") {
             if (!(why = number(a, v, 1, 10'000, n)).empty()) return why;
             out.count = static_cast<int>(n);
+        } else if (a == "--daily") {
+            out.daily = UtcDate::Parse(v);
+            if (!out.daily) return "--daily: expected a date YYYY-MM-DD, got " + Quoted(v);
+        } else if (a == "--days") {
+            if (!(why = number(a, v, 1, 10'000, n)).empty()) return why;
+            out.days = static_cast<int>(n);
         } else if (a == "--candidates") {
             if (!(why = number(a, v, 1, 1'000'000, n)).empty()) return why;
             out.candidates = static_cast<int>(n);
@@ -154,17 +261,28 @@ bool GenerateCommand::ParseArguments(const std::vector<std::string>& args, Optio
         return {};
     };
     std::string stray;
-    if (!WalkArguments(
-            args, {},
-            {"--seed", "--difficulty", "--band", "--size", "--level", "--first-level", "--count",
-             "--candidates", "--out", "--out-dir", "--build", "--proofs", "--templates"},
-            take, stray, error))
+    if (!WalkArguments(args, {},
+                       {"--seed", "--difficulty", "--band", "--size", "--level", "--first-level",
+                        "--count", "--candidates", "--daily", "--days", "--out", "--out-dir",
+                        "--build", "--proofs", "--templates"},
+                       take, stray, error))
         return false;
     auto fail = [error](const std::string& why) {
         if (error) *error = why;
         return false;
     };
     if (!stray.empty()) return fail("unexpected argument " + QuotedPath(stray));
+    if (out.daily) {
+        // A day's level is made from its date alone: nothing else may change it.
+        if (out.seedGiven || out.difficulty || out.size || out.count != 0 || !out.out.empty() ||
+            out.firstLevel != 0)
+            return fail(
+                "--daily makes each day's level from its date: no --seed, --difficulty, "
+                "--size, --count, --first-level or --out with it");
+        if (out.outDir.empty()) return fail("--daily needs --out-dir");
+        return true;
+    }
+    if (out.days != 1) return fail("--days goes with --daily");
     if (!out.seedGiven) return fail("--seed is needed");
     if (out.count == 0) {
         if (out.out.empty()) return fail("--out FILE is needed (or --count N with --out-dir)");
@@ -182,8 +300,8 @@ bool GenerateCommand::ParseArguments(const std::vector<std::string>& args, Optio
 int GenerateCommand::Run(const Options& options, std::ostream& out, std::ostream& err) {
     std::string error;
     const bool episode = options.count > 0;
-    const fs::path folder =
-        episode ? fs::path(options.outDir) : fs::absolute(options.out).parent_path();
+    const fs::path folder = episode || options.daily ? fs::path(options.outDir)
+                                                     : fs::absolute(options.out).parent_path();
     std::error_code e;
     fs::create_directories(folder, e);
     if (e) {
@@ -218,6 +336,8 @@ int GenerateCommand::Run(const Options& options, std::ostream& out, std::ostream
         err << "boxpack generate: " << error << '\n';
         return 2;
     }
+
+    if (options.daily) return MakeDaily(options, folder, build, templatePath, generator, out, err);
 
     std::vector<std::string> made;
     const int count = episode ? options.count : 1;

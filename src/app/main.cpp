@@ -17,7 +17,7 @@ constexpr const char* kUsage =
     "usage: boxpack play [build list or scene file] [--data DIR] [--frames N]\n"
     "                    [--screenshot FILE.png] [--size WxH] [--stats]\n"
     "                    [--input FILE] [--frame-times FILE]\n"
-    "       boxpack sim <build list or scene file> [--frames N] [--dt S] [--seed N]\n"
+    "       boxpack sim <build list or scene file> [--frames N] [--dt S] [--seed N] [--date D]\n"
     "                   [--store FILE] [--input FILE] [--dump FILE|-]\n"
     "       boxpack check [build list or scene file] [--layer N] [--every-layer] [--jobs N]\n"
     "                     [--report DIR] [--record DIR] [--scores FILE] [--observed URL]\n"
@@ -25,6 +25,8 @@ constexpr const char* kUsage =
     "                        [--level L] [--build FILE] [--proofs DIR] --out FILE\n"
     "       boxpack generate --seed S --count N --first-level L [--difficulty D] [--size ...]\n"
     "                        [--build FILE] [--proofs DIR] --out-dir DIR\n"
+    "       boxpack generate --daily YYYY-MM-DD [--days N] [--build FILE] [--proofs DIR]\n"
+    "                        --out-dir DIR\n"
     "       boxpack help\n";
 
 }  // namespace

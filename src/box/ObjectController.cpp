@@ -158,8 +158,11 @@ void ObjectController::UpdateLayer() {
     currentLayerIndex = NextLayer(currentLayerIndex, layerDatas.size(), &wrapped);
     // Required output (see ErrorLog.h): the layer index wrapped to 0.
     if (wrapped) GetEngine().GetErrorLog().Write("OpenNewLevel");
-    GetEngine().GetStore().SetInt(kCurrentLayerKey, currentLayerIndex);
-    if (LevelManager* levels = LevelManager::instance.Get()) levels->OpenNextLevel();
+    LevelManager* levels = LevelManager::instance.Get();
+    // A daily level leaves the progression's layer as it was.
+    if (levels == nullptr || !levels->DailyDay())
+        GetEngine().GetStore().SetInt(kCurrentLayerKey, currentLayerIndex);
+    if (levels != nullptr) levels->OpenNextLevel();
 }
 
 void ObjectController::CloseOpen(PlaceableObject* z, float delay, Node* parent) {

@@ -79,7 +79,11 @@ void CustomEventManager::LevelFailed() {
 }
 
 void CustomEventManager::SendCustomEvent(int moveCount, bool isFailed) {
-    const int level = GetEngine().GetStore().GetInt(kLevelKey, kLevelDefault);
+    // A daily level is level 0 in its events, as in its level events.
+    const LevelManager* levels = LevelManager::instance.Get();
+    const int level = levels != nullptr && levels->DailyDay()
+                          ? 0
+                          : GetEngine().GetStore().GetInt(kLevelKey, kLevelDefault);
     GetEngine().GetAnalytics().DesignEvent(CustomEventName(level, moveCount, isFailed), 0.0f);
 }
 

@@ -29,7 +29,7 @@ public:
     // Reports that the level was failed, with the same as LevelComplete.
     void LevelFailed();
     // Sends the design event "Success_Level<L>_MC_<moveCount>" ("Fail_Level…" when `isFailed`)
-    // with the value 0, L being the stored "Level" at the moment of the call.
+    // with the value 0, L being the stored "Level" at the moment of the call (0 in a daily level).
     void SendCustomEvent(int moveCount, bool isFailed);
     // Sends nothing.
     void SendCustomEventWithData(const std::string& eventName, int data);

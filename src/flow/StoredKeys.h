@@ -17,5 +17,13 @@ inline constexpr int kHapticsOffDefault = 0;
 // 1: the player asked for reduced motion (decorative motion shortened or left out).
 inline constexpr const char* kReducedMotionKey = "ReducedMotion";
 inline constexpr int kReducedMotionDefault = 0;
+// The daily levels' record (DailyStreak), apart from the main progression's keys above:
+// the streak's count, the day it last grew (days since 1970-01-01, UTC), the longest streak,
+// and a key a month ("DailyPassed-2027-01") whose bit d-1 says day d was passed.
+inline constexpr const char* kDailyStreakKey = "DailyStreak";
+inline constexpr int kDailyStreakDefault = 0;
+inline constexpr const char* kDailyStreakDayKey = "DailyStreakDay";
+inline constexpr const char* kDailyBestKey = "DailyBest";
+inline constexpr const char* kDailyPassedKeyPrefix = "DailyPassed-";
 
 }  // namespace boxpack

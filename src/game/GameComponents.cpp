@@ -25,6 +25,7 @@
 #include "grid/TileDisable.h"
 #include "hint/HintAdvisor.h"
 #include "hud/ClippingPlane.h"
+#include "hud/DailyCalendar.h"
 #include "hud/FailTitle.h"
 #include "hud/Follow.h"
 #include "hud/HapticsToggle.h"
@@ -89,6 +90,7 @@ void RegisterGameComponents() {
     r.Register<ReducedMotionToggle>("ReducedMotionToggle");
     r.Register<SettingsPanel>("SettingsPanel");
     r.Register<ShareButton>("ShareButton");
+    r.Register<DailyCalendar>("DailyCalendar");
     SceneChecks::Add("UIManager", UIManager::CheckScene);
     r.Register<Tutorial>("Tutorial");
     r.Register<SlideTutorial>("SlideTutorial");

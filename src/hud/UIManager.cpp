@@ -5,6 +5,7 @@
 
 #include "flow/CustomEventManager.h"
 #include "flow/GameManager.h"
+#include "flow/LevelManager.h"
 #include "hud/HapticCues.h"
 #include "hud/ReducedMotionToggle.h"
 #include "placement/HolderController.h"
@@ -167,7 +168,10 @@ void UIManager::Start() {
 // --- labels ---
 
 void UIManager::UpdateLevel(int _level) {
-    const std::string text = "LEVEL " + std::to_string(_level);
+    UpdateLevelLabel("LEVEL " + std::to_string(_level));
+}
+
+void UIManager::UpdateLevelLabel(const std::string& text) {
     if (Text* label = currentLevel.Get()) label->text = text;
     for (const Ref<Text>& other : screenLevels)
         if (Text* label = other.Get()) label->text = text;
@@ -336,6 +340,7 @@ void UIManager::ShowFailCanvas(float time) {
 void UIManager::ShowSuccessCanvas(float time) {
     StartRoutine(SetActiveDelayer(successCanvas, time));
     if (CustomEventManager* events = CustomEventManager::instance.Get()) events->LevelComplete();
+    if (LevelManager* levels = LevelManager::instance.Get()) levels->RecordPass();
 }
 
 Routine UIManager::SetActiveDelayer(Ref<Node> go, float time) {

@@ -84,6 +84,8 @@ public:
     // --- labels ---
     // "LEVEL " and the number, on the level label and the end screens'.
     void UpdateLevel(int _level);
+    // Shows `text` where the level number shows (a daily level's date, its streak).
+    void UpdateLevelLabel(const std::string& text);
     void UpdateTotalGoldCount(int _stackCount);
     // The gold won in the level, with a pulse.
     void UpdateFinalGoldCount(int _stackCount);

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "bot/LevelCheck.h"
+#include "flow/DailyLevel.h"
 #include "game/GameComponents.h"
+#include "platform/core/UtcDate.h"
 #include "support/LevelFiles.h"
 
 namespace boxpack::test {
@@ -50,6 +52,15 @@ TEST(GenerateArgumentsTest, ArgumentsAreReadOrRefusedWithTheReason) {
          "--out makes one level; an episode goes to --out-dir"},
         {{"--seed", "4", "--difficulty", "0.3", "--out", "a.json", "extra.json"},
          "unexpected argument 'extra.json'"},
+        {{"--daily", "2027-01-01", "--days", "365", "--out-dir", "d"}, ""},
+        {{"--daily", "2027-02-29", "--out-dir", "d"},
+         "--daily: expected a date YYYY-MM-DD, got '2027-02-29'"},
+        {{"--daily", "2027-01-01"}, "--daily needs --out-dir"},
+        {{"--daily", "2027-01-01", "--seed", "3", "--out-dir", "d"},
+         "--daily makes each day's level from its date: no --seed, --difficulty, --size, "
+         "--count, --first-level or --out with it"},
+        {{"--seed", "4", "--difficulty", "0.3", "--days", "2", "--out", "a.json"},
+         "--days goes with --daily"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -171,6 +182,43 @@ TEST_F(GenerateCommandTest, ALayoutTheBuildHoldsIsNotMadeAgain) {
                                               "level42.json"}));
     EXPECT_NE(Read(files.dir / "level41.json"), first);
     EXPECT_NE(Read(files.dir / "level41.json"), Read(files.dir / "level42.json"));
+}
+
+// A day's level comes from its date alone: the same bytes for the date whichever run of days
+// makes it, another level on another date, and the days listed by date in the build.
+TEST_F(GenerateCommandTest, ADailyLevelIsTheSameForItsDateInAnyRun) {
+    ASSERT_EQ(Generate("a.json", 5), 0) << err.str();
+    const std::string build = files.Build({"a.json"});
+    auto daily = [&](const char* date, int days, const fs::path& dir) {
+        GenerateCommand::Options options;
+        options.daily = UtcDate::Parse(date);
+        options.days = days;
+        options.outDir = dir.string();
+        options.proofs = (dir / "proofs").string();
+        out.str("");
+        err.str("");
+        return GenerateCommand::Run(options, out, err);
+    };
+    ASSERT_EQ(daily("2027-01-30", 2, files.dir), 0) << err.str();
+    EXPECT_EQ(out.str().rfind("daily 2027-01-30: medium ", 0), 0u) << out.str();
+    EXPECT_NE(out.str().find("2 daily levels listed in "), std::string::npos) << out.str();
+    const std::string first = Read(files.dir / "daily-2027-01-31.json");
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, Read(files.dir / "daily-2027-01-30.json"));
+    EXPECT_EQ(nlohmann::json::parse(first)["scene"], "Daily 2027-01-31");
+    const nlohmann::json list = nlohmann::json::parse(Read(build));
+    EXPECT_EQ(list["scenes"], nlohmann::json({"boot.json", "intro.json", "a.json"}));
+    EXPECT_EQ(list["daily"], nlohmann::json({{"2027-01-30", "daily-2027-01-30.json"},
+                                             {"2027-01-31", "daily-2027-01-31.json"}}));
+
+    // The second day alone, in another folder of the same build: the same bytes, the same proof.
+    LevelFiles other;
+    other.Build({"a.json"});
+    fs::copy_file(files.dir / "a.json", other.dir / "a.json");
+    ASSERT_EQ(daily("2027-01-31", 1, other.dir), 0) << err.str();
+    EXPECT_EQ(Read(other.dir / "daily-2027-01-31.json"), first);
+    EXPECT_EQ(Read(other.dir / "proofs" / "daily-2027-01-31-layer1.json"),
+              Read(files.dir / "proofs" / "daily-2027-01-31-layer1.json"));
 }
 
 }  // namespace

@@ -21,5 +21,12 @@ TEST(ShareTextTest, APassAsOneLineOfLevelMovesAndStars) {
         EXPECT_EQ(ShareText::ForPass(c.level, c.used, c.budget, c.stars), c.text);
 }
 
+TEST(ShareTextTest, ADailyPassWithItsDateAndTheStreak) {
+    EXPECT_EQ(ShareText::ForDaily("2027-01-01", 7, 9, 2, 4),
+              "boxpack daily 2027-01-01: passed in 7 of 9 moves, 2 of 3 stars, streak 4");
+    EXPECT_EQ(ShareText::ForDaily("2027-12-31", 12, 1, 4, -3),
+              "boxpack daily 2027-12-31: passed in 1 of 1 move, 3 of 3 stars, streak 0");
+}
+
 }  // namespace
 }  // namespace boxpack

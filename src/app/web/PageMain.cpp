@@ -19,6 +19,7 @@ constexpr const char* kBuildList = "assets/build.json";
 // the shipped one when it is there.
 constexpr const char* kLocalBuildList = "assets/local-build.json";
 constexpr const char* kDataDir = "/data";
+constexpr int kNoDate = -2147483647;
 
 std::unique_ptr<boxpack::WebRunner> runner;
 
@@ -36,6 +37,18 @@ EM_JS(double, PageParameter, (const char* name, double fallback), {
     const number = value == null ? NaN : Number(value);
     return isFinite(number) ? number : fallback;
 });
+
+// ?date=YYYY-MM-DD fixes today's date (UTC) for the game, as `boxpack play --date` does: the
+// day number, or `fallback` without one (or with one that is no real date).
+// clang-format off
+EM_JS(int, PageDate, (int fallback), {
+    const value = new URLSearchParams(location.search).get('date');
+    if (value == null || !/^[0-9]{4}-[0-9]{2}-[0-9]{2}$/.test(value)) return fallback;
+    const time = Date.parse(value + 'T00:00:00Z');
+    if (!isFinite(time) || new Date(time).toISOString().slice(0, 10) !== value) return fallback;
+    return Math.floor(time / 86400000);
+});
+// clang-format on
 
 }  // namespace
 
@@ -59,6 +72,7 @@ int main() {
         options.frames = static_cast<int>(PageParameter("frames", -1));
         options.fixedFrameTime = static_cast<float>(
             PageParameter("dt", options.frames >= 0 ? boxpack::Host::kFixedFrameTime : 0.0));
+        if (const int day = PageDate(kNoDate); day != kNoDate) options.today = day;
         // A broken file is found after Start, in a task of its own: the runner stays, still.
         options.onFailure = [](const std::string& why) { ShowFailure(why.c_str()); };
         runner = std::make_unique<boxpack::WebRunner>(options);

@@ -1,5 +1,7 @@
 #include "platform/core/Clock.h"
 
+#include <chrono>
+
 #include <algorithm>
 
 namespace boxpack {
@@ -20,6 +22,15 @@ bool Clock::TakeFixedStep() {
     accumulator_ -= kFixedDeltaTime;
     if (accumulator_ < 0.0) accumulator_ = 0.0;
     return true;
+}
+
+int Clock::Today() const {
+    if (today_) return *today_;
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count();
+    // Whole days, rounded down before 1970 as well.
+    return static_cast<int>(seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400);
 }
 
 void Clock::Reset() {

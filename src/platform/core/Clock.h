@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace boxpack {
 
@@ -37,8 +38,15 @@ public:
     float BeginFrame(float unscaledSeconds);
     // Consumes one fixed step from the accumulator if one fits.
     bool TakeFixedStep();
-    // Back to time 0 (scene load).
+    // Back to time 0 (scene load). The date stays.
     void Reset();
+
+    // Today's date in UTC as a day number (days since 1970-01-01, UtcDate): the system clock's
+    // (the page's, in a browser) unless a runner fixed it, so that a test or `--date` plays
+    // a day of its choosing.
+    int Today() const;
+    // Fixes today's date; nothing: the system clock's again.
+    void SetToday(std::optional<int> day) { today_ = day; }
 
 private:
     double time_ = 0.0;
@@ -49,6 +57,7 @@ private:
     uint64_t frameCount_ = 0;
     float timeScale_ = 1.0f;
     int targetFrameRate_ = -1;
+    std::optional<int> today_;
 };
 
 }  // namespace boxpack

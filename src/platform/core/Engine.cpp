@@ -54,6 +54,12 @@ void Engine::LoadScene(int buildIndex) {
         return;
     }
     pendingLoad_ = buildIndex;
+    pendingFile_.reset();
+}
+
+void Engine::LoadSceneFileLater(const std::string& path) {
+    pendingFile_ = path;
+    pendingLoad_.reset();
 }
 
 void Engine::UnloadScene() {
@@ -186,6 +192,12 @@ void Engine::Frame(float seconds) {
         pendingLoad_.reset();
         std::string error;
         if (!LoadBuildScene(index, &error)) log_.Write("LoadScene: " + error);
+    }
+    if (pendingFile_ && (!sceneGate_ || sceneGate_(-1, *pendingFile_))) {
+        const std::string file = std::move(*pendingFile_);
+        pendingFile_.reset();
+        std::string error;
+        if (!LoadSceneFile(file, &error)) log_.Write("LoadSceneFileLater: " + error);
     }
     held.Release();
     services_->Draw(*scene_);

@@ -151,6 +151,11 @@ public:
     // broken file (the current scene is then left as it was). Refused the same way while a frame
     // runs, which holds the scene to the end: LoadScene loads at the end of the frame.
     bool LoadSceneFile(const std::string& path, std::string* error, int buildIndex = -1);
+    // Asks for the scene file at `path` (one the build list names apart from its scenes: a daily
+    // level) to replace the current scene at the end of this frame, as LoadScene does and
+    // through the same gate (with build index -1); a later LoadScene or LoadSceneFileLater
+    // takes its place. A broken file is written to the error log and the scene stays.
+    void LoadSceneFileLater(const std::string& path);
     // Replaces the current scene now with the build's scene at `buildIndex` (as LoadSceneFile;
     // from the data CheckBuild kept, when it checked the build).
     bool LoadBuildScene(int buildIndex, std::string* error);
@@ -193,6 +198,7 @@ private:
     std::unique_ptr<EngineServices> services_;
     std::string assetFolder_;
     std::optional<int> pendingLoad_;
+    std::optional<std::string> pendingFile_;
     SceneGate sceneGate_;
     // Set from the start of a frame to its scene load: the frame holds the current scene.
     bool frameRunning_ = false;

@@ -36,9 +36,10 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
     if (!data.is_object() || !data.contains("scenes"))
         return Refuse(error, shown + ": expected a build list {\"scenes\": [\"boot.json\", ...]}");
     for (auto it = data.begin(); it != data.end(); ++it)
-        if (it.key() != "scenes" && it.key() != "analytics" && it.key() != "hints")
+        if (it.key() != "scenes" && it.key() != "analytics" && it.key() != "hints" &&
+            it.key() != "daily")
             return Refuse(error, shown + ": unknown key " + Quoted(it.key()) +
-                                     " (known keys: scenes, analytics, hints)");
+                                     " (known keys: scenes, analytics, hints, daily)");
     BuildList read;
     if (auto it = data.find("hints"); it != data.end()) {
         const std::string where = shown + ": 'hints'";
@@ -127,6 +128,34 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
             (i == 0 || present == Present::EveryScene) && !fs::is_regular_file(file, ec))
             return Refuse(error, where + ": no scene file at " + PathExcerpt(file));
         read.scenes.push_back(file);
+    }
+    if (auto it = data.find("daily"); it != data.end()) {
+        if (!it->is_object())
+            return Refuse(error, shown +
+                                     ": 'daily': expected an object of dates and scene file "
+                                     "paths, got " +
+                                     Describe(*it));
+        for (auto day = it->begin(); day != it->end(); ++day) {
+            const std::string where = shown + ": 'daily': " + Quoted(day.key());
+            const std::string& date = day.key();
+            const bool dated = date.size() == 10 && date[4] == '-' && date[7] == '-' &&
+                               std::all_of(date.begin(), date.end(), [](char c) {
+                                   return c == '-' || (c >= '0' && c <= '9');
+                               });
+            if (!dated) return Refuse(error, where + ": expected a date YYYY-MM-DD");
+            if (!day->is_string() || day->get_ref<const std::string&>().empty())
+                return Refuse(error, where + ": expected a scene file path, got " + Describe(*day));
+            fs::path scene{day->get<std::string>()};
+            if (scene.is_relative()) scene = base / scene;
+            const std::string file = scene.lexically_normal().string();
+            if (!IsWithinFolder(AbsolutePath(file), read.folder))
+                return Refuse(error, where + ": " + PathExcerpt(file) +
+                                         " is outside the folder of the build list");
+            if (std::error_code ec;
+                present == Present::EveryScene && !fs::is_regular_file(file, ec))
+                return Refuse(error, where + ": no scene file at " + PathExcerpt(file));
+            read.daily[date] = file;
+        }
     }
     out = std::move(read);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,17 @@ struct BuildList {
     // costs (0: all free); each from 0 to 1,000,000.
     int freeHints = 3;
     int hintPrice = 5;
+    // Scenes played on a date rather than by build index, as file paths by their date
+    // (YYYY-MM-DD, UTC): the daily levels. Empty: none.
+    std::map<std::string, std::string> daily;
     // Reads a build list file: {"scenes": ["boot.json", ...], "analytics": {"url": "...",
-    // "key": "..."}, "hints": {"free": 3, "price": 5}},
-    // scene paths relative to the file, "analytics" and "hints" (and each of its keys) optional.
-    // False with a message naming the file and the place on a broken file. Every scene file must be
-    // there (a missing one would only show when the game asks for it), or, for a runner that
-    // fetches scene files as play reaches them (the page, whose engine then waits for each:
-    // Engine::SetSceneGate), the boot scene's only.
+    // "key": "..."}, "hints": {"free": 3, "price": 5}, "daily": {"2027-01-01":
+    // "daily-2027-01-01.json", ...}}, scene paths relative to the file, "analytics", "hints" (and
+    // each of its keys) and "daily" optional. False with a message naming the file and the place
+    // on a broken file. Every scene file must be there (a missing one would only show when the
+    // game asks for it), or, for a runner that fetches scene files as play reaches them (the page,
+    // whose engine then waits for each: Engine::SetSceneGate), the boot scene's only. A daily
+    // scene must lie in the list's folder like the others.
     enum class Present { EveryScene, BootScene };
     static bool Read(const std::string& path, BuildList& out, std::string* error,
                      Present present = Present::EveryScene);

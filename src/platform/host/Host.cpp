@@ -20,6 +20,7 @@ namespace boxpack {
 Host::Host(Options options)
     : options_(std::move(options)), engine_(std::make_unique<HeadlessEngine>()) {
     if (options_.seed) engine_->GetRandom().Seed(*options_.seed);
+    engine_->GetClock().SetToday(options_.today);
     if (options_.log) engine_->GetErrorLog().SetListener(options_.log);
 }
 

@@ -75,6 +75,7 @@ public:
         // The frames to run, after which the game stops: -1, no end.
         int frames = -1;
         std::optional<uint64_t> seed;  // none: the engine's own
+        std::optional<int> today;      // today's date (UtcDate day number); none: the system's
         // Every line of the error log as it is written; null: nowhere.
         std::function<void(const std::string&)> log;
         // Makes the upload's transport, asked once the build list names a collector (and there

@@ -9,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
+#include "platform/core/UtcDate.h"
 #include "platform/host/Host.h"
 #include "platform/sim/InputScript.h"
 #include "platform/sim/StateDump.h"
@@ -32,6 +33,9 @@ bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& o
             if (!ParseInt(v, 0, INT64_MAX, n))
                 return "--seed: expected a whole number from 0, got " + Quoted(v);
             out.seed = static_cast<uint64_t>(n);
+        } else if (a == "--date") {
+            out.today = UtcDate::Parse(v);
+            if (!out.today) return "--date: expected a date YYYY-MM-DD, got " + Quoted(v);
         } else if (a == "--store") {
             out.storePath = v;
         } else if (a == "--input") {
@@ -43,9 +47,10 @@ bool Simulation::ParseArguments(const std::vector<std::string>& args, Options& o
         }
         return {};
     };
-    if (!WalkArguments(args, {},
-                       {"--frames", "--dt", "--seed", "--store", "--input", "--record", "--dump"},
-                       take, out.path, error))
+    if (!WalkArguments(
+            args, {},
+            {"--frames", "--dt", "--seed", "--date", "--store", "--input", "--record", "--dump"},
+            take, out.path, error))
         return false;
     if (out.path.empty()) {
         if (error) *error = "no build list or scene file given";
@@ -61,6 +66,7 @@ int Simulation::Run(const Options& options, std::ostream& out, std::ostream& err
     run.fixedFrameTime = options.dt;
     run.frames = options.frames;
     run.seed = options.seed;
+    run.today = options.today;
     run.log = [&err](const std::string& line) { err << line << '\n'; };
     Host host(std::move(run));
     std::string error;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,11 @@ public:
         int frames = 600;
         float dt = Host::kFixedFrameTime;
         uint64_t seed = 1;
-        std::string storePath;   // empty: an in-memory store
-        std::string inputPath;   // empty: no input
-        std::string dumpPath;    // empty: no dump; "-": standard output
-        std::string recordPath;  // empty: no recording; else the input the frames dispatched
+        std::optional<int> today;  // --date YYYY-MM-DD (UTC); none: the system clock's
+        std::string storePath;     // empty: an in-memory store
+        std::string inputPath;     // empty: no input
+        std::string dumpPath;      // empty: no dump; "-": standard output
+        std::string recordPath;    // empty: no recording; else the input the frames dispatched
     };
 
     // Parses `sim` arguments (without the "sim" word). False with a message on bad arguments.

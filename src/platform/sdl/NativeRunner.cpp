@@ -19,6 +19,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Excerpt.h"
 #include "platform/core/Numbers.h"
+#include "platform/core/UtcDate.h"
 #include "platform/curl/CurlTransport.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlRenderer.h"
@@ -102,6 +103,9 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
         } else if (a == "--frame-times") {
             if (v.empty()) return "--frame-times: expected a file name";
             out.frameTimesPath = v;
+        } else if (a == "--date") {
+            out.today = UtcDate::Parse(v);
+            if (!out.today) return "--date: expected a date YYYY-MM-DD, got " + Quoted(v);
         } else if (a == "--screenshot") {
             if (v.empty()) return "--screenshot: expected a file name";
             out.screenshotPath = v;
@@ -120,7 +124,7 @@ bool NativeRunner::ParseArguments(const std::vector<std::string>& args, Options&
     };
     if (!WalkArguments(args, {"--stats"},
                        {"--data", "--frames", "--screenshot", "--size", "--input", "--record",
-                        "--frame-times"},
+                        "--frame-times", "--date"},
                        take, out.path, error))
         return false;
     if (out.path.empty()) out.path = DefaultPath();
@@ -175,6 +179,7 @@ bool NativeRunner::Open(std::ostream& err, std::string* error, int* exitCode) {
     run.build = options_.build;
     run.fixedFrameTime = options_.fixedFrameTime;
     run.frames = options_.frames;
+    run.today = options_.today;
     run.log = [&err](const std::string& line) { err << line << '\n'; };
     run.transport = [build = options_.build]() -> std::unique_ptr<HttpTransport> {
         return std::make_unique<CurlTransport>("boxpack/" + build);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ public:
         // (pictures drawn offscreen); the engine's silent device records what would play.
         bool sound = true;
         std::string build = "dev";  // the game's build, named in every analytics event
+        std::optional<int> today;   // --date YYYY-MM-DD (UTC); none: the system clock's
         // A scripted input file (as `boxpack sim --input` reads it: screen points in the
         // window's drawable pixels, or world points), queued before the frames it names, and
         // its frame times; empty: none.

@@ -220,6 +220,7 @@ bool WebRunner::Start(std::string* error) {
     run.check = BuildLoader::Check::BootSceneFetchingRest;
     run.fixedFrameTime = options_.fixedFrameTime;
     run.frames = options_.frames;
+    run.today = options_.today;
     // The log holds the game's diagnostics as well as its faults: the console's log, not its
     // errors.
     run.log = [](const std::string& line) { emscripten_log(EM_LOG_CONSOLE, "%s", line.c_str()); };
@@ -329,6 +330,8 @@ bool WebRunner::SceneFileReady(int index, const std::string& file) {
     AnnounceScene();
     // The levels after this one are played next: fetched while it is played, they are there
     // when it is passed, offline too (the service worker keeps what the page fetched).
+    // A scene apart from the build's order (a daily level): nothing after it to fetch ahead.
+    if (index < 0) return true;
     const BuildList& build = host_->GetEngine().GetBuildList();
     const size_t end = std::min(build.scenes.size(), static_cast<size_t>(index) + 1 + kScenesAhead);
     for (size_t next = static_cast<size_t>(index) + 1; next < end; ++next)

@@ -51,6 +51,8 @@ public:
         // Frames to run, after which the game holds still on the last one (-1: no end), as
         // `boxpack play --frames` runs them (the page cannot close).
         int frames = -1;
+        // Today's date (UtcDate day number) for the engine's clock; none: the page's clock.
+        std::optional<int> today;
         // Told why the game cannot start when that is found after Start returned (a broken
         // file): the runner then runs no frame.
         std::function<void(const std::string&)> onFailure;

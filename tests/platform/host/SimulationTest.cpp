@@ -104,6 +104,8 @@ TEST_F(SimulationTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
         {{kExample, "--dt", "0"}, "--dt"},
         {{kExample, "--bogus", "1"}, "unknown option '--bogus'"},
         {{kExample, "--frames"}, "--frames needs a value"},
+        {{kExample, "--date", "2027-02-30"},
+         "--date: expected a date YYYY-MM-DD, got '2027-02-30'"},
         {{(dir / "missing.json").string()}, "missing.json"},
         {{broken}, "broken.json"},
         {{kExample, "--input", badInput}, "action 0: 'frame'"},
