@@ -145,15 +145,34 @@ std::string Describe(const LevelGenerator::Result& r, const LevelGenerator::Requ
     return s.str();
 }
 
-// The daily levels of `options.days` days from `options.daily`, each from a generator that
-// avoids the build's levels only (not the other days'), so that a day's level is the same
-// whichever run of days makes it.
+// The daily levels of `options.days` days from `options.daily`. Each avoids the layouts of the
+// build's levels, of the days the build lists before the first one made, and of the days made
+// before it in this run, so that a player meets no layout twice. A day's level thus depends on
+// its date and the days before it: the range made again from its first date (or extended from
+// its last) gives the same bytes.
 int MakeDaily(const GenerateCommand::Options& options, const fs::path& folder,
-              const fs::path& build, const std::string& templatePath,
-              const LevelGenerator& avoiding, std::ostream& out, std::ostream& err) {
+              const fs::path& build, const std::string& templatePath, LevelGenerator& generator,
+              std::ostream& out, std::ostream& err) {
     std::string error;
     std::map<std::string, std::string> made;
     int status = 0;
+    if (!build.empty()) {
+        const nlohmann::ordered_json data = ReadBuild(build, &error);
+        if (data.is_null()) {
+            err << "boxpack generate: " << error << '\n';
+            return 2;
+        }
+        if (data.contains("daily") && data["daily"].is_object())
+            for (const auto& [date, file] : data["daily"].items()) {
+                const std::optional<int> day = UtcDate::Parse(date);
+                if (!day || *day >= *options.daily || !file.is_string()) continue;
+                const fs::path earlier = build.parent_path() / file.get<std::string>();
+                if (!generator.AvoidLevelsOf(earlier.string(), &error)) {
+                    err << "boxpack generate: " << error << '\n';
+                    return 2;
+                }
+            }
+    }
     for (int k = 0; k < options.days; ++k) {
         const int day = *options.daily + k;
         const std::string date = UtcDate::Format(day);
@@ -166,7 +185,6 @@ int MakeDaily(const GenerateCommand::Options& options, const fs::path& folder,
         request.name = "Daily " + date;
         request.candidates = options.candidates;
         const fs::path file = folder / DailyLevel::FileFor(day);
-        LevelGenerator generator = avoiding;
         const std::optional<LevelGenerator::Result> result =
             generator.Generate(request, file.string(), templatePath, &error);
         if (!result) {

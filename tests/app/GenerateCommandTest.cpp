@@ -184,8 +184,9 @@ TEST_F(GenerateCommandTest, ALayoutTheBuildHoldsIsNotMadeAgain) {
     EXPECT_NE(Read(files.dir / "level41.json"), Read(files.dir / "level42.json"));
 }
 
-// A day's level comes from its date alone: the same bytes for the date whichever run of days
-// makes it, another level on another date, and the days listed by date in the build.
+// A day's level comes from its date and the days listed before it: the same bytes for the date
+// whether the range is made at once or a day at a time, another level on another date, and the
+// days listed by date in the build.
 TEST_F(GenerateCommandTest, ADailyLevelIsTheSameForItsDateInAnyRun) {
     ASSERT_EQ(Generate("a.json", 5), 0) << err.str();
     const std::string build = files.Build({"a.json"});
@@ -211,11 +212,14 @@ TEST_F(GenerateCommandTest, ADailyLevelIsTheSameForItsDateInAnyRun) {
     EXPECT_EQ(list["daily"], nlohmann::json({{"2027-01-30", "daily-2027-01-30.json"},
                                              {"2027-01-31", "daily-2027-01-31.json"}}));
 
-    // The second day alone, in another folder of the same build: the same bytes, the same proof.
+    // The range extended a day at a time, in another folder of the same build: the same bytes,
+    // the same proofs (each day avoids the layouts of the days the build lists before it).
     LevelFiles other;
     other.Build({"a.json"});
     fs::copy_file(files.dir / "a.json", other.dir / "a.json");
+    ASSERT_EQ(daily("2027-01-30", 1, other.dir), 0) << err.str();
     ASSERT_EQ(daily("2027-01-31", 1, other.dir), 0) << err.str();
+    EXPECT_EQ(Read(other.dir / "daily-2027-01-30.json"), Read(files.dir / "daily-2027-01-30.json"));
     EXPECT_EQ(Read(other.dir / "daily-2027-01-31.json"), first);
     EXPECT_EQ(Read(other.dir / "proofs" / "daily-2027-01-31-layer1.json"),
               Read(files.dir / "proofs" / "daily-2027-01-31-layer1.json"));
