@@ -342,6 +342,32 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
                                       ->GetComponent<RectTransform>())))
                         << line << " at " << shown << " over " << label;
             }
+            // The start screen's buttons (the daily level, the calendar) keep clear of "TAP TO
+            // PLAY", of each other and of the HUD's title, figures and buttons.
+            if (Node* start = scene.Find("Level/HUD/Start")) {
+                std::vector<std::pair<std::string, ScreenBox>> startButtons;
+                for (Button* b : start->GetComponentsInChildren<Button>())
+                    startButtons.emplace_back(
+                        b->GetNode().Path(), WidgetOf(*b->GetNode().GetComponent<RectTransform>()));
+                const ScreenBox band = WidgetOf(
+                    *scene.Find("Level/HUD/Tap To Play/Band")->GetComponent<RectTransform>());
+                for (size_t i = 0; i < startButtons.size(); ++i) {
+                    const auto& [name, shown] = startButtons[i];
+                    ExpectOnScreen(shown, name);
+                    EXPECT_FALSE(shown.Overlaps(band)) << name << " at " << shown
+                                                       << " over TAP TO PLAY at " << band;
+                    for (size_t j = i + 1; j < startButtons.size(); ++j)
+                        EXPECT_FALSE(shown.Overlaps(startButtons[j].second))
+                            << name << " over " << startButtons[j].first;
+                    for (const char* label : {"Level", "Moves", "Gold"})
+                        EXPECT_FALSE(shown.Overlaps(
+                            WidgetOf(*scene.Find(std::string("Level/HUD/Gameplay/") + label)
+                                          ->GetComponent<RectTransform>())))
+                            << name << " at " << shown << " over " << label;
+                    for (const auto& [buttonName, button] : buttons)
+                        EXPECT_FALSE(shown.Overlaps(button)) << name << " over " << buttonName;
+                }
+            }
             if (commonPhone) ExpectFingerWideTargets(scene, smallest);
             ExpectWidgetsOnScreen("Level/HUD/Gameplay");
             ExpectWidgetsOnScreen("Level/HUD/Fail Screen");
