@@ -1,8 +1,104 @@
 #include "hint/HintSearch.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace boxpack {
+namespace {
+
+// What a box of `shape` counts for in a column it covers: one place, or its height (what it adds
+// below a box put on it, or its top if less, so that a column's boxes count at most its height).
+float Weight(const bot::PieceShape& shape, bool byHeight) {
+    return byHeight ? std::min(shape.surfaceRise, shape.topHeight) : 1.0f;
+}
+
+// The most a column whose free cell rests at `y` holds of the kinds left, boxes standing one on
+// another each within the limit (the same sums the board makes as the boxes are put), counted by
+// Weight(); `memo` holds the heights already answered. At most `cap`.
+float MostInColumn(const bot::Board& board, float y, bool byHeight, float cap,
+                   std::vector<std::pair<float, float>>& memo) {
+    for (const auto& [at, most] : memo)
+        if (at == y) return most;
+    float most = 0.0f;
+    for (const bot::StackState& s : board.stacks) {
+        if (s.count <= 0 || y + s.shape.topHeight > board.limit) continue;
+        // A box that adds no height could stand in a column without end: no bound then.
+        if (!(s.shape.surfaceRise > 0.0f)) return cap;
+        most =
+            std::max(most, Weight(s.shape, byHeight) +
+                               MostInColumn(board, y + s.shape.surfaceRise, byHeight, cap, memo));
+        if (most >= cap) break;
+    }
+    most = std::min(most, cap);
+    memo.emplace_back(y, most);
+    return most;
+}
+
+// Whether the boxes left cannot all fit, whatever their order. Every box covers its cells'
+// columns, and the free cells of all surfaces are distinct columns (a box's top lies over cells
+// it took), so the boxes left need their areas, each cell counted by Weight(), in columns: a free
+// cell that no box left can cover (`kinds`, the kinds that can, 0 for none) stays so, since cells
+// are only ever taken, and any other holds at most what MostInColumn() says. A cell only one kind
+// can cover has that kind at the foot of its column, so of those cells at most as many as that
+// kind's boxes left cover hold anything (the roomiest counted).
+bool Overfull(const bot::Board& board, const std::vector<std::vector<uint32_t>>& kinds,
+              bool byHeight) {
+    double need = 0.0;
+    for (const bot::StackState& s : board.stacks)
+        if (s.count > 0)
+            need += static_cast<double>(s.count) * s.shape.sizeX * s.shape.sizeY *
+                    Weight(s.shape, byHeight);
+    const float cap = byHeight ? board.limit : static_cast<float>(board.BoxesLeft());
+    std::vector<std::pair<float, float>> memo;
+    // The columns over cells only kind k (below 31) covers: their room, kind by kind.
+    std::vector<std::vector<float>> only(std::min<size_t>(board.stacks.size(), 31));
+    double room = 0.0;
+    for (size_t s = 0; s < kinds.size(); ++s) {
+        if (kinds[s].empty()) continue;
+        const float most = MostInColumn(board, board.surfaces[s].restY, byHeight, cap, memo);
+        for (uint32_t bits : kinds[s]) {
+            if (bits == 0) continue;
+            const bool one = (bits & (bits - 1)) == 0 && bits != 1u << 31;
+            if (one)
+                only[static_cast<size_t>(__builtin_ctz(bits))].push_back(most);
+            else
+                room += most;
+        }
+    }
+    for (size_t k = 0; k < only.size(); ++k) {
+        std::vector<float>& cells = only[k];
+        const bot::PieceShape& shape = board.stacks[k].shape;
+        const size_t feet = static_cast<size_t>(std::max(0, board.stacks[k].count)) *
+                            static_cast<size_t>(shape.sizeX * shape.sizeY);
+        if (cells.size() > feet) {
+            std::sort(cells.begin(), cells.end(), [](float a, float b) { return a > b; });
+            cells.resize(feet);
+        }
+        for (float most : cells) room += most;
+    }
+    // A margin for the sums' rounding: a board is given up only when clearly over.
+    return need > room + 1e-3;
+}
+
+// Overfull() counted by places and by height: the kinds that can cover each free cell worked out
+// once from the allowed placements, `allowed`, as bits (the stacks past the 32nd share the last
+// bit, which then stands for more than one kind).
+bool Overfull(const bot::Board& board, const std::vector<bot::Placement>& allowed) {
+    std::vector<std::vector<uint32_t>> kinds(board.surfaces.size());
+    for (const bot::Placement& p : allowed) {
+        const bot::Surface& surface = board.surfaces[static_cast<size_t>(p.surface)];
+        std::vector<uint32_t>& cells = kinds[static_cast<size_t>(p.surface)];
+        if (cells.empty()) cells.assign(surface.taken.size(), 0);
+        const uint32_t bit = p.stack < 31 ? 1u << p.stack : 1u << 31;
+        const bot::PieceShape& shape = board.stacks[static_cast<size_t>(p.stack)].shape;
+        for (int y = p.y; y < p.y + shape.sizeY; ++y)
+            for (int x = p.x; x < p.x + shape.sizeX; ++x)
+                cells[static_cast<size_t>(x + y * surface.sizeX)] |= bit;
+    }
+    return Overfull(board, kinds, false) || Overfull(board, kinds, true);
+}
+
+}  // namespace
 
 bool HintSearch::IsDead(uint64_t key) const {
     if (dead_.empty()) return false;
@@ -75,6 +171,10 @@ void HintSearch::Enter(bot::Board board) {
             MarkDead(key);
             return;
         }
+    }
+    if (Overfull(board, frame.options)) {
+        MarkDead(key);
+        return;
     }
     frame.key = key;
     frame.board = std::move(board);
