@@ -100,6 +100,32 @@ bool Overfull(const bot::Board& board, const std::vector<bot::Placement>& allowe
 
 }  // namespace
 
+uint64_t HintSearch::Key(const bot::Board& board) {
+    auto surfaceHash = [](const bot::Surface& s) {
+        const uint64_t head = bot::Board::Mix(
+            bot::Board::Mix(static_cast<uint64_t>(s.sizeX) * 131 + static_cast<uint64_t>(s.sizeY)) ^
+            static_cast<uint64_t>(static_cast<int64_t>(s.restY * 1024.0f)));
+        uint64_t least = ~uint64_t{0};
+        for (int mirror = 0; mirror < 4; ++mirror) {
+            const bool flipX = (mirror & 1) != 0, flipY = (mirror & 2) != 0;
+            uint64_t h = head;
+            for (int y = 0; y < s.sizeY; ++y)
+                for (int x = 0; x < s.sizeX; ++x)
+                    h = bot::Board::Mix(
+                        h * 3 + (s.Taken(flipX ? s.sizeX - 1 - x : x, flipY ? s.sizeY - 1 - y : y)
+                                     ? 1
+                                     : 0));
+            least = std::min(least, h);
+        }
+        return least;
+    };
+    uint64_t key = surfaceHash(board.surfaces.front()) * 7;
+    for (size_t i = 1; i < board.surfaces.size(); ++i) key += surfaceHash(board.surfaces[i]);
+    for (const bot::StackState& s : board.stacks)
+        key = bot::Board::Mix(key ^ static_cast<uint64_t>(s.count + 1));
+    return key;
+}
+
 bool HintSearch::IsDead(uint64_t key) const {
     if (dead_.empty()) return false;
     key = key != 0 ? key : 1;
@@ -156,7 +182,7 @@ void HintSearch::Enter(bot::Board board) {
         return;
     }
     ++visited_;
-    const uint64_t key = board.Key();
+    const uint64_t key = Key(board);
     if (IsDead(key)) return;
     Frame frame;
     for (const bot::Placement& p : board.Fitting())

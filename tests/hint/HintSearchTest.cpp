@@ -225,15 +225,46 @@ TEST(HintSearchTest, ABoardWhoseBoxesOverfillTheRoomLeftIsLostAtOnce) {
     }
 }
 
-// Every floor of 3 x 2 cells with its obstacles, two boxes high, and a few mixes of boxes: the
-// search says a pass exists exactly when the level bot's planner (which has no such bound) finds
-// one, and its first move is the planner's.
+// The search knows a lost board by a key it shares with boards whose surfaces are mirror images
+// of its own, each surface on its own; a board with a surface turned a quarter, or another count
+// left, is another board. On a 2 x 2 floor, a 1 x 2 box fits up a free column but not along a
+// free row.
+TEST(HintSearchTest, ALostBoardsKeyIsSharedByItsMirrorImagesOnly) {
+    Board floor = FloorBoard(2, 2, 1.0f);
+    AddStack(floor, 1, 1, 3);
+    AddStack(floor, 1, 2, 1);
+    const auto key = [](const Board& from, const std::vector<Placement>& plan) {
+        return HintSearch::Key(test::Played(from, plan));
+    };
+    const uint64_t left = key(floor, {{0, 0, 0, 0}, {0, 0, 0, 1}});
+    EXPECT_EQ(left, key(floor, {{0, 0, 0, 1}, {0, 0, 0, 0}})) << "put in the other order";
+    EXPECT_EQ(left, key(floor, {{0, 0, 1, 0}, {0, 0, 1, 1}})) << "mirrored across the width";
+    EXPECT_NE(left, key(floor, {{0, 0, 0, 0}, {0, 0, 1, 0}})) << "turned a quarter";
+    EXPECT_NE(left, key(floor, {{0, 0, 0, 0}})) << "a box fewer placed";
+    EXPECT_EQ(key(floor, {{0, 0, 0, 0}, {0, 0, 1, 1}}), key(floor, {{0, 0, 1, 0}, {0, 0, 0, 1}}))
+        << "mirrored along the length and across the width";
+
+    // A 2 x 1 box's top, a 1 x 1 box on its left or its right end, the floor as it was.
+    Board tops = FloorBoard(3, 1, 2.0f);
+    AddStack(tops, 2, 1, 1);
+    AddStack(tops, 1, 1, 2);
+    EXPECT_EQ(key(tops, {{0, 0, 0, 0}, {1, 1, 0, 0}}), key(tops, {{0, 0, 0, 0}, {1, 1, 1, 0}}))
+        << "a box's top mirrored on its own";
+    EXPECT_NE(key(tops, {{0, 0, 0, 0}, {1, 1, 0, 0}}), key(tops, {{0, 0, 0, 0}, {1, 0, 2, 0}}))
+        << "on the top or on the floor";
+}
+
+// Every floor of 3 x 2 cells with its obstacles, two boxes high, and a few mixes of boxes, and
+// every floor of 3 x 3 cells one box high with boxes of 1 x 1 and 1 x 2 (where a search that took
+// a surface turned a quarter for the same would be wrong): the search says a pass exists exactly
+// when the level bot's planner (which has neither the room bound nor the mirrors) finds one, and
+// its first move is the planner's.
 TEST(HintSearchTest, AgreesWithTheLevelBotsPlannerOnEverySmallFloor) {
     struct Mix {
         int ones, longs, tall;
     };
+    std::vector<Board> boards;
     const Mix mixes[] = {{4, 2, 0}, {6, 1, 1}, {2, 3, 1}, {8, 0, 2}, {3, 2, 2}};
-    int passes = 0, lost = 0;
     for (int obstacles = 0; obstacles < 64; ++obstacles)
         for (const Mix& mix : mixes) {
             std::vector<int> taken;
@@ -245,21 +276,33 @@ TEST(HintSearchTest, AgreesWithTheLevelBotsPlannerOnEverySmallFloor) {
             AddStack(b, 1, 2, mix.tall);
             b.stacks.back().shape.topHeight = 2.0f;
             b.stacks.back().shape.surfaceRise = 2.0f;
-            SCOPED_TRACE("obstacles " + std::to_string(obstacles) + ", boxes " +
-                         std::to_string(mix.ones) + " " + std::to_string(mix.longs) + " " +
-                         std::to_string(mix.tall));
-            bot::PackingPlanner planner;
-            const auto plan = planner.Solve(b);
-            HintSearch search;
-            search.Start(b, 100);
-            ASSERT_EQ(search.Finish(), plan ? State::Pass : State::NoPass);
-            if (plan) {
-                ++passes;
-                EXPECT_EQ(search.Next(), plan->front());
-            } else {
-                ++lost;
-            }
+            boards.push_back(b);
         }
+    for (int obstacles = 0; obstacles < 512; obstacles += 3) {
+        std::vector<int> taken;
+        for (int cell = 0; cell < 9; ++cell)
+            if (obstacles & (1 << cell)) taken.push_back(cell);
+        Board b = FloorBoard(3, 3, 1.0f, taken);
+        AddStack(b, 1, 1, 2);
+        AddStack(b, 1, 2, 2);
+        boards.push_back(b);
+    }
+    int passes = 0, lost = 0;
+    for (size_t i = 0; i < boards.size(); ++i) {
+        SCOPED_TRACE("board " + std::to_string(i));
+        const Board& b = boards[i];
+        bot::PackingPlanner planner;
+        const auto plan = planner.Solve(b);
+        HintSearch search;
+        search.Start(b, 100);
+        ASSERT_EQ(search.Finish(), plan ? State::Pass : State::NoPass);
+        if (plan) {
+            ++passes;
+            EXPECT_EQ(search.Next(), plan->front());
+        } else {
+            ++lost;
+        }
+    }
     EXPECT_GT(passes, 20);
     EXPECT_GT(lost, 20);
 }
