@@ -6,65 +6,95 @@
 namespace boxpack {
 namespace {
 
-// What a box of `shape` counts for in a column it covers: one place, or its height (what it adds
-// below a box put on it, or its top if less, so that a column's boxes count at most its height).
-float Weight(const bot::PieceShape& shape, bool byHeight) {
-    return byHeight ? std::min(shape.surfaceRise, shape.topHeight) : 1.0f;
-}
-
-// The most a column whose free cell rests at `y` holds of the kinds left, boxes standing one on
-// another each within the limit (the same sums the board makes as the boxes are put), counted by
-// Weight(); `memo` holds the heights already answered. At most `cap`.
-float MostInColumn(const bot::Board& board, float y, bool byHeight, float cap,
-                   std::vector<std::pair<float, float>>& memo) {
-    for (const auto& [at, most] : memo)
-        if (at == y) return most;
-    float most = 0.0f;
-    for (const bot::StackState& s : board.stacks) {
-        if (s.count <= 0 || y + s.shape.topHeight > board.limit) continue;
-        // A box that adds no height could stand in a column without end: no bound then.
-        if (!(s.shape.surfaceRise > 0.0f)) return cap;
-        most =
-            std::max(most, Weight(s.shape, byHeight) +
-                               MostInColumn(board, y + s.shape.surfaceRise, byHeight, cap, memo));
-        if (most >= cap) break;
+// The most a column holds of the kinds left, boxes standing one on another each within the limit
+// (the same sums the board makes as the boxes are put) and each on the top of the one below,
+// which takes only a box of no larger a footprint; each box counted by Weight(). Worked out once
+// per height, kind below and first kinds.
+class ColumnRoom {
+public:
+    // `kind` below 0: every box counts, as one place (-2) or by its height (-1: what it adds below
+    // a box put on it, or its top if less, so that a column's boxes count at most its height);
+    // otherwise only the boxes of that stack count, one each.
+    ColumnRoom(const bot::Board& board, int kind) : board_(board), kind_(kind) {
+        cap_ = kind == -1   ? board.limit
+               : kind == -2 ? static_cast<float>(board.BoxesLeft())
+                            : static_cast<float>(board.stacks[static_cast<size_t>(kind)].count);
     }
-    most = std::min(most, cap);
-    memo.emplace_back(y, most);
-    return most;
-}
 
-// Whether the boxes left cannot all fit, whatever their order. Every box covers its cells'
-// columns, and the free cells of all surfaces are distinct columns (a box's top lies over cells
-// it took), so the boxes left need their areas, each cell counted by Weight(), in columns: a free
-// cell that no box left can cover (`kinds`, the kinds that can, 0 for none) stays so, since cells
-// are only ever taken, and any other holds at most what MostInColumn() says. A cell only one kind
-// can cover has that kind at the foot of its column, so of those cells at most as many as that
-// kind's boxes left cover hold anything (the roomiest counted).
+    float Weight(int j) const {
+        const bot::PieceShape& shape = board_.stacks[static_cast<size_t>(j)].shape;
+        if (kind_ == -1) return std::min(shape.surfaceRise, shape.topHeight);
+        return kind_ == -2 || kind_ == j ? 1.0f : 0.0f;
+    }
+
+    // A column whose free cell rests at `y`, the kinds in `first` (bits) those that can cover it.
+    float From(float y, uint32_t first) { return Most(y, -1, first); }
+
+private:
+    // `below` the kind under the cell (-1: the cell's first box is one of `first`).
+    float Most(float y, int below, uint32_t first) {
+        for (const Answer& a : memo_)
+            if (a.y == y && a.below == below && a.first == first) return a.most;
+        float most = 0.0f;
+        for (int j = 0; j < static_cast<int>(board_.stacks.size()) && most < cap_; ++j) {
+            const bot::PieceShape& shape = board_.stacks[static_cast<size_t>(j)].shape;
+            if (board_.stacks[static_cast<size_t>(j)].count <= 0 ||
+                y + shape.topHeight > board_.limit)
+                continue;
+            if (below < 0 && (first & (1u << j)) == 0) continue;
+            if (below >= 0) {
+                const bot::PieceShape& under = board_.stacks[static_cast<size_t>(below)].shape;
+                if (shape.sizeX > under.sizeX || shape.sizeY > under.sizeY) continue;
+            }
+            // A box that adds no height could stand in a column without end: no bound then.
+            if (!(shape.surfaceRise > 0.0f)) return cap_;
+            most = std::max(most, Weight(j) + Most(y + shape.surfaceRise, j, 0));
+        }
+        most = std::min(most, cap_);
+        memo_.push_back({y, below, first, most});
+        return most;
+    }
+
+    struct Answer {
+        float y;
+        int below;
+        uint32_t first;
+        float most;
+    };
+    const bot::Board& board_;
+    int kind_;
+    float cap_ = 0.0f;
+    std::vector<Answer> memo_;
+};
+
+// Whether the boxes left cannot all fit, whatever their order, counted by `room`'s weights. Every
+// box covers its cells' columns, and the free cells of all surfaces are distinct columns (a box's
+// top lies over cells it took), so the boxes left need their areas, each cell weighed, in
+// columns: a free cell that no box left can cover (`kinds`, the kinds that can as bits, 0 for
+// none) stays so, since cells are only ever taken, and any other holds at most what `room` says.
+// A cell only one kind can cover has that kind at the foot of its column, so of those cells at
+// most as many as that kind's boxes left cover hold anything (the roomiest counted).
 bool Overfull(const bot::Board& board, const std::vector<std::vector<uint32_t>>& kinds,
-              bool byHeight) {
+              ColumnRoom& room) {
     double need = 0.0;
-    for (const bot::StackState& s : board.stacks)
+    for (size_t k = 0; k < board.stacks.size(); ++k) {
+        const bot::StackState& s = board.stacks[k];
         if (s.count > 0)
             need += static_cast<double>(s.count) * s.shape.sizeX * s.shape.sizeY *
-                    Weight(s.shape, byHeight);
-    const float cap = byHeight ? board.limit : static_cast<float>(board.BoxesLeft());
-    std::vector<std::pair<float, float>> memo;
-    // The columns over cells only kind k (below 31) covers: their room, kind by kind.
-    std::vector<std::vector<float>> only(std::min<size_t>(board.stacks.size(), 31));
-    double room = 0.0;
-    for (size_t s = 0; s < kinds.size(); ++s) {
-        if (kinds[s].empty()) continue;
-        const float most = MostInColumn(board, board.surfaces[s].restY, byHeight, cap, memo);
+                    room.Weight(static_cast<int>(k));
+    }
+    // The columns over cells only kind k covers: their room, kind by kind.
+    std::vector<std::vector<float>> only(board.stacks.size());
+    double total = 0.0;
+    for (size_t s = 0; s < kinds.size(); ++s)
         for (uint32_t bits : kinds[s]) {
             if (bits == 0) continue;
-            const bool one = (bits & (bits - 1)) == 0 && bits != 1u << 31;
-            if (one)
+            const float most = room.From(board.surfaces[s].restY, bits);
+            if ((bits & (bits - 1)) == 0)
                 only[static_cast<size_t>(__builtin_ctz(bits))].push_back(most);
             else
-                room += most;
+                total += most;
         }
-    }
     for (size_t k = 0; k < only.size(); ++k) {
         std::vector<float>& cells = only[k];
         const bot::PieceShape& shape = board.stacks[k].shape;
@@ -74,28 +104,33 @@ bool Overfull(const bot::Board& board, const std::vector<std::vector<uint32_t>>&
             std::sort(cells.begin(), cells.end(), [](float a, float b) { return a > b; });
             cells.resize(feet);
         }
-        for (float most : cells) room += most;
+        for (float most : cells) total += most;
     }
     // A margin for the sums' rounding: a board is given up only when clearly over.
-    return need > room + 1e-3;
+    return need > total + 1e-3;
 }
 
-// Overfull() counted by places and by height: the kinds that can cover each free cell worked out
-// once from the allowed placements, `allowed`, as bits (the stacks past the 32nd share the last
-// bit, which then stands for more than one kind).
+// Overfull() counted by places, by height and, kind by kind, by that kind's boxes: the kinds that
+// can cover each free cell worked out once from the allowed placements, `allowed`, as bits. Boards
+// of more than 32 stacks are left to the search.
 bool Overfull(const bot::Board& board, const std::vector<bot::Placement>& allowed) {
+    if (board.stacks.size() > 32) return false;
     std::vector<std::vector<uint32_t>> kinds(board.surfaces.size());
     for (const bot::Placement& p : allowed) {
         const bot::Surface& surface = board.surfaces[static_cast<size_t>(p.surface)];
         std::vector<uint32_t>& cells = kinds[static_cast<size_t>(p.surface)];
         if (cells.empty()) cells.assign(surface.taken.size(), 0);
-        const uint32_t bit = p.stack < 31 ? 1u << p.stack : 1u << 31;
         const bot::PieceShape& shape = board.stacks[static_cast<size_t>(p.stack)].shape;
         for (int y = p.y; y < p.y + shape.sizeY; ++y)
             for (int x = p.x; x < p.x + shape.sizeX; ++x)
-                cells[static_cast<size_t>(x + y * surface.sizeX)] |= bit;
+                cells[static_cast<size_t>(x + y * surface.sizeX)] |= 1u << p.stack;
     }
-    return Overfull(board, kinds, false) || Overfull(board, kinds, true);
+    for (int kind = -2; kind < static_cast<int>(board.stacks.size()); ++kind) {
+        if (kind >= 0 && board.stacks[static_cast<size_t>(kind)].count <= 0) continue;
+        ColumnRoom room(board, kind);
+        if (Overfull(board, kinds, room)) return true;
+    }
+    return false;
 }
 
 }  // namespace
