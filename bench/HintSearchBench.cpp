@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +27,8 @@ using namespace boxpack;
 struct Position {
     bot::Board board;
     int moves = 0;
+    std::string scene;
+    int layer = 0;
 };
 
 const std::vector<Position>& ShippedStarts() {
@@ -48,7 +53,7 @@ const std::vector<Position>& ShippedStarts() {
                 const int moves = holder->GetComponent<HolderController>()->moveCount;
                 // A layer past the last plays the last again: stop at the first repeat.
                 if (!out.empty() && out.back().board.Key() == board->Key() && layer > 0) break;
-                out.push_back({std::move(*board), moves});
+                out.push_back({std::move(*board), moves, engine.GetScene().Name(), layer});
                 if (layer >= 3) break;
             }
         return out;
@@ -79,5 +84,53 @@ void BM_HintSearch_ShippedStarts(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(positions.size()));
 }
 BENCHMARK(BM_HintSearch_ShippedStarts)->Unit(benchmark::kMillisecond);
+
+// The same answers one by one: after the run, the starts that visit the most boards (a count
+// the machine does not change) with their answer and time, on the standard error.
+void BM_HintSearch_EachStart(benchmark::State& state) {
+    const std::vector<Position>& positions = ShippedStarts();
+    if (positions.empty()) {
+        state.SkipWithError("no shipped level read");
+        return;
+    }
+    struct Row {
+        size_t at;
+        size_t boards;
+        double ms;
+        HintSearch::State answer;
+    };
+    std::vector<Row> rows;
+    for (auto _ : state) {
+        rows.clear();
+        for (size_t i = 0; i < positions.size(); ++i) {
+            HintSearch search;
+            const auto start = std::chrono::steady_clock::now();
+            search.Start(positions[i].board, positions[i].moves);
+            const HintSearch::State answer = search.Finish();
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            rows.push_back({i, search.BoardsVisited(), took.count(), answer});
+        }
+    }
+    size_t total = 0, most = 0;
+    for (const Row& r : rows) {
+        total += r.boards;
+        most = std::max(most, r.boards);
+    }
+    state.counters["boards"] = static_cast<double>(total);
+    state.counters["most boards"] = static_cast<double>(most);
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return a.boards > b.boards; });
+    std::fprintf(stderr, "%zu starts, %zu boards in all; the most boards:\n", rows.size(), total);
+    for (size_t i = 0; i < rows.size() && i < 25; ++i) {
+        const Position& p = positions[rows[i].at];
+        const char* answer = rows[i].answer == HintSearch::State::Pass     ? "pass"
+                             : rows[i].answer == HintSearch::State::NoPass ? "no pass"
+                                                                           : "gave up";
+        std::fprintf(stderr, "  %-10s layer %d  %-8s %8zu boards %9.2f ms\n", p.scene.c_str(),
+                     p.layer + 1, answer, rows[i].boards, rows[i].ms);
+    }
+}
+BENCHMARK(BM_HintSearch_EachStart)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

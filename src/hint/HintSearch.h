@@ -35,6 +35,14 @@ public:
     // Runs to the end at once.
     State Finish();
 
+    // The key the search knows lost boards by: equal for boards in the same state, whatever the
+    // order the boxes were put in, and for boards whose surfaces are mirror images of theirs,
+    // each surface on its own (across its length, its width or both). A placement takes cells of
+    // one surface only and its height depends only on the surface's rest, so the boxes left fit
+    // a board as they fit one where any surface is mirrored, each placement moved to its mirror;
+    // a quarter turn is no such thing (a 1 x 2 box is not a 2 x 1).
+    static uint64_t Key(const bot::Board& board);
+
     State GetState() const { return state_; }
     const std::optional<bot::Placement>& Next() const { return next_; }
     size_t BoardsVisited() const { return visited_; }

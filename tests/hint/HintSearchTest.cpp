@@ -161,10 +161,157 @@ TEST(HintSearchTest, ASearchInSlicesEndsAsOneRunAtOnce) {
     }
 }
 
+// The search gives up a board as soon as its boxes left need more cells than the columns over
+// the cells they can still cover hold (each as many boxes as can stand one on another there).
+// Boards that pass with that room filled exactly, so a bound that counts one column too few
+// says no pass; and boards one box over it, settled at the first board.
+TEST(HintSearchTest, ABoardWhoseBoxesOverfillTheRoomLeftIsLostAtOnce) {
+    auto tall = [](Board& b, int count) {
+        AddStack(b, 1, 1, count);
+        b.stacks.back().shape.topHeight = 2.0f;
+        b.stacks.back().shape.surfaceRise = 2.0f;
+    };
+    struct Case {
+        const char* what;
+        Board board;
+        bool pass;
+    };
+    std::vector<Case> cases;
+    {
+        // Two cells, two boxes high: four 1 x 1 boxes fill them, a fifth has no room.
+        Board b = FloorBoard(2, 1, 2.0f);
+        AddStack(b, 1, 1, 4);
+        cases.push_back({"the tops of boxes are room too", b, true});
+        b.stacks.back().count = 5;
+        cases.push_back({"one box more than the columns hold", b, false});
+    }
+    {
+        // A tall box fills its column; the short ones stand two high in the other.
+        Board b = FloorBoard(2, 1, 2.0f);
+        tall(b, 1);
+        AddStack(b, 1, 1, 2);
+        cases.push_back({"a column holds as many of the short kind as stand in it", b, true});
+    }
+    {
+        // With a box on the floor's middle cell, the ends hold two boxes each and the placed
+        // box's top one more.
+        Board b = FloorBoard(3, 1, 2.0f);
+        AddStack(b, 1, 1, 6);
+        b.Place(Placement{0, 0, 1, 0});
+        cases.push_back({"the placed box's top and the floor's free cells", b, true});
+        b.stacks.back().count = 6;
+        cases.push_back({"six boxes over three columns that hold five", b, false});
+    }
+    {
+        // The cell between the obstacles takes no 2 x 1 box: the two need the four cells left.
+        Board b = FloorBoard(6, 1, 1.0f, {1, 3});
+        AddStack(b, 2, 1, 1);
+        cases.push_back({"one long box, one place for it", b, true});
+        b.stacks.back().count = 2;
+        cases.push_back({"a free cell no box left can cover is no room", b, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bot::PackingPlanner planner;
+        ASSERT_EQ(planner.Solve(c.board).has_value(), c.pass) << "the case itself";
+        HintSearch search;
+        search.Start(c.board, 100);
+        ASSERT_EQ(search.Finish(), c.pass ? State::Pass : State::NoPass);
+        if (c.pass) {
+            EXPECT_EQ(FollowHints(c.board, 100), 0);
+        } else {
+            EXPECT_EQ(search.BoardsVisited(), 1u) << "settled on the first board";
+        }
+    }
+}
+
+// The search knows a lost board by a key it shares with boards whose surfaces are mirror images
+// of its own, each surface on its own; a board with a surface turned a quarter, or another count
+// left, is another board. On a 2 x 2 floor, a 1 x 2 box fits up a free column but not along a
+// free row.
+TEST(HintSearchTest, ALostBoardsKeyIsSharedByItsMirrorImagesOnly) {
+    Board floor = FloorBoard(2, 2, 1.0f);
+    AddStack(floor, 1, 1, 3);
+    AddStack(floor, 1, 2, 1);
+    const auto key = [](const Board& from, const std::vector<Placement>& plan) {
+        return HintSearch::Key(test::Played(from, plan));
+    };
+    const uint64_t left = key(floor, {{0, 0, 0, 0}, {0, 0, 0, 1}});
+    EXPECT_EQ(left, key(floor, {{0, 0, 0, 1}, {0, 0, 0, 0}})) << "put in the other order";
+    EXPECT_EQ(left, key(floor, {{0, 0, 1, 0}, {0, 0, 1, 1}})) << "mirrored across the width";
+    EXPECT_NE(left, key(floor, {{0, 0, 0, 0}, {0, 0, 1, 0}})) << "turned a quarter";
+    EXPECT_NE(left, key(floor, {{0, 0, 0, 0}})) << "a box fewer placed";
+    EXPECT_EQ(key(floor, {{0, 0, 0, 0}, {0, 0, 1, 1}}), key(floor, {{0, 0, 1, 0}, {0, 0, 0, 1}}))
+        << "mirrored along the length and across the width";
+
+    // A 2 x 1 box's top, a 1 x 1 box on its left or its right end, the floor as it was.
+    Board tops = FloorBoard(3, 1, 2.0f);
+    AddStack(tops, 2, 1, 1);
+    AddStack(tops, 1, 1, 2);
+    EXPECT_EQ(key(tops, {{0, 0, 0, 0}, {1, 1, 0, 0}}), key(tops, {{0, 0, 0, 0}, {1, 1, 1, 0}}))
+        << "a box's top mirrored on its own";
+    EXPECT_NE(key(tops, {{0, 0, 0, 0}, {1, 1, 0, 0}}), key(tops, {{0, 0, 0, 0}, {1, 0, 2, 0}}))
+        << "on the top or on the floor";
+}
+
+// Every floor of 3 x 2 cells with its obstacles, two boxes high, and a few mixes of boxes, and
+// every floor of 3 x 3 cells one box high with boxes of 1 x 1 and 1 x 2 (where a search that took
+// a surface turned a quarter for the same would be wrong): the search says a pass exists exactly
+// when the level bot's planner (which has neither the room bound nor the mirrors) finds one, and
+// its first move is the planner's.
+TEST(HintSearchTest, AgreesWithTheLevelBotsPlannerOnEverySmallFloor) {
+    struct Mix {
+        int ones, longs, tall;
+    };
+    std::vector<Board> boards;
+    const Mix mixes[] = {{4, 2, 0}, {6, 1, 1}, {2, 3, 1}, {8, 0, 2}, {3, 2, 2}};
+    for (int obstacles = 0; obstacles < 64; ++obstacles)
+        for (const Mix& mix : mixes) {
+            std::vector<int> taken;
+            for (int cell = 0; cell < 6; ++cell)
+                if (obstacles & (1 << cell)) taken.push_back(cell);
+            Board b = FloorBoard(3, 2, 2.0f, taken);
+            AddStack(b, 1, 1, mix.ones);
+            AddStack(b, 2, 1, mix.longs);
+            AddStack(b, 1, 2, mix.tall);
+            b.stacks.back().shape.topHeight = 2.0f;
+            b.stacks.back().shape.surfaceRise = 2.0f;
+            boards.push_back(b);
+        }
+    for (int obstacles = 0; obstacles < 512; obstacles += 3) {
+        std::vector<int> taken;
+        for (int cell = 0; cell < 9; ++cell)
+            if (obstacles & (1 << cell)) taken.push_back(cell);
+        Board b = FloorBoard(3, 3, 1.0f, taken);
+        AddStack(b, 1, 1, 2);
+        AddStack(b, 1, 2, 2);
+        boards.push_back(b);
+    }
+    int passes = 0, lost = 0;
+    for (size_t i = 0; i < boards.size(); ++i) {
+        SCOPED_TRACE("board " + std::to_string(i));
+        const Board& b = boards[i];
+        bot::PackingPlanner planner;
+        const auto plan = planner.Solve(b);
+        HintSearch search;
+        search.Start(b, 100);
+        ASSERT_EQ(search.Finish(), plan ? State::Pass : State::NoPass);
+        if (plan) {
+            ++passes;
+            EXPECT_EQ(search.Next(), plan->front());
+        } else {
+            ++lost;
+        }
+    }
+    EXPECT_GT(passes, 20);
+    EXPECT_GT(lost, 20);
+}
+
 TEST(HintSearchTest, GivesUpAfterItsLimitAndSettlesTrivialBoardsAtOnce) {
+    // Room for the boxes' 52 cells in the 60 places of the floor's columns, 28 boxes deep.
     Board big = FloorBoard(5, 4, 3.0f);
-    AddStack(big, 1, 1, 30);
-    AddStack(big, 2, 2, 30);
+    AddStack(big, 1, 1, 20);
+    AddStack(big, 2, 2, 8);
     HintSearch search(5);
     search.Start(big, 100);
     EXPECT_EQ(search.Finish(), State::GaveUp);
