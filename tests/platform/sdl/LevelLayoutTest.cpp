@@ -354,8 +354,8 @@ TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
                 for (size_t i = 0; i < startButtons.size(); ++i) {
                     const auto& [name, shown] = startButtons[i];
                     ExpectOnScreen(shown, name);
-                    EXPECT_FALSE(shown.Overlaps(band)) << name << " at " << shown
-                                                       << " over TAP TO PLAY at " << band;
+                    EXPECT_FALSE(shown.Overlaps(band))
+                        << name << " at " << shown << " over TAP TO PLAY at " << band;
                     for (size_t j = i + 1; j < startButtons.size(); ++j)
                         EXPECT_FALSE(shown.Overlaps(startButtons[j].second))
                             << name << " over " << startButtons[j].first;
