@@ -329,10 +329,20 @@ TEST(HintSearchTest, GivesUpAfterItsLimitAndSettlesTrivialBoardsAtOnce) {
 // planner finds one, and its hints, followed, pass.
 class HintShippedLevelsTest : public test::ShippedBuildFixture {};
 
+// Under the sanitizers the search runs on every fourth level scene (it is the same code on each,
+// and the whole takes six minutes there); the positions are still drawn on every scene, so that
+// the sample's are those the release run, which searches from every one, meets.
+#ifdef BOXPACK_SANITIZED
+constexpr int kHintSceneStride = 4;
+#else
+constexpr int kHintSceneStride = 1;
+#endif
+
 TEST_F(HintShippedLevelsTest, HintsFromRandomPositionsOfEveryLevelPass) {
     std::mt19937 random(20270101);
     int passes = 0, lost = 0;
     for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index) {
+        const bool searched = (index - kFirstLevelScene) % kHintSceneStride == 0;
         const int layers = LoadLevelScene(index, 0);
         for (int layer = 0; layer < layers; ++layer) {
             SCOPED_TRACE("scene " + std::to_string(index) + " layer " + std::to_string(layer));
@@ -355,6 +365,7 @@ TEST_F(HintShippedLevelsTest, HintsFromRandomPositionsOfEveryLevelPass) {
                     if (allowed.empty()) break;
                     board.Place(allowed[random() % allowed.size()]);
                 }
+                if (!searched) continue;
                 const int movesLeft = moves - placed;
                 bot::PackingPlanner planner;
                 const bool solvable =

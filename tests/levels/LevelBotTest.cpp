@@ -68,15 +68,25 @@ protected:
     }
 
     // Every (build index, layer) of the build's level scenes but those with a recorded proof,
-    // which LevelProofTest replays instead.
+    // which LevelProofTest replays instead. Under the sanitizers every third of them, counted
+    // from the last (the wrap to the first level) and the first kept too: each play takes seconds
+    // there and goes through the same code; the release run plays them all.
     std::vector<std::pair<int, int>> EveryLayer() {
-        std::vector<std::pair<int, int>> out;
+#ifdef BOXPACK_SANITIZED
+        constexpr size_t kStride = 3;
+#else
+        constexpr size_t kStride = 1;
+#endif
+        std::vector<std::pair<int, int>> all;
         for (int index = kFirstLevelScene; index < engine.SceneCount(); ++index) {
             if (Proven(index)) continue;
             const int layers = LoadLevelScene(index, 0);
             EXPECT_GT(layers, 0) << "scene " << index << " has no container layers";
-            for (int layer = 0; layer < layers; ++layer) out.emplace_back(index, layer);
+            for (int layer = 0; layer < layers; ++layer) all.emplace_back(index, layer);
         }
+        std::vector<std::pair<int, int>> out;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (i == 0 || (all.size() - 1 - i) % kStride == 0) out.push_back(all[i]);
         return out;
     }
 

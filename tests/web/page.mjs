@@ -135,8 +135,10 @@ export class Game {
     return at;
   }
 
-  // Polls the dump until `test(dump)` holds; throws with `what` after `seconds`.
-  async until(test, what, seconds = 20) {
+  // Polls the dump until `test(dump)` holds; throws with `what` after `seconds`. The default
+  // only catches a page that has stopped: on a loaded machine (the test files run side by side)
+  // 90 frames of the largest screen took longer than 20 s.
+  async until(test, what, seconds = 120) {
     const end = Date.now() + seconds * 1000;
     for (;;) {
       const dump = await this.dump();

@@ -151,7 +151,12 @@ TEST(AnalyticsPlayTest, KillingThePlayerWhileItUploadsLosesNoEvent) {
             .string();
     std::mt19937 random(11);
     std::set<std::string> seen;  // every event the queue file ever held
+    // Under the sanitizers three kills (each run's start takes seconds there), six in release.
+#ifdef BOXPACK_SANITIZED
+    constexpr int kKills = 3;
+#else
     constexpr int kKills = 6;
+#endif
     for (int run = 0; run <= kKills; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         PlayProcess play(folder, log, {"--frames", "1000000", "--size", "270x480"});

@@ -223,15 +223,26 @@ protected:
     }
 };
 
+// Under the sanitizers each shape looks at every third hand-made level, each shape from another
+// start, so that the shapes together still meet every level; the release run looks at all
+// of them on every shape.
+#ifdef BOXPACK_SANITIZED
+constexpr int kHandMadeStride = 3;
+#else
+constexpr int kHandMadeStride = 1;
+#endif
+
 TEST_P(LevelLayoutTest, ThePlayAreaAndTheHudFitOnTheScreen) {
     const bool commonPhone = CommonPhone(GetParam().first, GetParam().second);
     Smallest smallest;
+    const int shape = GetParam().first + GetParam().second;
     for (int index = kFirstLevelScene; index < engine->SceneCount(); ++index) {
         // A generated level (one with a recorded proof) has one layer; under the sanitizers a
         // sample of them is looked at.
         const std::string& file = engine->GetBuildList().scenes[static_cast<size_t>(index)];
         const bool generated = test::LevelProofs::Proven(file);
         if (generated && !test::LevelProofs::Sampled(file)) continue;
+        if (!generated && (index + shape) % kHandMadeStride != 0) continue;
         for (int layer = 0; layer < (generated ? 1 : kLayersPerLevel); ++layer) {
             SCOPED_TRACE("build index " + std::to_string(index) + ", layer " +
                          std::to_string(layer));
