@@ -1,5 +1,7 @@
 #include "hud/ShareButton.h"
 
+#include "flow/DailyLevel.h"
+#include "flow/DailyStreak.h"
 #include "flow/LevelManager.h"
 #include "flow/StoredKeys.h"
 #include "hud/ShareText.h"
@@ -8,6 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "platform/core/UtcDate.h"
 #include "platform/storage/Analytics.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/ui/Button.h"
@@ -49,7 +52,14 @@ std::string ShareButton::TextToShare() const {
         used = budget - holder->moveCount;
     }
     const UIManager* hud = UIManager::instance.Get();
-    return ShareText::ForPass(level, used, budget, hud != nullptr ? hud->StarsEarned() : 0);
+    const int stars = hud != nullptr ? hud->StarsEarned() : 0;
+    // A daily level shares its date and the streak the pass left, not a level number.
+    if (const std::optional<int> day = DailyLevel::DayOf(GetEngine())) {
+        const int today = GetEngine().GetClock().Today();
+        return ShareText::ForDaily(UtcDate::Format(*day), used, budget, stars,
+                                   DailyStreak(GetEngine().GetStore()).Current(today));
+    }
+    return ShareText::ForPass(level, used, budget, stars);
 }
 
 void ShareButton::Share() {

@@ -21,16 +21,16 @@ public:
     // The line under the button that says what became of the text; inactive until then.
     Ref<Text> note;
     float noteSeconds = 2.0f;
-    // What an ending other than the pass of a shipped level shares (the daily level sets its
-    // own line here); empty shares the pass as it stands (ShareText::ForPass).
+    // What an ending shares in place of its own line when set; empty shares the pass as it
+    // stands (ShareText::ForPass, or ShareText::ForDaily for a daily level).
     std::string result;
 
     void Reflect(Reflector& r) override;
     void Update() override;
     // The button's press.
     void Share();
-    // The text a press shares now: `result` when set, else the level's number, the moves used
-    // of the budget and the stars earned.
+    // The text a press shares now: `result` when set, else the level's number (a daily level's
+    // date and the streak), the moves used of the budget and the stars earned.
     std::string TextToShare() const;
 
 private:

@@ -14,6 +14,7 @@
 #include "flow/DailyStreak.h"
 #include "flow/LevelManager.h"
 #include "game/GameComponents.h"
+#include "hud/ShareButton.h"
 #include "hud/UIManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
@@ -108,6 +109,13 @@ TEST_P(DailyPlayTest, TodaysLevelPassesAndThePlayerReturnsWhereTheyWere) {
     ASSERT_TRUE(Shown(&UIManager::successCanvas)) << date << " is not passed";
     EXPECT_EQ(LevelLabel(), "DAILY " + date + "  STREAK 1");
     for (int i = 0; i < 240; ++i) engine.Frame(1.0f / 60.0f);  // the coins land
+
+    // SHARE shares the day's result, not a level number.
+    const ShareButton* share = engine.GetScene().FindComponent<ShareButton>();
+    ASSERT_NE(share, nullptr);
+    const std::string shared = share->TextToShare();
+    EXPECT_EQ(shared.rfind("boxpack daily " + date + ": passed in ", 0), 0u) << shared;
+    EXPECT_TRUE(shared.ends_with(" of 3 stars, streak 1")) << shared;
 
     // The daily's events: level 0, its scene named by its date.
     std::vector<std::string> seen;
