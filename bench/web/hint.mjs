@@ -1,6 +1,7 @@
 // The planner's speed in a browser page at a budget phone's CPU: every shipped level's layer
-// starts, answered as the game answers a hint or the no-pass check (the same search), in the
-// game's slices (HintAdvisor::boardsPerFrame boards a frame):
+// start and every position after it of the pass a player who follows the hints plays (the level
+// bot's planner's pass), answered as the game answers a hint or the no-pass check (the same
+// search), in the game's slices (HintAdvisor::boardsPerFrame boards a frame):
 //   node bench/web/hint.mjs [--throttle R] [--boards B] [--site DIR]
 // The page loads the planner's benchmark module (boxpack-hint-bench, `cmake --build --preset web
 // --target boxpack_hint_bench`: the page's engine, game and planner code, compiled as the page's,
@@ -47,9 +48,10 @@ try {
   await cdp.send('Emulation.setCPUThrottlingRate', {rate: 1});
 
   console.log(`${results.length} positions, CPU slowed ${throttle} x, ${boards} boards a slice`);
-  console.log('scene            layer  answer    boards  slices  to answer ms  longest slice ms');
+  console.log(`${results.filter((r) => r.step === 0).length} of them layer starts, the others the positions of the passes after them`);
+  console.log('scene            layer  step  answer    boards  slices  to answer ms  longest slice ms');
   for (const r of results)
-    console.log(`${r.scene.padEnd(16)} ${String(r.layer + 1).padStart(5)}  ${r.answer.padEnd(8)} ` +
+    console.log(`${r.scene.padEnd(16)} ${String(r.layer + 1).padStart(5)} ${String(r.step).padStart(5)}  ${r.answer.padEnd(8)} ` +
         `${String(r.boards).padStart(7)} ${String(r.slices).padStart(7)} ${r.ms.toFixed(2).padStart(13)} ` +
         `${r.longestMs.toFixed(2).padStart(17)}`);
   const sorted = (key) => results.map((r) => r[key]).sort((a, b) => a - b);
@@ -62,9 +64,9 @@ try {
   const stalled = results.filter((r) => r.longestMs > kFrameMs);
   const unanswered = results.filter((r) => r.answer !== 'pass' && r.answer !== 'no pass');
   console.log(`over ${kAnswerGoalMs} ms to an answer: ${slow.length}` +
-      (slow.length ? ` (${slow.map((r) => `${r.scene} layer ${r.layer + 1}`).join(', ')})` : ''));
+      (slow.length ? ` (${slow.map((r) => `${r.scene} layer ${r.layer + 1} step ${r.step}`).join(', ')})` : ''));
   console.log(`a slice over ${kFrameMs.toFixed(1)} ms: ${stalled.length}` +
-      (stalled.length ? ` (${stalled.map((r) => `${r.scene} layer ${r.layer + 1}`).join(', ')})` : ''));
+      (stalled.length ? ` (${stalled.map((r) => `${r.scene} layer ${r.layer + 1} step ${r.step}`).join(', ')})` : ''));
   console.log(`without an answer: ${unanswered.length}`);
 } finally {
   await browser.close();

@@ -2,9 +2,11 @@
 // and planner code as the page's module, without a window, over the shipped build preloaded at
 // /assets. boxpack_hint_prepare() reads the start of every layer of every level scene;
 // boxpack_hint_run(boards) answers each (a hint or the no-pass check: the same search) in the
-// game's slices of `boards` boards, as HintAdvisor runs one slice a frame, and answers JSON: per
-// position its scene, layer, the answer, the boards visited, the slices, their sum and the
-// longest, in milliseconds.
+// game's slices of `boards` boards, as HintAdvisor runs one slice a frame, then puts the box the
+// hint shows and asks again, position after position of the pass a player who follows the hints
+// plays (the level bot's planner's pass: its first move is the hint), until no box is left. It
+// answers JSON: per position its scene, layer, step (0 the start), the answer, the boards
+// visited, the slices, their sum and the longest, in milliseconds.
 #include <emscripten.h>
 
 #include <nlohmann/json.hpp>
@@ -81,28 +83,36 @@ EMSCRIPTEN_KEEPALIVE int boxpack_hint_prepare() {
 
 EMSCRIPTEN_KEEPALIVE const char* boxpack_hint_run(int boards) {
     nlohmann::json out = nlohmann::json::array();
-    for (const Position& p : positions) {
-        HintSearch search;
-        search.Start(p.board, p.moves);
-        double sum = 0.0;
-        double longest = 0.0;
-        int slices = 0;
-        HintSearch::State state = HintSearch::State::Running;
-        while (state == HintSearch::State::Running) {
-            const double start = emscripten_get_now();
-            state = search.Step(static_cast<size_t>(boards > 0 ? boards : 1));
-            const double spent = emscripten_get_now() - start;
-            sum += spent;
-            longest = spent > longest ? spent : longest;
-            ++slices;
+    for (const Position& start : positions) {
+        bot::Board board = start.board;
+        int moves = start.moves;
+        for (int step = 0;; ++step) {
+            HintSearch search;
+            search.Start(board, moves);
+            double sum = 0.0;
+            double longest = 0.0;
+            int slices = 0;
+            HintSearch::State state = HintSearch::State::Running;
+            while (state == HintSearch::State::Running) {
+                const double begun = emscripten_get_now();
+                state = search.Step(static_cast<size_t>(boards > 0 ? boards : 1));
+                const double spent = emscripten_get_now() - begun;
+                sum += spent;
+                longest = spent > longest ? spent : longest;
+                ++slices;
+            }
+            out.push_back({{"scene", start.scene},
+                           {"layer", start.layer},
+                           {"step", step},
+                           {"answer", StateName(state)},
+                           {"boards", search.BoardsVisited()},
+                           {"slices", slices},
+                           {"ms", sum},
+                           {"longestMs", longest}});
+            if (state != HintSearch::State::Pass || !search.Next()) break;
+            board.Place(*search.Next());
+            --moves;
         }
-        out.push_back({{"scene", p.scene},
-                       {"layer", p.layer},
-                       {"answer", StateName(state)},
-                       {"boards", search.BoardsVisited()},
-                       {"slices", slices},
-                       {"ms", sum},
-                       {"longestMs", longest}});
     }
     answer = out.dump();
     return answer.c_str();
