@@ -145,6 +145,29 @@ std::string Describe(const LevelGenerator::Result& r, const LevelGenerator::Requ
     return s.str();
 }
 
+// Generates one level into `file` with its proof beside it (or in `options.proofs`) and says so
+// on a line starting with `label`: 0 when made, 1 when the generator found none (said on `err`
+// after `refused`), 2 when the proof cannot be written.
+int MakeOne(LevelGenerator& generator, const LevelGenerator::Request& request, const fs::path& file,
+            const std::string& templatePath, const GenerateCommand::Options& options,
+            const std::string& label, const std::string& refused, std::ostream& out,
+            std::ostream& err) {
+    std::string error;
+    const std::optional<LevelGenerator::Result> result =
+        generator.Generate(request, file.string(), templatePath, &error);
+    if (!result) {
+        err << "boxpack generate: " << refused << error << '\n';
+        return 1;
+    }
+    const fs::path proofs = options.proofs.empty() ? file.parent_path() : fs::path(options.proofs);
+    if (!WriteProof(proofs, file, result->scene, request.level, &error)) {
+        err << "boxpack generate: " << error << '\n';
+        return 2;
+    }
+    out << label << Describe(*result, request) << " -> " << PathExcerpt(file.string()) << std::endl;
+    return 0;
+}
+
 // The daily levels of `options.days` days from `options.daily`. Each avoids the layouts of the
 // build's levels, of the days the build lists before the first one made, and of the days made
 // before it in this run, so that a player meets no layout twice. A day's level thus depends on
@@ -185,21 +208,13 @@ int MakeDaily(const GenerateCommand::Options& options, const fs::path& folder,
         request.name = "Daily " + date;
         request.candidates = options.candidates;
         const fs::path file = folder / DailyLevel::FileFor(day);
-        const std::optional<LevelGenerator::Result> result =
-            generator.Generate(request, file.string(), templatePath, &error);
-        if (!result) {
-            err << "boxpack generate: " << date << ": " << error << '\n';
+        const int made1 = MakeOne(generator, request, file, templatePath, options,
+                                  "daily " + date + ": ", date + ": ", out, err);
+        if (made1 == 2) return 2;
+        if (made1 == 1) {
             status = 1;
             break;
         }
-        const fs::path proofs =
-            options.proofs.empty() ? file.parent_path() : fs::path(options.proofs);
-        if (!WriteProof(proofs, file, result->scene, request.level, &error)) {
-            err << "boxpack generate: " << error << '\n';
-            return 2;
-        }
-        out << "daily " << date << ": " << Describe(*result, request) << " -> "
-            << PathExcerpt(file.string()) << std::endl;
         made[date] = build.empty() ? file.generic_string()
                                    : fs::relative(fs::weakly_canonical(file),
                                                   fs::weakly_canonical(build).parent_path())
@@ -376,21 +391,13 @@ int GenerateCommand::Run(const Options& options, std::ostream& out, std::ostream
         request.candidates = options.candidates;
         const fs::path file = episode ? folder / ("level" + std::to_string(request.level) + ".json")
                                       : fs::path(options.out);
-        const std::optional<LevelGenerator::Result> result =
-            generator.Generate(request, file.string(), templatePath, &error);
-        if (!result) {
-            err << "boxpack generate: " << error << '\n';
+        const int made1 = MakeOne(generator, request, file, templatePath, options,
+                                  "level " + std::to_string(request.level) + ": ", "", out, err);
+        if (made1 == 2) return 2;
+        if (made1 == 1) {
             status = 1;
             break;
         }
-        const fs::path proofs =
-            options.proofs.empty() ? file.parent_path() : fs::path(options.proofs);
-        if (!WriteProof(proofs, file, result->scene, request.level, &error)) {
-            err << "boxpack generate: " << error << '\n';
-            return 2;
-        }
-        out << "level " << request.level << ": " << Describe(*result, request) << " -> "
-            << PathExcerpt(file.string()) << std::endl;
         made.push_back(file.string());
     }
     if (episode && !build.empty() && !made.empty()) {

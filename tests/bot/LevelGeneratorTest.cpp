@@ -16,6 +16,7 @@
 #include "bot/LevelLayout.h"
 #include "game/GameComponents.h"
 #include "support/LevelFiles.h"
+#include "support/SmallBoards.h"
 
 namespace boxpack::test {
 namespace {
@@ -23,48 +24,30 @@ namespace {
 using bot::Board;
 using bot::LevelLayout;
 
-// A floor of `w` x `h` with `taken` cells (x, y), a limit and stacks of (sizeX, sizeY, count).
-Board Make(int w, int h, std::vector<std::pair<int, int>> taken, float limit,
-           std::vector<std::array<int, 3>> stacks, float topHeight = 1.0f) {
-    Board b;
-    b.limit = limit;
-    bot::Surface floor;
-    floor.sizeX = w;
-    floor.sizeY = h;
-    floor.taken.assign(static_cast<size_t>(w * h), 0);
-    for (const auto& [x, y] : taken) floor.taken[static_cast<size_t>(x + y * w)] = 1;
-    b.surfaces.push_back(floor);
-    for (const auto& [sx, sy, count] : stacks) {
-        bot::StackState s;
-        s.count = count;
-        s.shape = {sx, sy, topHeight, topHeight};
-        b.stacks.push_back(s);
-    }
-    return b;
-}
-
 TEST(LevelLayoutKeyTest, MirrorImagesAndQuarterTurnsAreOneLayoutAndAnyOtherChangeIsAnother) {
     // 4 x 3, an obstacle near a corner, a stack of 1 x 2 boxes and one of 1 x 1.
-    const Board base = Make(4, 3, {{0, 0}}, 1, {{1, 2, 3}, {1, 1, 2}});
+    const Board base = LayoutBoard(4, 3, {{0, 0}}, 1, {{1, 2, 3}, {1, 1, 2}});
     const uint64_t key = LevelLayout::CanonicalKey(base);
     const struct {
         const char* what;
         Board board;
         bool same;
     } cases[] = {
-        {"mirrored left to right", Make(4, 3, {{3, 0}}, 1, {{1, 2, 3}, {1, 1, 2}}), true},
-        {"mirrored front to back", Make(4, 3, {{0, 2}}, 1, {{1, 2, 3}, {1, 1, 2}}), true},
-        {"turned half round", Make(4, 3, {{3, 2}}, 1, {{1, 2, 3}, {1, 1, 2}}), true},
-        {"the stacks in the other order", Make(4, 3, {{0, 0}}, 1, {{1, 1, 2}, {1, 2, 3}}), true},
+        {"mirrored left to right", LayoutBoard(4, 3, {{3, 0}}, 1, {{1, 2, 3}, {1, 1, 2}}), true},
+        {"mirrored front to back", LayoutBoard(4, 3, {{0, 2}}, 1, {{1, 2, 3}, {1, 1, 2}}), true},
+        {"turned half round", LayoutBoard(4, 3, {{3, 2}}, 1, {{1, 2, 3}, {1, 1, 2}}), true},
+        {"the stacks in the other order", LayoutBoard(4, 3, {{0, 0}}, 1, {{1, 1, 2}, {1, 2, 3}}),
+         true},
         // A quarter turn makes the floor 3 x 4 and turns the boxes with it.
-        {"turned a quarter", Make(3, 4, {{2, 0}}, 1, {{2, 1, 3}, {1, 1, 2}}), true},
-        {"turned a quarter, boxes not", Make(3, 4, {{2, 0}}, 1, {{1, 2, 3}, {1, 1, 2}}), false},
-        {"the obstacle inside", Make(4, 3, {{1, 1}}, 1, {{1, 2, 3}, {1, 1, 2}}), false},
-        {"no obstacle", Make(4, 3, {}, 1, {{1, 2, 3}, {1, 1, 2}}), false},
-        {"a higher limit", Make(4, 3, {{0, 0}}, 2, {{1, 2, 3}, {1, 1, 2}}), false},
-        {"one box more", Make(4, 3, {{0, 0}}, 1, {{1, 2, 4}, {1, 1, 2}}), false},
-        {"slabs for boxes", Make(4, 3, {{0, 0}}, 1, {{1, 2, 3}, {1, 1, 2}}, 0.5f), false},
-        {"a wider floor", Make(5, 3, {{0, 0}}, 1, {{1, 2, 3}, {1, 1, 2}}), false},
+        {"turned a quarter", LayoutBoard(3, 4, {{2, 0}}, 1, {{2, 1, 3}, {1, 1, 2}}), true},
+        {"turned a quarter, boxes not", LayoutBoard(3, 4, {{2, 0}}, 1, {{1, 2, 3}, {1, 1, 2}}),
+         false},
+        {"the obstacle inside", LayoutBoard(4, 3, {{1, 1}}, 1, {{1, 2, 3}, {1, 1, 2}}), false},
+        {"no obstacle", LayoutBoard(4, 3, {}, 1, {{1, 2, 3}, {1, 1, 2}}), false},
+        {"a higher limit", LayoutBoard(4, 3, {{0, 0}}, 2, {{1, 2, 3}, {1, 1, 2}}), false},
+        {"one box more", LayoutBoard(4, 3, {{0, 0}}, 1, {{1, 2, 4}, {1, 1, 2}}), false},
+        {"slabs for boxes", LayoutBoard(4, 3, {{0, 0}}, 1, {{1, 2, 3}, {1, 1, 2}}, 0.5f), false},
+        {"a wider floor", LayoutBoard(5, 3, {{0, 0}}, 1, {{1, 2, 3}, {1, 1, 2}}), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LevelLayout::CanonicalKey(c.board) == key, c.same) << c.what;

@@ -10,41 +10,22 @@
 #include <utility>
 #include <vector>
 
+#include "support/SmallBoards.h"
+
 namespace boxpack::test {
 namespace {
 
 using bot::Board;
 using bot::LevelVariety;
 
-// A floor of `w` x `h` with `taken` cells, the limit in boxes, and stacks of
-// (sizeX, sizeY, count) boxes of `topHeight`.
-Board VarietyBoard(int w, int h, std::vector<std::pair<int, int>> taken, float limit,
-                   std::vector<std::array<int, 3>> stacks, float topHeight = 1.0f) {
-    Board b;
-    b.limit = limit;
-    bot::Surface floor;
-    floor.sizeX = w;
-    floor.sizeY = h;
-    floor.taken.assign(static_cast<size_t>(w * h), 0);
-    for (const auto& [x, y] : taken) floor.taken[static_cast<size_t>(x + y * w)] = 1;
-    b.surfaces.push_back(floor);
-    for (const auto& [sx, sy, count] : stacks) {
-        bot::StackState s;
-        s.count = count;
-        s.shape = {sx, sy, topHeight, topHeight};
-        b.stacks.push_back(s);
-    }
-    return b;
-}
-
 TEST(LevelVarietyTest, ALayerIsReadOffItsBoard) {
     const LevelVariety::Layer a =
-        LevelVariety::Of(VarietyBoard(4, 3, {{0, 0}}, 2.0f, {{2, 1, 3}, {2, 2, 2}}));
+        LevelVariety::Of(LayoutBoard(4, 3, {{0, 0}}, 2.0f, {{2, 1, 3}, {2, 2, 2}}));
     EXPECT_EQ(a.Describe(), "4x3, limit 2, 1 obstacle, 2 stacks of 5: box 1x2, box 2x2");
     EXPECT_EQ(a.Elements(), (std::vector<std::string>{"box 1x2", "box 2x2", "obstacles",
                                                       "boxes stacked two high"}));
     const LevelVariety::Layer slabs =
-        LevelVariety::Of(VarietyBoard(3, 3, {}, 3.0f, {{1, 2, 2}, {1, 2, 2}, {2, 2, 1}}, 0.5f));
+        LevelVariety::Of(LayoutBoard(3, 3, {}, 3.0f, {{1, 2, 2}, {1, 2, 2}, {2, 2, 1}}, 0.5f));
     EXPECT_EQ(slabs.Describe(),
               "3x3, limit 3, 0 obstacles, 3 stacks of 5: slab 1x2, slab 1x2, slab 2x2");
     EXPECT_EQ(slabs.Elements(), (std::vector<std::string>{"slab 1x2", "slab 2x2",
@@ -52,11 +33,11 @@ TEST(LevelVarietyTest, ALayerIsReadOffItsBoard) {
 }
 
 TEST(LevelVarietyTest, TheSummaryCountsLayoutsFloorsAndWhereEachElementComesIn) {
-    const Board plain = VarietyBoard(3, 2, {}, 1.0f, {{1, 1, 2}, {1, 2, 2}});
+    const Board plain = LayoutBoard(3, 2, {}, 1.0f, {{1, 1, 2}, {1, 2, 2}});
     // The same layout mirrored: a repeat.
-    const Board mirrored = VarietyBoard(3, 2, {}, 1.0f, {{1, 2, 2}, {1, 1, 2}});
-    const Board obstacle = VarietyBoard(2, 3, {{1, 1}}, 1.0f, {{1, 1, 2}, {1, 2, 2}});
-    const Board tall = VarietyBoard(4, 4, {}, 2.0f, {{2, 2, 3}, {1, 1, 6}});
+    const Board mirrored = LayoutBoard(3, 2, {}, 1.0f, {{1, 2, 2}, {1, 1, 2}});
+    const Board obstacle = LayoutBoard(2, 3, {{1, 1}}, 1.0f, {{1, 1, 2}, {1, 2, 2}});
+    const Board tall = LayoutBoard(4, 4, {}, 2.0f, {{2, 2, 3}, {1, 1, 6}});
     const std::vector<std::pair<int, LevelVariety::Layer>> layers = {
         {1, LevelVariety::Of(plain)},
         {2, LevelVariety::Of(obstacle)},
