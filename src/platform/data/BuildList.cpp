@@ -2,6 +2,7 @@
 
 #include "platform/core/Excerpt.h"
 #include "platform/core/FilePaths.h"
+#include "platform/core/UtcDate.h"
 #include "platform/data/FieldValue.h"
 #include "platform/data/JsonFile.h"
 
@@ -112,21 +113,33 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
 
     const fs::path base = fs::path(path).parent_path();
     read.folder = AbsolutePath(base.empty() ? "." : base.string());
-    for (size_t i = 0; i < scenes.size(); ++i) {
-        const std::string where = shown + ": scenes[" + std::to_string(i) + "]";
-        if (!scenes[i].is_string() || scenes[i].get_ref<const std::string&>().empty())
-            return Refuse(error,
-                          where + ": expected a scene file path, got " + Describe(scenes[i]));
-        fs::path scene{scenes[i].get<std::string>()};
+    // A scene file path of the list, `value` at `where`, within the list's folder and, when
+    // `mustExist`, there; empty (with the error said) when not.
+    const auto sceneFile = [&](const std::string& where, const Json& value,
+                               bool mustExist) -> std::string {
+        if (!value.is_string() || value.get_ref<const std::string&>().empty()) {
+            Refuse(error, where + ": expected a scene file path, got " + Describe(value));
+            return {};
+        }
+        fs::path scene{value.get<std::string>()};
         if (scene.is_relative()) scene = base / scene;
         const std::string file = scene.lexically_normal().string();
-        if (!IsWithinFolder(AbsolutePath(file), read.folder))
-            return Refuse(error, where + ": " + PathExcerpt(file) +
-                                     " is outside the folder of the build list");
+        if (!IsWithinFolder(AbsolutePath(file), read.folder)) {
+            Refuse(error,
+                   where + ": " + PathExcerpt(file) + " is outside the folder of the build list");
+            return {};
+        }
         // A missing scene would only show when the game asks for it; refuse it now.
-        if (std::error_code ec;
-            (i == 0 || present == Present::EveryScene) && !fs::is_regular_file(file, ec))
-            return Refuse(error, where + ": no scene file at " + PathExcerpt(file));
+        if (std::error_code ec; mustExist && !fs::is_regular_file(file, ec)) {
+            Refuse(error, where + ": no scene file at " + PathExcerpt(file));
+            return {};
+        }
+        return file;
+    };
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const std::string file = sceneFile(shown + ": scenes[" + std::to_string(i) + "]", scenes[i],
+                                           i == 0 || present == Present::EveryScene);
+        if (file.empty()) return false;
         read.scenes.push_back(file);
     }
     if (auto it = data.find("daily"); it != data.end()) {
@@ -137,24 +150,11 @@ bool BuildList::Read(const std::string& path, BuildList& out, std::string* error
                                      Describe(*it));
         for (auto day = it->begin(); day != it->end(); ++day) {
             const std::string where = shown + ": 'daily': " + Quoted(day.key());
-            const std::string& date = day.key();
-            const bool dated = date.size() == 10 && date[4] == '-' && date[7] == '-' &&
-                               std::all_of(date.begin(), date.end(), [](char c) {
-                                   return c == '-' || (c >= '0' && c <= '9');
-                               });
-            if (!dated) return Refuse(error, where + ": expected a date YYYY-MM-DD");
-            if (!day->is_string() || day->get_ref<const std::string&>().empty())
-                return Refuse(error, where + ": expected a scene file path, got " + Describe(*day));
-            fs::path scene{day->get<std::string>()};
-            if (scene.is_relative()) scene = base / scene;
-            const std::string file = scene.lexically_normal().string();
-            if (!IsWithinFolder(AbsolutePath(file), read.folder))
-                return Refuse(error, where + ": " + PathExcerpt(file) +
-                                         " is outside the folder of the build list");
-            if (std::error_code ec;
-                present == Present::EveryScene && !fs::is_regular_file(file, ec))
-                return Refuse(error, where + ": no scene file at " + PathExcerpt(file));
-            read.daily[date] = file;
+            if (!UtcDate::Parse(day.key()))
+                return Refuse(error, where + ": expected a date YYYY-MM-DD");
+            const std::string file = sceneFile(where, *day, present == Present::EveryScene);
+            if (file.empty()) return false;
+            read.daily[day.key()] = file;
         }
     }
     out = std::move(read);

@@ -1052,6 +1052,8 @@ TEST_F(SceneReaderTest, BuildListRefusals) {
          "build.json: 'daily': expected an object of dates and scene file paths"},
         {R"({"scenes": ["boot.json"], "daily": {"2027-1-1": "boot.json"}})",
          "build.json: 'daily': '2027-1-1': expected a date YYYY-MM-DD"},
+        {R"({"scenes": ["boot.json"], "daily": {"2027-02-30": "boot.json"}})",
+         "build.json: 'daily': '2027-02-30': expected a date YYYY-MM-DD"},
         {R"({"scenes": ["boot.json"], "daily": {"2027-01-01": 4}})",
          "build.json: 'daily': '2027-01-01': expected a scene file path, got 4"},
         {R"({"scenes": ["boot.json"], "daily": {"2027-01-01": "../boot.json"}})",
