@@ -18,8 +18,9 @@ set(BOXPACK_FONT_FILE /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf CACHE
 # the distance field scales up from to the game's largest text without showing it (with its
 # spread an eighth of the height, as natively, so outlines weigh the same beside their glyphs).
 set(BOXPACK_WEB_FONT_PIXEL_HEIGHT 40 CACHE STRING "The height the web build bakes its font at")
-# Bits kept of each distance: 6 are as many bytes to download at 40 px as 8 were at 24 px.
-set(BOXPACK_WEB_FONT_BITS 6 CACHE STRING "The bits of each distance the web build's font keeps")
+# Bits kept of each distance: 5, a thirty-second of the spread each way, look as 6 and 8 do at
+# the sizes the game shows, and cost 5.7 KB gzip less than 6 (docs/web.md).
+set(BOXPACK_WEB_FONT_BITS 5 CACHE STRING "The bits of each distance the web build's font keeps")
 set(BOXPACK_FONT_SOURCE ${CMAKE_BINARY_DIR}/generated/FontData.cpp)
 add_custom_command(OUTPUT ${BOXPACK_FONT_SOURCE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
