@@ -169,6 +169,9 @@ const Bounds& DrawList::LocalBounds(const MeshRef& mesh) {
 
 void DrawList::Build(Scene& scene, const UiAtlas& atlas, ErrorLog& log) {
     Clear();
+    // The layouts of texts the last Build did not draw go; the rest wait to be used again.
+    std::erase_if(layouts_, [](const auto& entry) { return !entry.second.used; });
+    for (auto& [text, cached] : layouts_) cached.used = false;
     const Engine& engine = scene.GetEngine();
     screenWidth = engine.ScreenWidth();
     screenHeight = engine.ScreenHeight();
@@ -381,6 +384,27 @@ void DrawList::AddGlyphs(const Text& text, const std::vector<GlyphQuad>& quads, 
     }
 }
 
+const std::vector<GlyphQuad>& DrawList::LayoutOf(Text& text, const UiAtlas& atlas,
+                                                 const TextLayout::Options& options) {
+    const std::vector<TextRun>& runs = text.Runs();
+    CachedLayout& cached = layouts_[&text];
+    cached.used = true;
+    const Rect& r = options.rect;
+    if (cached.atlas == &atlas && cached.font == &atlas.Font() && cached.size == options.size &&
+        cached.alignment == options.alignment && cached.wrap == options.wrap && cached.rect == r &&
+        cached.runs == runs)
+        return cached.quads;
+    cached.quads = TextLayout::Layout(atlas, runs, options).quads;
+    cached.runs = runs;
+    cached.size = options.size;
+    cached.alignment = options.alignment;
+    cached.rect = r;
+    cached.wrap = options.wrap;
+    cached.atlas = &atlas;
+    cached.font = &atlas.Font();
+    return cached.quads;
+}
+
 void DrawList::AddLabels(Scene& scene, const UiAtlas& atlas) {
     for (Text* text : scene.FindComponents<Text>()) {
         if (!text->Enabled() || text->GetNode().GetComponentInParent<Canvas>() != nullptr) continue;
@@ -388,10 +412,10 @@ void DrawList::AddLabels(Scene& scene, const UiAtlas& atlas) {
         options.size = text->fontSize;
         options.alignment = text->alignment;
         options.wrap = false;
-        const auto layout = TextLayout::Layout(atlas, text->Runs(), options);
+        const std::vector<GlyphQuad>& quads = LayoutOf(*text, atlas, options);
         const Mat4 toWorld =
             text->GetNode().LocalToWorld() * glm::scale(Mat4(1.0f), Vec3(kWorldUnitsPerPoint));
-        AddGlyphs(*text, layout.quads, Color{1.0f, 1.0f, 1.0f, 1.0f},
+        AddGlyphs(*text, quads, Color{1.0f, 1.0f, 1.0f, 1.0f},
                   [&toWorld](Vec2 p) { return Vec3(toWorld * Vec4(p, 0.0f, 1.0f)); });
     }
 }
@@ -479,8 +503,7 @@ void DrawList::AddCanvases(Scene& scene, const UiAtlas& atlas, ErrorLog& log) {
                     options.size = text->fontSize;
                     options.alignment = text->alignment;
                     options.rect = local;
-                    const auto layout = TextLayout::Layout(atlas, text->Runs(), options);
-                    AddGlyphs(*text, layout.quads, tint, place);
+                    AddGlyphs(*text, LayoutOf(*text, atlas, options), tint, place);
                 }
             }
             return true;

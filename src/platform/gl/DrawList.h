@@ -140,6 +140,11 @@ private:
     // `place`, their colours multiplied by `tint`.
     void AddGlyphs(const Text& text, const std::vector<GlyphQuad>& quads, Color tint,
                    const std::function<Vec3(Vec2)>& place);
+    // A text's glyph quads as TextLayout lays them out, kept from the frames before while its
+    // runs, the options and the atlas stay the same (a label's layout costs more than drawing
+    // it, and most labels stand still).
+    const std::vector<GlyphQuad>& LayoutOf(Text& text, const UiAtlas& atlas,
+                                           const TextLayout::Options& options);
 
     // While a canvas is gathered: the widget being added sits on a ScenePlane, whose depth (in
     // the screen matrix's z, which the renderer's orthographic screen matrix turns into the
@@ -153,6 +158,21 @@ private:
         Bounds bounds;
     };
     std::unordered_map<const Mesh*, CachedBounds> boundsCache_;
+    // The layouts of the texts drawn by the last two Builds, by text; what a text is laid out
+    // from is kept with it and compared, so a text made anew where one was destroyed, or one
+    // whose string, colours, size, alignment, rectangle or font changed, is laid out afresh.
+    struct CachedLayout {
+        std::vector<TextRun> runs;
+        float size = 0.0f;
+        TextAlignment alignment = TextAlignment::MiddleCenter;
+        Rect rect;
+        bool wrap = true;
+        const UiAtlas* atlas = nullptr;
+        const BakedFont* font = nullptr;
+        std::vector<GlyphQuad> quads;
+        bool used = false;  // by the current Build
+    };
+    std::unordered_map<const Text*, CachedLayout> layouts_;
     std::set<std::string, std::less<>> reported_;
 };
 

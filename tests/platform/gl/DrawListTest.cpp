@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/gl/DrawList.h"
 #include "platform/host/HeadlessEngine.h"
@@ -271,6 +272,72 @@ TEST_F(DrawListTest, AnOutlinedTextDrawsItsGlyphsTwiceTheOutlineFirst) {
     text->outlineColor.a = 0.0f;
     Build();
     EXPECT_EQ(list.quadVertices.size(), 8u) << "a clear outline is not drawn";
+}
+
+// Layouts are kept from frame to frame; each change to what a text is laid out from must show
+// in the next frame just as a list that never saw the text before draws it.
+TEST_F(DrawListTest, ATextIsLaidOutAnewWhenWhatItIsLaidOutFromChanges) {
+    Node* label = scene.CreateNode("Count");
+    auto* world = label->AddComponent<Text>();
+    world->text = "x3";
+    Node* canvas = CanvasNode();
+    Node* widget = Widget(canvas, "Hint", {0, 0}, {400, 100});
+    auto* text = widget->AddComponent<Text>();
+    text->text = "PLACE THE BOXES";
+    const auto drawn = [](const DrawList& l) {
+        std::vector<float> out;
+        for (uint32_t i : l.quadIndices) {
+            const UiVertex& v = l.quadVertices[i];
+            out.insert(out.end(), {v.position.x, v.position.y, v.position.z, v.uv.x, v.uv.y,
+                                   v.color.x, v.color.y, v.color.z, v.color.w});
+        }
+        return out;
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"the canvas text's string", [&] { text->text = "PLACE THE BOX"; }},
+        {"its colour",
+         [&] {
+             text->color = Color{1.0f, 0.0f, 0.0f, 1.0f};
+         }},
+        {"a colour tag", [&] { text->text = "PLACE <color=blue>THE</color> BOX"; }},
+        {"its size", [&] { text->fontSize = 40.0f; }},
+        {"its alignment", [&] { text->alignment = TextAlignment::UpperLeft; }},
+        {"its rectangle's width, which wraps it",
+         [&] {
+             widget->GetComponent<RectTransform>()->SetSizeDelta({120, 100});
+         }},
+        {"its rectangle's place",
+         [&] {
+             widget->GetComponent<RectTransform>()->SetAnchoredPosition({30, -20});
+         }},
+        {"the label's string", [&] { world->text = "x12"; }},
+        {"the label's size", [&] { world->fontSize = 30.0f; }},
+        {"the label's alignment", [&] { world->alignment = TextAlignment::LowerRight; }},
+        {"a text made in the place of another",
+         [&] {
+             scene.Destroy(text);
+             Frames(1);  // its memory goes, for the new one to take
+             text = widget->AddComponent<Text>();
+             text->text = "UNDO";
+         }},
+    };
+    Build();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const auto before = drawn(list);
+        change.apply();
+        Build();
+        DrawList fresh;
+        fresh.Build(scene, atlas, engine.GetErrorLog());
+        EXPECT_NE(drawn(list), before);
+        EXPECT_EQ(drawn(list), drawn(fresh));
+        Build();
+        EXPECT_EQ(drawn(list), drawn(fresh)) << "the same again from what was kept";
+    }
 }
 
 TEST_F(DrawListTest, FillsCutTheBarAndMarkTheSweep) {
