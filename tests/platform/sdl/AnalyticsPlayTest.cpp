@@ -162,17 +162,21 @@ TEST(AnalyticsPlayTest, KillingThePlayerWhileItUploadsLosesNoEvent) {
         PlayProcess play(folder, log, {"--frames", "1000000", "--size", "270x480"});
         ASSERT_GT(play.Pid(), 0);
         // The run's level start is queued once the level has started: from then on the kill
-        // falls anywhere from before the upload to well into it.
+        // falls anywhere from before the upload to well into it. The wait is for the event, not
+        // for a time: on a loaded machine under the sanitizers a start took over 20 s, and a kill
+        // before it left a run without its event. Two minutes without one is a hang.
         const auto started = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - started < 20s) {
-            const auto queued = QueuedIds(folder.Queue());
-            seen.insert(queued.begin(), queued.end());
+        bool began = false;
+        while (!began && std::chrono::steady_clock::now() - started < 120s) {
+            const auto ids = QueuedIds(folder.Queue());
+            seen.insert(ids.begin(), ids.end());
             const auto arrived = IdsOf(collector.Unique());
             std::set<std::string> all = seen;
             all.insert(arrived.begin(), arrived.end());
-            if (all.size() > static_cast<size_t>(run)) break;
-            std::this_thread::sleep_for(5ms);
+            began = all.size() > static_cast<size_t>(run);
+            if (!began) std::this_thread::sleep_for(5ms);
         }
+        ASSERT_TRUE(began) << "the run queued no level start in two minutes";
         if (run < kKills) {
             std::this_thread::sleep_for(
                 std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 700)(random)));
